@@ -1,0 +1,25 @@
+#include "summary_output.hpp"
+
+namespace {
+
+// COV divides by the run count of the whole sweep (18 counts x 1000 runs), in single precision,
+// so only the last block shows the mean cycles per run.
+constexpr float COV_DIVISOR = 18000.0f;
+constexpr double AVERAGE_DIVISOR = 1000.0;
+constexpr double FAILURE_PERCENTAGE = 0.0;
+
+}  // namespace
+
+bool print_wrote_line(std::FILE* out, const char* file_name) {
+    return std::fprintf(out, "Wrote to %s\n", file_name) >= 0;
+}
+
+bool print_summary_block(std::FILE* out, const summary_block& block) {
+    const float cov = static_cast<float>(block.cycles_total) / COV_DIVISOR;
+    return std::fprintf(out,
+                        "PARTIES: %d.\nThere was %f percentage failures.\nTotal: %f. Avg %fs on "
+                        "average.\nCycles: %lld, COV: %f\n\n",
+                        block.parties, FAILURE_PERCENTAGE, block.time_total,
+                        block.time_total / AVERAGE_DIVISOR,
+                        static_cast<long long>(block.cycles_total), static_cast<double>(cov)) >= 0;
+}

@@ -1,0 +1,15 @@
+// The benchmark's standard-output lines: the "Wrote to" line and the per-count summary block.
+// Each returns false when the stream reports a write error (errno then says why).
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+struct summary_block {
+    int parties;
+    double time_total;          // CPU seconds of this party count's runs
+    std::int64_t cycles_total;  // cycles of every run of the sweep so far
+};
+
+bool print_wrote_line(std::FILE* out, const char* file_name);
+bool print_summary_block(std::FILE* out, const summary_block& block);

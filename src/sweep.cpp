@@ -1,0 +1,69 @@
+#include "sweep.hpp"
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <new>
+
+#include "cycle_counter.hpp"
+#include "cycle_file.hpp"
+#include "party.hpp"
+#include "summary_output.hpp"
+
+namespace {
+
+constexpr int FIRST_PARTY_COUNT = 3;
+constexpr int LAST_PARTY_COUNT = 20;
+constexpr double CPU_CLOCK_TICKS_PER_SECOND = 1000000.0;
+
+// Process CPU time in microseconds (clock() counts CLOCK_PROCESS_CPUTIME_ID in microseconds).
+std::int64_t process_cpu_microseconds() { return static_cast<std::int64_t>(std::clock()); }
+
+int report_stdout_failure() {
+    const int os_error = errno;
+    std::fprintf(stderr, "kexbench: cannot write to standard output: %s\n",
+                 std::strerror(os_error));
+    return 1;
+}
+
+}  // namespace
+
+int run_sweep() {
+    std::int64_t cycles_total = 0;
+    static std::uint64_t cycle_results[RUNS];
+
+    for (int parties = FIRST_PARTY_COUNT; parties <= LAST_PARTY_COUNT; ++parties) {
+        double time_total = 0.0;
+        try {
+            for (int i = 0; i < RUNS; ++i) {
+                const std::int64_t t0 = process_cpu_microseconds();
+                const std::uint64_t c0 = cycle_count();
+                run_protocol(parties, cycle_results, i);
+                const std::uint64_t c1 = cycle_count();
+                cycles_total += static_cast<std::int64_t>(c1 - c0);
+                const std::int64_t t1 = process_cpu_microseconds();
+                time_total += static_cast<double>(t1 - t0) / CPU_CLOCK_TICKS_PER_SECOND;
+            }
+        } catch (const std::bad_alloc&) {
+            std::fprintf(stderr, "kexbench: out of memory in a run with %d parties; stopping\n",
+                         parties);
+            return 1;
+        }
+
+        const cycle_file_result file = write_cycle_file(parties, cycle_results);
+        if (!file.ok) {
+            std::fprintf(stderr, "kexbench: cannot %s %s: %s\n", file.failed_step, file.name,
+                         std::strerror(file.os_error));
+            return 1;
+        }
+        // Flushed per block, so that a pipe into tee shows each count as it finishes.
+        if (!print_wrote_line(stdout, file.name) ||
+            !print_summary_block(stdout, {parties, time_total, cycles_total}) ||
+            std::fflush(stdout) != 0) {
+            return report_stdout_failure();
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,171 @@
+// The real kexbench binary: one complete sweep, checked line by line and file by file, and the
+// failures that must stop it with a message and a non-zero status.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <sstream>
+
+#include "process_runner.hpp"
+#include "temp_dir.hpp"
+
+namespace {
+
+constexpr int FIRST_COUNT = 3;
+constexpr int LAST_COUNT = 20;
+
+process_outcome run_kexbench(const std::filesystem::path& dir,
+                             std::vector<std::string> arguments = {},
+                             std::vector<std::string> environment = {},
+                             std::string stdout_path = {}) {
+    return run_process({KEXBENCH_BINARY, std::move(arguments), dir, std::move(environment),
+                        std::move(stdout_path)});
+}
+
+class FullSweep : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        root = new temp_dir;
+        dir = root->path / "results";
+        std::filesystem::create_directory(dir);
+        // A longer stale file must be replaced, not overwritten in place.
+        std::ofstream(dir / "3.txt") << std::string(100000, '7') << ",";
+        // Arguments other than the ones the program knows do not change the sweep.
+        outcome = run_kexbench(dir, {"--no-such-option", "extra"});
+    }
+    static void TearDownTestSuite() { delete root; }
+
+    static temp_dir* root;
+    static std::filesystem::path dir;
+    static process_outcome outcome;
+};
+
+temp_dir* FullSweep::root = nullptr;
+std::filesystem::path FullSweep::dir;
+process_outcome FullSweep::outcome;
+
+struct parsed_block {
+    int parties;
+    std::string failures;
+    double total;
+    double average;
+    long long cycles;
+    double cov;
+};
+
+TEST_F(FullSweep, ExitsZero) {
+    ASSERT_TRUE(outcome.exited);
+    EXPECT_EQ(outcome.exit_status, 0) << outcome.standard_error;
+}
+
+TEST_F(FullSweep, StandardOutputIsEighteenBlocksEachAfterItsWroteLine) {
+    static const std::regex block_pattern(
+        "Wrote to (\\d+)\\.txt\n"
+        "PARTIES: (\\d+)\\.\n"
+        "There was (\\d+\\.\\d{6}) percentage failures\\.\n"
+        "Total: (\\d+\\.\\d{6})\\. Avg (\\d+\\.\\d{6})s on average\\.\n"
+        "Cycles: (\\d+), COV: (\\d+\\.\\d{6})\n\n");
+    const std::string& text = outcome.standard_output;
+    std::vector<parsed_block> blocks;
+    auto position = text.cbegin();
+    std::smatch match;
+    while (position != text.cend()) {
+        ASSERT_TRUE(std::regex_search(position, text.cend(), match, block_pattern,
+                                      std::regex_constants::match_continuous))
+            << "unexpected output at offset " << (position - text.cbegin()) << ": "
+            << std::string(position, std::min(position + 80, text.cend()));
+        EXPECT_EQ(match[1], match[2]) << "file line and block disagree";
+        blocks.push_back({std::stoi(match[2]), match[3], std::stod(match[4]), std::stod(match[5]),
+                          std::stoll(match[6]), std::stod(match[7])});
+        position = match[0].second;
+    }
+
+    ASSERT_EQ(blocks.size(), 18u);
+    long long previous_cycles = 0;
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+        const parsed_block& block = blocks[i];
+        EXPECT_EQ(block.parties, FIRST_COUNT + static_cast<int>(i));
+        EXPECT_EQ(block.failures, "0.000000");
+        EXPECT_GE(block.cycles, previous_cycles) << "Cycles is cumulative";
+        previous_cycles = block.cycles;
+        const double expected_cov =
+            static_cast<double>(static_cast<float>(block.cycles) / 18000.0f);
+        EXPECT_NEAR(block.cov, expected_cov, 1e-6 * expected_cov + 1e-6);
+        EXPECT_NEAR(block.average, block.total / 1000.0, 0.5e-6 + 1e-9);
+    }
+    EXPECT_EQ(blocks.back().parties, LAST_COUNT);
+}
+
+TEST_F(FullSweep, EveryCountHasAFileOfThousandCommaTerminatedNumbers) {
+    static const std::regex file_pattern("(?:[0-9]+,){1000}");
+    for (int parties = FIRST_COUNT; parties <= LAST_COUNT; ++parties) {
+        const auto path = dir / (std::to_string(parties) + ".txt");
+        ASSERT_TRUE(std::filesystem::exists(path)) << path;
+        const std::string content = read_file(path);
+        EXPECT_TRUE(std::regex_match(content, file_pattern))
+            << path << " holds: " << content.substr(0, 200);
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir / "2.txt"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "21.txt"));
+}
+
+// Each failure stops the sweep at the first count; the message names what failed and why.
+struct FaultCase {
+    const char* name;
+    void (*prepare)(const std::filesystem::path& dir);
+    std::vector<std::string> environment;
+    bool stdout_to_full_device;
+    std::vector<std::string> expected_in_message;
+};
+
+void PrintTo(const FaultCase& c, std::ostream* out) { *out << c.name; }
+
+class SweepFault : public ::testing::TestWithParam<FaultCase> {};
+
+TEST_P(SweepFault, StopsWithAMessageAndANonZeroStatus) {
+    const FaultCase& fault = GetParam();
+    temp_dir root;
+    const auto dir = root.path / "results";
+    std::filesystem::create_directory(dir);
+    if (fault.prepare != nullptr) fault.prepare(dir);
+
+    const process_outcome result =
+        run_kexbench(dir, {}, fault.environment, fault.stdout_to_full_device ? "/dev/full" : "");
+    ASSERT_TRUE(result.exited) << "must exit, not crash";
+    EXPECT_NE(result.exit_status, 0);
+    for (const std::string& part : fault.expected_in_message) {
+        EXPECT_NE(result.standard_error.find(part), std::string::npos)
+            << "stderr lacks '" << part << "': " << result.standard_error;
+    }
+    EXPECT_EQ(result.standard_output.find("PARTIES: 4."), std::string::npos) << "must stop at once";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SweepFault,
+    ::testing::Values(FaultCase{"results_file_is_a_directory",
+                                [](const std::filesystem::path& dir) {
+                                    std::filesystem::create_directory(dir / "3.txt");
+                                },
+                                {},
+                                false,
+                                {"3.txt", "Is a directory"}},
+                      FaultCase{"results_disk_full",
+                                [](const std::filesystem::path& dir) {
+                                    std::filesystem::create_symlink("/dev/full", dir / "3.txt");
+                                },
+                                {},
+                                false,
+                                {"3.txt", "No space left on device"}},
+                      FaultCase{"standard_output_full",
+                                nullptr,
+                                {},
+                                true,
+                                {"standard output", "No space left on device"}},
+                      FaultCase{
+                          "heap_exhausted",
+                          nullptr,
+                          {"LD_PRELOAD=" FAILING_MALLOC_SHIM, "KEXBENCH_TEST_MALLOC_LIMIT=5000"},
+                          false,
+                          {"out of memory"}}),
+    [](const auto& info) { return info.param.name; });
+
+}  // namespace

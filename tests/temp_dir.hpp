@@ -1,0 +1,47 @@
+// A fresh temporary directory, removed with its contents when the object goes away, and a
+// helper that reads a whole file.
+#pragma once
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+struct temp_dir {
+    temp_dir() {
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "kexbench-test-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+        path = pattern;
+    }
+    ~temp_dir() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+    temp_dir(const temp_dir&) = delete;
+    temp_dir& operator=(const temp_dir&) = delete;
+    std::filesystem::path path;
+};
+
+inline std::string read_file(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
+// Runs the body with the working directory set to dir, restoring it afterwards.
+template <typename Body>
+void in_directory(const std::filesystem::path& dir, Body body) {
+    const auto previous = std::filesystem::current_path();
+    std::filesystem::current_path(dir);
+    try {
+        body();
+    } catch (...) {
+        std::filesystem::current_path(previous);
+        throw;
+    }
+    std::filesystem::current_path(previous);
+}
