@@ -1,4 +1,47 @@
 // kexbench: what an N-party pairwise X25519 key setup costs, for N = 3 to 20.
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "command_line.hpp"
+#include "progress.hpp"
+#include "run_context.hpp"
 #include "sweep.hpp"
 
-int main() { return run_sweep(); }
+namespace {
+
+int print_and_exit(const std::string& text) {
+    if (std::fputs(text.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
+        std::fprintf(stderr, "kexbench: cannot write to standard output: %s\n",
+                     std::strerror(errno));
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    switch (choose_action(argc, argv)) {
+        case program_action::show_help:
+            return print_and_exit(help_text());
+        case program_action::show_version:
+            return print_and_exit(version_text());
+        case program_action::sweep:
+            break;
+    }
+
+    // The context goes to stderr, so that stdout stays the pure summary.
+    const run_context context = collect_run_context();
+    std::fputs(format_run_context(context).c_str(), stderr);
+    for (const std::string& warning : run_context_warnings(context)) {
+        std::fprintf(stderr, "%s\n", warning.c_str());
+    }
+    std::fputc('\n', stderr);
+
+    progress_meter progress = progress_start(stderr, isatty(STDERR_FILENO) == 1);
+    return run_sweep(progress);
+}

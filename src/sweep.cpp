@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr int FIRST_PARTY_COUNT = 3;
-constexpr int LAST_PARTY_COUNT = 20;
 constexpr double CPU_CLOCK_TICKS_PER_SECOND = 1000000.0;
 
 // Process CPU time in microseconds (clock() counts CLOCK_PROCESS_CPUTIME_ID in microseconds).
@@ -30,7 +28,7 @@ int report_stdout_failure() {
 
 }  // namespace
 
-int run_sweep() {
+int run_sweep(progress_meter& progress) {
     std::int64_t cycles_total = 0;
     static std::uint64_t cycle_results[RUNS];
 
@@ -45,13 +43,16 @@ int run_sweep() {
                 cycles_total += static_cast<std::int64_t>(c1 - c0);
                 const std::int64_t t1 = process_cpu_microseconds();
                 time_total += static_cast<double>(t1 - t0) / CPU_CLOCK_TICKS_PER_SECOND;
+                progress_after_run(progress, parties, i + 1);
             }
         } catch (const std::bad_alloc&) {
+            progress_clear(progress);
             std::fprintf(stderr, "kexbench: out of memory in a run with %d parties; stopping\n",
                          parties);
             return 1;
         }
 
+        progress_clear(progress);
         const cycle_file_result file = write_cycle_file(parties, cycle_results);
         if (!file.ok) {
             std::fprintf(stderr, "kexbench: cannot %s %s: %s\n", file.failed_step, file.name,

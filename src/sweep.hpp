@@ -2,4 +2,9 @@
 // block per count. Returns the process exit status (0 when the sweep is complete).
 #pragma once
 
-int run_sweep();
+#include "progress.hpp"
+
+constexpr int FIRST_PARTY_COUNT = 3;
+constexpr int LAST_PARTY_COUNT = 20;
+
+int run_sweep(progress_meter& progress);

@@ -108,6 +108,33 @@ TEST_F(FullSweep, EveryCountHasAFileOfThousandCommaTerminatedNumbers) {
     EXPECT_FALSE(std::filesystem::exists(dir / "21.txt"));
 }
 
+TEST_F(FullSweep, RunContextGoesToStandardErrorAndProgressDoesNot) {
+    const std::string& log = outcome.standard_error;
+    for (const char* field : {"kexbench ", "crypto:", "tsc:", "date:"}) {
+        EXPECT_NE(log.find(field), std::string::npos) << field << " missing in: " << log;
+    }
+    // stderr is a file here, not a terminal: no progress line at all.
+    EXPECT_EQ(log.find('\r'), std::string::npos);
+    EXPECT_EQ(log.find(" parties, run "), std::string::npos);
+}
+
+TEST(CommandLine, HelpAndVersionPrintAndTouchNoFile) {
+    struct {
+        const char* argument;
+        const char* expected;
+    } cases[] = {
+        {"--help", "Usage: kexbench"}, {"-h", "Usage: kexbench"}, {"--version", "kexbench "}};
+    for (const auto& c : cases) {
+        temp_dir root;
+        const auto dir = root.path / "results";
+        std::filesystem::create_directory(dir);
+        const process_outcome result = run_kexbench(dir, {c.argument});
+        EXPECT_EQ(result.exit_status, 0) << c.argument;
+        EXPECT_EQ(result.standard_output.rfind(c.expected, 0), 0u) << result.standard_output;
+        EXPECT_TRUE(std::filesystem::is_empty(dir)) << c.argument << " wrote a file";
+    }
+}
+
 // Each failure stops the sweep at the first count; the message names what failed and why.
 struct FaultCase {
     const char* name;

@@ -1,0 +1,108 @@
+// The pieces around the sweep that users read: command line, progress estimate, run warnings.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "command_line.hpp"
+#include "progress.hpp"
+#include "run_context.hpp"
+
+namespace {
+
+TEST(CommandLine, OnlyHelpAndVersionChangeWhatHappens) {
+    struct {
+        std::vector<const char*> arguments;
+        program_action expected;
+    } cases[] = {
+        {{"kexbench"}, program_action::sweep},
+        {{"kexbench", "--helpful", "-x", "3"}, program_action::sweep},
+        {{"kexbench", "--help"}, program_action::show_help},
+        {{"kexbench", "ignored", "-h"}, program_action::show_help},
+        {{"kexbench", "--version"}, program_action::show_version},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(choose_action(static_cast<int>(c.arguments.size()), c.arguments.data()),
+                  c.expected)
+            << c.arguments.back();
+    }
+}
+
+TEST(Progress, WorkGrowsWithTheSquareOfThePartyCount) {
+    // 1000 runs of 3^2 + ... + 20^2.
+    EXPECT_DOUBLE_EQ(sweep_work_total(), 1000.0 * 2865);
+    EXPECT_DOUBLE_EQ(sweep_work_done(3, 0), 0.0);
+    EXPECT_DOUBLE_EQ(sweep_work_done(4, 0), 9000.0);
+    EXPECT_DOUBLE_EQ(sweep_work_done(4, 500), 9000.0 + 500 * 16);
+    EXPECT_DOUBLE_EQ(sweep_work_done(20, 1000), sweep_work_total());
+}
+
+TEST(Progress, EstimateExtrapolatesByWorkNotByRuns) {
+    // After count 3 (9000 of 2865000 units) in 1 s, the rest takes 2856000 / 9000 s; counting runs
+    // (1000 of 18000) would say 17 s.
+    EXPECT_NEAR(estimate_seconds_left(1.0, 9000.0, sweep_work_total()), 317.333, 0.001);
+    EXPECT_DOUBLE_EQ(estimate_seconds_left(250.0, sweep_work_total(), sweep_work_total()), 0.0);
+    EXPECT_LT(estimate_seconds_left(0.0, 0.0, sweep_work_total()), 0.0) << "no estimate yet";
+}
+
+TEST(Progress, LineShowsCountRunElapsedAndLeft) {
+    EXPECT_EQ(format_progress_line(7, 250, 83.4, 3725.0),
+              "kexbench: 7 parties, run 250/1000, 1:23 elapsed, about 62:05 left");
+    EXPECT_EQ(format_progress_line(3, 0, 0.0, -1.0),
+              "kexbench: 3 parties, run 0/1000, 0:00 elapsed, estimating");
+}
+
+TEST(Progress, WritesNothingWhenDisabled) {
+    char* buffer = nullptr;
+    std::size_t size = 0;
+    std::FILE* out = open_memstream(&buffer, &size);
+    progress_meter meter = progress_start(out, false);
+    for (int run = 1; run <= 1000; ++run) progress_after_run(meter, 3, run);
+    progress_clear(meter);
+    std::fclose(out);
+    EXPECT_EQ(size, 0u);
+    std::free(buffer);
+}
+
+TEST(RunContext, WarnsAboutEachConditionThatSkewsFigures) {
+    run_context clean;
+    clean.governors = {"performance"};
+    EXPECT_TRUE(run_context_warnings(clean).empty());
+
+    struct {
+        const char* condition;
+        void (*spoil)(run_context&);
+        const char* advice;
+    } cases[] = {
+        {"governor",
+         [](run_context& c) {
+             c.governors = {"performance", "powersave"};
+         },
+         "cpupower frequency-set -g performance"},
+        {"counter", [](run_context& c) { c.tsc_invariant = false; }, "not invariant"},
+        {"build", [](run_context& c) { c.optimised = false; }, "-DCMAKE_BUILD_TYPE=Release"},
+        {"sanitizers", [](run_context& c) { c.instrumented = true; }, "sanitizers"},
+        {"affinity", [](run_context& c) { c.usable_cpus = 8; }, "taskset -c"},
+    };
+    for (const auto& c : cases) {
+        run_context context = clean;
+        c.spoil(context);
+        const auto warnings = run_context_warnings(context);
+        ASSERT_EQ(warnings.size(), 1u) << c.condition;
+        EXPECT_NE(warnings[0].find(c.advice), std::string::npos) << warnings[0];
+    }
+}
+
+TEST(RunContext, CollectedContextIsPlausible) {
+    const run_context context = collect_run_context();
+    EXPECT_GE(context.usable_cpus, 1);
+    // Any x86-64 counter of the last two decades ticks between 0.5 and 10 GHz.
+    EXPECT_GT(context.tsc_hz, 0.5e9);
+    EXPECT_LT(context.tsc_hz, 10e9);
+    const std::string block = format_run_context(context);
+    for (const char* field : {"kexbench ", "crypto:", "compiler:", "cpu:", "tsc:", "date:"}) {
+        EXPECT_NE(block.find(field), std::string::npos) << field;
+    }
+}
+
+}  // namespace
