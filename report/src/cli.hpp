@@ -1,0 +1,30 @@
+// Reads kexbench-report's command line (with CLI11) into Options.
+// Offers parse_command_line() and the exit statuses the tool uses.
+#pragma once
+
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "report_output.hpp"
+
+namespace kexbench::report {
+
+inline constexpr int kExitSuccess = 0;
+inline constexpr int kExitBadInput = 1;  // unreadable, malformed or missing results; failed output
+inline constexpr int kExitUsage = 2;     // the command line itself is wrong
+
+struct Options {
+    std::vector<std::string> folders;  // one to summarise, two to compare
+    OutputFormat format = OutputFormat::text;
+    std::optional<std::string> svg_path;
+};
+
+// Options to run with, or the exit status when help or the version was printed (to `out`) or the
+// command line was wrong (message on `err`).
+std::variant<Options, int> parse_command_line(int argc, const char* const* argv, std::ostream& out,
+                                              std::ostream& err);
+
+}  // namespace kexbench::report

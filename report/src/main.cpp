@@ -1,0 +1,14 @@
+// kexbench-report: summarises a sweep's result files, or compares two sweeps.
+// See --help; exit statuses are in cli.hpp.
+#include <iostream>
+#include <variant>
+
+#include "cli.hpp"
+#include "report_app.hpp"
+
+int main(int argc, char** argv) {
+    using namespace kexbench::report;
+    const auto parsed = parse_command_line(argc, argv, std::cout, std::cerr);
+    if (const int* status = std::get_if<int>(&parsed)) return *status;
+    return run_report(std::get<Options>(parsed), std::cout, std::cerr);
+}

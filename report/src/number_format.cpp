@@ -1,0 +1,57 @@
+#include "number_format.hpp"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace kexbench::report {
+
+std::string format_cycles(double cycles) {
+    if (!std::isfinite(cycles)) return std::isnan(cycles) ? "nan" : (cycles > 0 ? "inf" : "-inf");
+    constexpr std::array<const char*, 5> suffixes{"", "k", "M", "G", "T"};
+    char buffer[64];
+    const double magnitude = std::fabs(cycles);
+    // Round to four significant digits first: that decides the suffix (999.96k becomes 1.000M).
+    std::snprintf(buffer, sizeof buffer, "%.3e", magnitude);
+    const int exponent = std::atoi(std::strchr(buffer, 'e') + 1);
+    if (exponent < 3) {
+        std::snprintf(buffer, sizeof buffer, "%.4g", cycles);
+        return buffer;
+    }
+    const int group = std::min(exponent / 3, static_cast<int>(suffixes.size()) - 1);
+    const int decimals = std::max(0, 3 - (exponent - 3 * group));
+    std::snprintf(buffer, sizeof buffer, "%.*f%s", decimals, cycles / std::pow(1000.0, group),
+                  suffixes[static_cast<std::size_t>(group)]);
+    return buffer;
+}
+
+std::string format_percent(double percent, bool signed_change) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, signed_change ? "%+.2f%%" : "%.2f%%", percent);
+    return buffer;
+}
+
+std::string format_p_value(double p) {
+    if (p < 0.0005) return "<0.001";
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.3f", p);
+    return buffer;
+}
+
+std::string format_exact(double value) {
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return std::string(buffer, result.ptr);
+}
+
+std::string format_exact(std::uint64_t value) {
+    char buffer[32];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return std::string(buffer, result.ptr);
+}
+
+}  // namespace kexbench::report

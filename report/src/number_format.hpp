@@ -1,0 +1,23 @@
+// Turns figures into text: readable ones for tables (k/M/G suffixes, percentages, p-values) and
+// exact shortest round-trip ones for CSV. Offers the format_* functions.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace kexbench::report {
+
+// Four significant digits with a k/M/G suffix from 1000 up: "950", "1.235k", "123.5k", "12.35M".
+std::string format_cycles(double cycles);
+
+// Two decimals and "%"; `signed_change` adds "+" to positive figures: "+3.41%", "-0.50%".
+std::string format_percent(double percent, bool signed_change = false);
+
+// Three decimals, as benchstat prints them; "<0.001" below that.
+std::string format_p_value(double p);
+
+// The shortest text that reads back as the same double ("123456", "0.1", "1.5e+20").
+std::string format_exact(double value);
+std::string format_exact(std::uint64_t value);
+
+}  // namespace kexbench::report

@@ -1,0 +1,60 @@
+#include "report_app.hpp"
+
+#include <ostream>
+
+#include "chart.hpp"
+#include "comparison.hpp"
+#include "result_dir.hpp"
+#include "sweep_report.hpp"
+#include "text_file_writer.hpp"
+
+namespace kexbench::report {
+namespace {
+
+constexpr const char* kProgram = "kexbench-report: ";
+
+std::string summarise(const Options& options) {
+    const Sweep sweep = load_sweep(options.folders.front());
+    const SweepReport report = summarize_sweep(sweep);
+    if (options.svg_path)
+        write_text_file(*options.svg_path,
+                        render_chart_svg({chart_series(report, report.folder)},
+                                         "kexbench: cycles per run by party count"));
+    return render_sweep_report(report, options.format);
+}
+
+std::string compare(const Options& options) {
+    const Sweep a = load_sweep(options.folders[0]);
+    const Sweep b = load_sweep(options.folders[1]);
+    const SweepComparison comparison = compare_sweeps(a, b);
+    if (options.svg_path)
+        write_text_file(
+            *options.svg_path,
+            render_chart_svg({chart_series(summarize_sweep(a), "A " + a.folder.string()),
+                              chart_series(summarize_sweep(b), "B " + b.folder.string())},
+                             "kexbench: cycles per run by party count, A vs B"));
+    return render_comparison_report(comparison, a.folder.string(), b.folder.string(),
+                                    options.format);
+}
+
+}  // namespace
+
+int run_report(const Options& options, std::ostream& out, std::ostream& err) {
+    try {
+        const std::string text =
+            options.folders.size() == 1 ? summarise(options) : compare(options);
+        out << text << std::flush;
+        if (!out) {
+            err << kProgram << "cannot write the report to the output\n";
+            return kExitBadInput;
+        }
+        return kExitSuccess;
+    } catch (const InputError& error) {
+        err << kProgram << error.what() << '\n';
+    } catch (const OutputError& error) {
+        err << kProgram << error.what() << '\n';
+    }
+    return kExitBadInput;
+}
+
+}  // namespace kexbench::report

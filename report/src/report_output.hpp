@@ -1,0 +1,20 @@
+// Renders a sweep report or a comparison in the chosen output format.
+// Offers OutputFormat, render_sweep_report() and render_comparison_report().
+#pragma once
+
+#include <string>
+
+#include "comparison.hpp"
+#include "sweep_report.hpp"
+
+namespace kexbench::report {
+
+enum class OutputFormat { text, csv, json, markdown };
+
+std::string render_sweep_report(const SweepReport& report, OutputFormat format);
+
+// `label_a` and `label_b` name the two folders in the text and markdown headings.
+std::string render_comparison_report(const SweepComparison& comparison, const std::string& label_a,
+                                     const std::string& label_b, OutputFormat format);
+
+}  // namespace kexbench::report

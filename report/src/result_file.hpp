@@ -1,0 +1,25 @@
+// Reads one result file from disk and parses it.
+// Offers read_result_file(); InputError messages name the file and say why it could not be used.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace kexbench::report {
+
+// A result file or folder that cannot be used; what() is ready to show to the user.
+class InputError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// The whole content of a regular file. FIFOs, devices and folders are refused rather than read,
+// so that a stray named pipe cannot make the tool hang.
+std::string read_regular_file(const std::filesystem::path& path);
+
+std::vector<std::uint64_t> read_result_file(const std::filesystem::path& path);
+
+}  // namespace kexbench::report

@@ -1,0 +1,33 @@
+// Summary statistics of one party count's cycle figures.
+// Offers summarize() and percentile_of_sorted() (linear between closest ranks: numpy's default).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+
+namespace kexbench::report {
+
+struct Summary {
+    std::size_t runs = 0;
+    std::uint64_t min = 0;
+    std::uint64_t max = 0;
+    double median = 0;
+    double mean = 0;
+    std::optional<double> stddev;       // sample (n - 1); undefined for a single value
+    std::optional<double> cov_percent;  // stddev / mean; undefined without stddev or at mean 0
+    double p5 = 0;
+    double p95 = 0;
+    double q1 = 0;
+    double q3 = 0;
+    std::size_t far_outliers = 0;  // values above Q3 + 3 IQR
+};
+
+// `sorted` is non-empty and ascending; `fraction` is in [0, 1].
+double percentile_of_sorted(std::span<const std::uint64_t> sorted, double fraction);
+
+// Throws std::invalid_argument for an empty sample.
+Summary summarize(std::span<const std::uint64_t> values);
+
+}  // namespace kexbench::report

@@ -1,0 +1,48 @@
+#include "number_format.hpp"
+
+#include <gtest/gtest.h>
+
+#include <charconv>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace kexbench::report {
+namespace {
+
+TEST(NumberFormat, CyclesGetFourSignificantDigitsAndASuffix) {
+    const std::vector<std::pair<double, std::string>> cases{
+        {0, "0"},           {950, "950"},
+        {12.5, "12.5"},     {999.96, "1.000k"},  // rounding decides the suffix
+        {1234, "1.234k"},   {123456, "123.5k"},
+        {999999, "1.000M"}, {12345678, "12.35M"},
+        {1.5e9, "1.500G"},  {-1234, "-1.234k"},
+    };
+    for (const auto& [value, text] : cases) EXPECT_EQ(format_cycles(value), text) << value;
+}
+
+TEST(NumberFormat, PercentagesAndPValues) {
+    EXPECT_EQ(format_percent(3.4149), "3.41%");
+    EXPECT_EQ(format_percent(3.4149, true), "+3.41%");
+    EXPECT_EQ(format_percent(-0.5, true), "-0.50%");
+    EXPECT_EQ(format_p_value(0.0321), "0.032");
+    EXPECT_EQ(format_p_value(1), "1.000");
+    EXPECT_EQ(format_p_value(0.0004), "<0.001");
+    EXPECT_EQ(format_p_value(1e-300), "<0.001");
+}
+
+TEST(NumberFormat, ExactFiguresReadBackUnchanged) {
+    EXPECT_EQ(format_exact(std::numeric_limits<std::uint64_t>::max()), "18446744073709551615");
+    EXPECT_EQ(format_exact(123456.0), "123456");
+    EXPECT_EQ(format_exact(2999.5), "2999.5");
+    for (const double value : {0.1, 1.0 / 3, 130817.12345678901, 1e-300, 6.02214076e23}) {
+        const std::string text = format_exact(value);
+        double back = 0;
+        std::from_chars(text.data(), text.data() + text.size(), back);
+        EXPECT_EQ(back, value) << text;
+    }
+}
+
+}  // namespace
+}  // namespace kexbench::report

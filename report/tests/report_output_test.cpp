@@ -1,0 +1,178 @@
+#include "report_output.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <limits>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace kexbench::report {
+namespace {
+
+using Json = nlohmann::json;
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream stream(text);
+    for (std::string line; std::getline(stream, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+std::vector<std::string> csv_cells(const std::string& line) {
+    std::vector<std::string> cells(1);
+    for (const char c : line) {
+        if (c == ',')
+            cells.emplace_back();
+        else
+            cells.back().push_back(c);
+    }
+    return cells;
+}
+
+std::vector<std::string> keys_of(const nlohmann::ordered_json& object) {
+    std::vector<std::string> keys;
+    for (const auto& item : object.items()) keys.push_back(item.key());
+    return keys;
+}
+
+const std::vector<std::string> kCountKeys{
+    "parties",     "runs", "min", "median", "mean",         "stddev",
+    "cov_percent", "p5",   "p95", "max",    "far_outliers", "median_per_derivation"};
+const std::vector<std::string> kComparisonKeys{"parties",        "median_a", "median_b",
+                                               "change_percent", "p_value",  "significant"};
+
+// Three counts fit the model; the single run of N = 1 has no standard deviation and no
+// derivation; the top value checks that raw figures keep all 64 bits.
+class SweepOutput : public ::testing::Test {
+  protected:
+    Sweep sweep{"results|a",
+                {{1, {std::numeric_limits<std::uint64_t>::max()}},
+                 {3, {600, 610, 620, 630, 640, 50000}},
+                 {4, {1100, 1200}}}};
+    SweepReport report = summarize_sweep(sweep);
+};
+
+TEST_F(SweepOutput, JsonHasTheDocumentedKeysAndRawNumbers) {
+    const auto json =
+        nlohmann::ordered_json::parse(render_sweep_report(report, OutputFormat::json));
+    EXPECT_EQ(keys_of(json), (std::vector<std::string>{"counts", "model"}));
+    ASSERT_EQ(json["counts"].size(), 3u);
+    for (const auto& count : json["counts"]) EXPECT_EQ(keys_of(count), kCountKeys);
+    const auto& one = json["counts"][0];
+    EXPECT_EQ(one["max"].get<std::uint64_t>(), std::numeric_limits<std::uint64_t>::max());
+    EXPECT_TRUE(one["stddev"].is_null());
+    EXPECT_TRUE(one["cov_percent"].is_null());
+    EXPECT_TRUE(one["median_per_derivation"].is_null());
+    const auto& three = json["counts"][1];
+    EXPECT_EQ(three["runs"], 6);
+    EXPECT_EQ(three["median"], 625.0);
+    EXPECT_EQ(three["median_per_derivation"], 625.0 / 6);
+    EXPECT_EQ(three["far_outliers"], 1);
+    EXPECT_EQ(keys_of(json["model"]),
+              (std::vector<std::string>{"key_generation_per_party", "derivation", "r2",
+                                        "max_residual_percent"}));
+}
+
+TEST_F(SweepOutput, JsonModelIsNullWithTooFewCounts) {
+    sweep.results.pop_back();
+    const auto json = Json::parse(render_sweep_report(summarize_sweep(sweep), OutputFormat::json));
+    EXPECT_TRUE(json["model"].is_null());
+}
+
+TEST_F(SweepOutput, CsvHasAHeaderAndOneFullRowPerCount) {
+    const auto lines = lines_of(render_sweep_report(report, OutputFormat::csv));
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(csv_cells(lines[0]), kCountKeys);
+    for (const std::string& line : lines) EXPECT_EQ(csv_cells(line).size(), kCountKeys.size());
+    const auto one = csv_cells(lines[1]);
+    EXPECT_EQ(one[0], "1");
+    EXPECT_EQ(one[9], "18446744073709551615");
+    EXPECT_EQ(one[5], "");  // undefined stddev
+    EXPECT_EQ(csv_cells(lines[2])[3], "625");
+}
+
+TEST_F(SweepOutput, MarkdownIsOneWellFormedTableAndTheModel) {
+    const std::string markdown = render_sweep_report(report, OutputFormat::markdown);
+    std::vector<std::string> rows;
+    for (const std::string& line : lines_of(markdown))
+        if (!line.empty() && line.front() == '|') rows.push_back(line);
+    ASSERT_EQ(rows.size(), 2u + 3u);  // header, alignment row, counts
+    EXPECT_EQ(rows[1].find_first_not_of("|-: "), std::string::npos) << rows[1];
+    for (const std::string& row : rows) {
+        EXPECT_EQ(row.back(), '|');
+        EXPECT_EQ(std::count(row.begin(), row.end(), '|'), 13) << row;
+    }
+    EXPECT_NE(markdown.find("results\\|a"), std::string::npos) << "folder name escaped";
+    EXPECT_NE(markdown.find("- one derivation (b): "), std::string::npos);
+}
+
+TEST_F(SweepOutput, TextIsAlignedAndEndsWithTheModel) {
+    const auto lines = lines_of(render_sweep_report(report, OutputFormat::text));
+    // Title, blank, header, three counts: right-aligned columns end in the same place.
+    ASSERT_GE(lines.size(), 6u);
+    for (std::size_t i = 3; i < 6; ++i) EXPECT_EQ(lines[i].size(), lines[2].size()) << lines[i];
+    const std::string text = render_sweep_report(report, OutputFormat::text);
+    EXPECT_NE(text.find("key generation per party (a):"), std::string::npos);
+    EXPECT_NE(text.find("R^2:"), std::string::npos);
+}
+
+TEST_F(SweepOutput, TextSaysPlainlyWhenTheModelCannotBeFitted) {
+    sweep.results.pop_back();
+    const std::string text = render_sweep_report(summarize_sweep(sweep), OutputFormat::text);
+    EXPECT_NE(text.find("not fitted: it needs the medians of at least 3 party counts, and this "
+                        "folder has 2"),
+              std::string::npos)
+        << text;
+}
+
+// A has 3 and 4; B has 4 (clearly slower) and 5.
+class ComparisonOutput : public ::testing::Test {
+  protected:
+    Sweep a{"a", {{3, {10, 11, 12}}, {4, {100, 101, 102, 103, 104}}}};
+    Sweep b{"b", {{4, {202, 203, 204, 205, 206}}, {5, {7}}}};
+    SweepComparison comparison = compare_sweeps(a, b);
+};
+
+TEST_F(ComparisonOutput, JsonHasTheDocumentedKeys) {
+    const auto json = nlohmann::ordered_json::parse(
+        render_comparison_report(comparison, "a", "b", OutputFormat::json));
+    EXPECT_EQ(keys_of(json),
+              (std::vector<std::string>{"comparison", "only_in_a", "only_in_b", "geomean_ratio"}));
+    ASSERT_EQ(json["comparison"].size(), 1u);
+    EXPECT_EQ(keys_of(json["comparison"][0]), kComparisonKeys);
+    EXPECT_EQ(json["comparison"][0]["change_percent"], 100.0);
+    EXPECT_EQ(json["comparison"][0]["significant"], true);
+    EXPECT_EQ(json["only_in_a"].get<std::vector<unsigned>>(), std::vector<unsigned>{3});
+    EXPECT_EQ(json["only_in_b"].get<std::vector<unsigned>>(), std::vector<unsigned>{5});
+    EXPECT_EQ(json["geomean_ratio"], 2.0);
+}
+
+TEST_F(ComparisonOutput, CsvListsEveryCountAndTheGeometricMean) {
+    const auto lines = lines_of(render_comparison_report(comparison, "a", "b", OutputFormat::csv));
+    ASSERT_EQ(lines.size(), 1u + 3u + 1u);
+    EXPECT_EQ(csv_cells(lines[0]), kComparisonKeys);
+    for (const std::string& line : lines) EXPECT_EQ(csv_cells(line).size(), kComparisonKeys.size());
+    EXPECT_EQ(csv_cells(lines[1]),
+              (std::vector<std::string>{"4", "102", "204", "100", csv_cells(lines[1])[4], "true"}));
+    EXPECT_EQ(csv_cells(lines[2]), (std::vector<std::string>{"3", "11", "", "", "", ""}));
+    EXPECT_EQ(csv_cells(lines[3]), (std::vector<std::string>{"5", "", "7", "", "", ""}));
+    EXPECT_EQ(csv_cells(lines[4])[0], "geomean");
+}
+
+TEST_F(ComparisonOutput, TextAndMarkdownNameTheOneSidedCounts) {
+    for (const OutputFormat format : {OutputFormat::text, OutputFormat::markdown}) {
+        const std::string text = render_comparison_report(comparison, "a", "b", format);
+        EXPECT_NE(text.find("party counts only in A: 3"), std::string::npos) << text;
+        EXPECT_NE(text.find("party counts only in B: 5"), std::string::npos) << text;
+        EXPECT_NE(text.find("geomean"), std::string::npos) << text;
+    }
+}
+
+}  // namespace
+}  // namespace kexbench::report
