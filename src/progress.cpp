@@ -2,18 +2,13 @@
 
 #include <ctime>
 
+#include "monotonic_clock.hpp"
 #include "party.hpp"
 #include "sweep.hpp"
 
 namespace {
 
 constexpr double UPDATE_INTERVAL_SECONDS = 0.25;
-
-double monotonic_seconds() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
 
 // N public keys and N x (N - 1) derivations: N x N operations of about the same cost.
 double run_work(int parties) { return static_cast<double>(parties) * parties; }

@@ -11,6 +11,7 @@
 
 #include "crypto.hpp"
 #include "cycle_counter.hpp"
+#include "monotonic_clock.hpp"
 
 #ifndef KEXBENCH_VERSION
 #define KEXBENCH_VERSION "unknown"
@@ -70,12 +71,6 @@ bool tsc_is_invariant() {
     unsigned int eax = 0, ebx = 0, ecx = 0, edx = 0;
     if (__get_cpuid(0x80000007, &eax, &ebx, &ecx, &edx) == 0) return false;
     return (edx & (1u << 8)) != 0;
-}
-
-double monotonic_seconds() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
 double estimate_tsc_hz() {
