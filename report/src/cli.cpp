@@ -17,18 +17,23 @@ std::variant<Options, int> parse_command_line(int argc, const char* const* argv,
     app.set_version_flag("--version", "kexbench-report " KEXBENCH_REPORT_VERSION);
 
     Options options;
-    app.add_option("folders", options.folders,
-                   "DIR to summarise, or DIR_A DIR_B to compare (B against A)")
+    std::string folder_a;
+    std::optional<std::string> folder_b;
+    app.add_option("DIR", folder_a, "the result folder to summarise (A when comparing)")
         ->required()
-        ->expected(1, 2);
+        ->type_name("");
+    app.add_option("DIR_B", folder_b, "a second result folder: compare it (B) against A")
+        ->type_name("");
     const std::map<std::string, OutputFormat> formats{{"text", OutputFormat::text},
                                                       {"csv", OutputFormat::csv},
                                                       {"json", OutputFormat::json},
                                                       {"markdown", OutputFormat::markdown}};
-    app.add_option("--format", options.format,
+    std::string format_name = "text";
+    app.add_option("--format", format_name,
                    "text (aligned, k/M suffixes), csv or json (full precision), markdown")
-        ->transform(CLI::CheckedTransformer(formats))
-        ->default_str("text");
+        ->check(CLI::IsMember({"text", "csv", "json", "markdown"}))
+        ->type_name("FORMAT")
+        ->capture_default_str();
     app.add_option("--svg", options.svg_path, "also write a chart of cycles per run to FILE")
         ->type_name("FILE");
 
@@ -38,6 +43,9 @@ std::variant<Options, int> parse_command_line(int argc, const char* const* argv,
         const int status = app.exit(error, out, err);
         return status == 0 ? kExitSuccess : kExitUsage;
     }
+    options.folders.push_back(folder_a);
+    if (folder_b) options.folders.push_back(*folder_b);
+    options.format = formats.at(format_name);
     return options;
 }
 

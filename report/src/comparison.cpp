@@ -13,7 +13,7 @@ namespace {
 double median_of(const std::vector<std::uint64_t>& values) {
     std::vector<std::uint64_t> sorted = values;
     std::sort(sorted.begin(), sorted.end());
-    return percentile_of_sorted(sorted, 0.5);
+    return percentile_of_sorted(sorted, 50);
 }
 
 CountComparison compare_count(const PartyResult& a, const PartyResult& b) {

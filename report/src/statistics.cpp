@@ -12,19 +12,21 @@ namespace {
 // far beyond what double would.
 using Wide = long double;
 
-Wide percentile_wide(std::span<const std::uint64_t> sorted, double fraction) {
-    const Wide rank = static_cast<Wide>(sorted.size() - 1) * static_cast<Wide>(fraction);
-    const auto below = std::min(static_cast<std::size_t>(rank), sorted.size() - 1);
-    const std::size_t above = std::min(below + 1, sorted.size() - 1);
-    const Wide weight = rank - static_cast<Wide>(below);
-    return static_cast<Wide>(sorted[below]) +
-           weight * static_cast<Wide>(sorted[above] - sorted[below]);
+Wide percentile_wide(std::span<const std::uint64_t> sorted, unsigned percent) {
+    // Rank (n - 1) * percent / 100 in integers: the interpolation weight is then exact, and a
+    // p95 between two integers comes out as 1406452, not 1406451.9999999995.
+    const std::uint64_t scaled_rank = static_cast<std::uint64_t>(sorted.size() - 1) * percent;
+    const auto below = static_cast<std::size_t>(scaled_rank / 100);
+    const std::uint64_t remainder = scaled_rank % 100;
+    if (remainder == 0) return static_cast<Wide>(sorted[below]);
+    const Wide step = static_cast<Wide>(sorted[below + 1] - sorted[below]);
+    return static_cast<Wide>(sorted[below]) + step * static_cast<Wide>(remainder) / 100;
 }
 
 }  // namespace
 
-double percentile_of_sorted(std::span<const std::uint64_t> sorted, double fraction) {
-    return static_cast<double>(percentile_wide(sorted, fraction));
+double percentile_of_sorted(std::span<const std::uint64_t> sorted, unsigned percent) {
+    return static_cast<double>(percentile_wide(sorted, percent));
 }
 
 Summary summarize(std::span<const std::uint64_t> values) {
@@ -56,11 +58,11 @@ Summary summarize(std::span<const std::uint64_t> values) {
         if (mean > 0) summary.cov_percent = static_cast<double>(stddev / mean * 100);
     }
 
-    summary.median = percentile_of_sorted(sorted, 0.5);
-    summary.p5 = percentile_of_sorted(sorted, 0.05);
-    summary.p95 = percentile_of_sorted(sorted, 0.95);
-    const Wide q1 = percentile_wide(sorted, 0.25);
-    const Wide q3 = percentile_wide(sorted, 0.75);
+    summary.median = percentile_of_sorted(sorted, 50);
+    summary.p5 = percentile_of_sorted(sorted, 5);
+    summary.p95 = percentile_of_sorted(sorted, 95);
+    const Wide q1 = percentile_wide(sorted, 25);
+    const Wide q3 = percentile_wide(sorted, 75);
     summary.q1 = static_cast<double>(q1);
     summary.q3 = static_cast<double>(q3);
     const Wide fence = q3 + 3 * (q3 - q1);

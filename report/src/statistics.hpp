@@ -24,8 +24,8 @@ struct Summary {
     std::size_t far_outliers = 0;  // values above Q3 + 3 IQR
 };
 
-// `sorted` is non-empty and ascending; `fraction` is in [0, 1].
-double percentile_of_sorted(std::span<const std::uint64_t> sorted, double fraction);
+// `sorted` is non-empty and ascending; `percent` is 0..100 (50 for the median).
+double percentile_of_sorted(std::span<const std::uint64_t> sorted, unsigned percent);
 
 // Throws std::invalid_argument for an empty sample.
 Summary summarize(std::span<const std::uint64_t> values);

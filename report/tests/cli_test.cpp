@@ -56,7 +56,7 @@ TEST_F(CommandLine, ExitStatusAndMessageForEachKindOfRun) {
         {"comparison", {"@a", "@b"}, 0, "geomean"},
         {"version", {"--version"}, 0, "kexbench-report " KEXBENCH_REPORT_VERSION},
         {"help", {"--help"}, 0, "--format"},
-        {"no_folder", {}, 2, "folders is required"},
+        {"no_folder", {}, 2, "DIR is required"},
         {"three_folders", {"@a", "@b", "@a"}, 2, "Run with --help"},
         {"unknown_format", {"@a", "--format", "xml"}, 2, "xml"},
         {"unknown_option", {"@a", "--bogus"}, 2, "--bogus"},
