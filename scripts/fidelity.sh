@@ -22,21 +22,27 @@ counts=(3 10 20)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# Appends one line per repetition, "name cycles stored_cycles", to the given file.
+# Appends one line per repetition, "name cycles stored_cycles", to the given file. JSON, because
+# the CSV writer insists that every benchmark reports the same counters.
 microbenchmarks() {
   taskset -c "$cpu" "$build/kexbench-microbench" \
     --benchmark_filter='BM_x25519_public_key|BM_key_exchange|BM_run_protocol/(3|10|20)$' \
     --benchmark_repetitions="${REPETITIONS:-20}" --benchmark_enable_random_interleaving=true \
-    --benchmark_format=csv 2>/dev/null |
-    awk -F, 'NR == 1 { for (i = 1; i <= NF; i++) { if ($i == "\"cycles\"") c = i; if ($i == "\"stored_cycles\"") s = i }; next }
-             $1 !~ /_(mean|median|stddev|cv)"$/ { gsub(/"/, "", $1); print $1, $c, ($s == "" ? 0 : $s) }' >>"$1"
+    --benchmark_format=json 2>/dev/null |
+    awk '/"name":/ { name = $2; gsub(/[",]/, "", name); cycles = ""; stored = 0; aggregate = 0 }
+         /"run_type": "aggregate"/ { aggregate = 1 }
+         /"cycles":/ { cycles = $2; gsub(/,/, "", cycles) }
+         /"stored_cycles":/ { stored = $2; gsub(/,/, "", stored) }
+         /^    }/ { if (name != "" && !aggregate && cycles != "") print name, cycles, stored; name = "" }' >>"$1"
 }
 
 # Median (linear interpolation between closest ranks) and minimum of numbers, one per line.
 median() {
   sort -g | awk '{ v[NR] = $1 } END { h = (NR - 1) / 2 + 1; lo = int(h); print v[lo] + (h - lo) * (v[lo + 1] - v[lo]) }'
 }
-minimum() { sort -g | head -1; }
+# (awk rather than sort | head: head's early exit would fail the pipeline under pipefail.)
+minimum() { awk 'NR == 1 || $1 + 0 < m + 0 { m = $1 } END { print m }'; }
+maximum() { awk 'NR == 1 || $1 + 0 > m + 0 { m = $1 } END { print m }'; }
 column_of() { awk -v name="$2" -v field="$3" '$1 == name { print $field }' "$1"; }
 
 echo "| round | N | median stored window | model from medians | ratio: median | fastest stored window | model from fastest | ratio: fastest | ratio: interleaved |"
@@ -78,7 +84,7 @@ for n in "${counts[@]}"; do
   for field in 6 9 10; do
     ratios=$(awk -F'|' -v n="$n" -v f="$field" '$3 + 0 == n { print $f + 0 }' "$work/rows")
     row+=$(printf ' %.4f (%.4f to %.4f) |' "$(median <<<"$ratios")" "$(minimum <<<"$ratios")" \
-      "$(sort -g <<<"$ratios" | tail -1)")
+      "$(maximum <<<"$ratios")")
   done
   echo "$row"
 done

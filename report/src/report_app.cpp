@@ -1,5 +1,7 @@
 #include "report_app.hpp"
 
+#include <cerrno>
+#include <cstring>
 #include <ostream>
 
 #include "chart.hpp"
@@ -43,9 +45,11 @@ int run_report(const Options& options, std::ostream& out, std::ostream& err) {
     try {
         const std::string text =
             options.folders.size() == 1 ? summarise(options) : compare(options);
+        errno = 0;
         out << text << std::flush;
         if (!out) {
-            err << kProgram << "cannot write the report to the output\n";
+            err << kProgram << "cannot write the report to standard output"
+                << (errno != 0 ? std::string(": ") + std::strerror(errno) : std::string()) << '\n';
             return kExitBadInput;
         }
         return kExitSuccess;
