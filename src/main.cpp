@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "command_line.hpp"
@@ -22,9 +23,7 @@ int print_and_exit(const std::string& text) {
     return 0;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
     switch (choose_action(argc, argv)) {
         case program_action::show_help:
             return print_and_exit(help_text());
@@ -44,4 +43,16 @@ int main(int argc, char** argv) {
 
     progress_meter progress = progress_start(stderr, isatty(STDERR_FILENO) == 1);
     return run_sweep(progress);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // The sweep reports which party count ran out of memory; this catches the rest (start-up).
+    try {
+        return run(argc, argv);
+    } catch (const std::bad_alloc&) {
+        std::fputs("kexbench: out of memory; stopping\n", stderr);
+        return 1;
+    }
 }
