@@ -3,7 +3,7 @@
 # summary.txt (a copy of the standard output), and the report of kexbench-report with its chart.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh
+BUILD_TARGETS="kexbench kexbench-report" bash scripts/setup.sh
 mkdir -p results
 cd results
 ../build/kexbench | tee summary.txt
