@@ -1,24 +1,21 @@
 // kexbench: what an N-party pairwise X25519 key setup costs, for N = 3 to 20.
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <new>
 #include <string>
 
 #include "command_line.hpp"
 #include "progress.hpp"
 #include "run_context.hpp"
+#include "summary_output.hpp"
 #include "sweep.hpp"
 
 namespace {
 
 int print_and_exit(const std::string& text) {
     if (std::fputs(text.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
-        std::fprintf(stderr, "kexbench: cannot write to standard output: %s\n",
-                     std::strerror(errno));
-        return 1;
+        return report_stdout_failure();
     }
     return 0;
 }

@@ -1,5 +1,8 @@
 #include "summary_output.hpp"
 
+#include <cerrno>
+#include <cstring>
+
 namespace {
 
 // COV divides by the run count of the whole sweep (18 counts x 1000 runs), in single precision,
@@ -22,4 +25,11 @@ bool print_summary_block(std::FILE* out, const summary_block& block) {
                         block.parties, FAILURE_PERCENTAGE, block.time_total,
                         block.time_total / AVERAGE_DIVISOR,
                         static_cast<long long>(block.cycles_total), static_cast<double>(cov)) >= 0;
+}
+
+int report_stdout_failure() {
+    const int os_error = errno;
+    std::fprintf(stderr, "kexbench: cannot write to standard output: %s\n",
+                 std::strerror(os_error));
+    return 1;
 }

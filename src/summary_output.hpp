@@ -1,5 +1,5 @@
 // The benchmark's standard-output lines: the "Wrote to" line and the per-count summary block.
-// Each returns false when the stream reports a write error (errno then says why).
+// The printers return false on a write error (errno says why); report_stdout_failure explains it.
 #pragma once
 
 #include <cstdint>
@@ -13,3 +13,6 @@ struct summary_block {
 
 bool print_wrote_line(std::FILE* out, const char* file_name);
 bool print_summary_block(std::FILE* out, const summary_block& block);
+
+// After a failed write to standard output: says why on stderr (from errno); returns exit status 1.
+int report_stdout_failure();

@@ -1,6 +1,5 @@
 #include "sweep.hpp"
 
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -18,13 +17,6 @@ constexpr double CPU_CLOCK_TICKS_PER_SECOND = 1000000.0;
 
 // Process CPU time in microseconds (clock() counts CLOCK_PROCESS_CPUTIME_ID in microseconds).
 std::int64_t process_cpu_microseconds() { return static_cast<std::int64_t>(std::clock()); }
-
-int report_stdout_failure() {
-    const int os_error = errno;
-    std::fprintf(stderr, "kexbench: cannot write to standard output: %s\n",
-                 std::strerror(os_error));
-    return 1;
-}
 
 }  // namespace
 
