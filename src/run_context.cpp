@@ -2,8 +2,10 @@
 
 #include <cpuid.h>
 #include <sched.h>
+#include <sys/utsname.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -34,24 +36,35 @@ std::string compiler_name() {
 #endif
 }
 
-std::string build_flags() {
-    std::string flags;
+// The -m flags reach kexbench's own code only; the crypto library was compiled elsewhere.
+std::string library_code_note(const std::string& crypto_backend) {
+    const std::string library = crypto_backend.substr(0, crypto_backend.find(' '));
+    // libsodium checks the CPU in sodium_init and uses its AVX code where the CPU has AVX.
+    if (library == "libsodium") return "libsodium picks its code at run time";
+    return library + " keeps the flags it was built with";
+}
+
+std::string build_flags(const std::string& crypto_backend) {
+    std::string flags = KEXBENCH_BUILD_TYPE;
+#if defined(__AVX2__)
+    flags += ", -mavx2";
+#elif defined(__AVX__)
+    flags += ", -mavx";
+#endif
+#ifndef __OPTIMIZE__
+    flags += ", not optimised";
+#endif
 #ifdef __AVX__
-    flags += "AVX on";
+    flags += " (AVX on";
 #else
-    flags += "AVX off";
+    flags += " (AVX off";
 #endif
 #ifdef __AVX2__
     flags += ", AVX2 on";
 #else
     flags += ", AVX2 off";
 #endif
-#ifdef __OPTIMIZE__
-    flags += ", optimised";
-#else
-    flags += ", not optimised";
-#endif
-    return flags + " (" KEXBENCH_BUILD_TYPE " build)";
+    return flags + " in kexbench's own code; " + library_code_note(crypto_backend) + ")";
 }
 
 std::string cpu_brand() {
@@ -82,11 +95,31 @@ double estimate_tsc_hz() {
     return static_cast<double>(end_cycles - start_cycles) / (now_s - start_s);
 }
 
-int usable_cpu_count() {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
-    return CPU_COUNT(&set);
+// Empty when the affinity cannot be read. A cpu_set_t covers 1024 CPUs; the kernel refuses a
+// set smaller than its own (EINVAL), so a larger machine gets a larger one.
+std::vector<int> allowed_cpu_numbers() {
+    constexpr std::size_t MAX_CPUS = 1u << 18;
+    for (std::size_t capacity = CPU_SETSIZE; capacity <= MAX_CPUS; capacity *= 2) {
+        std::vector<unsigned long> words(capacity / (8 * sizeof(unsigned long)));
+        const std::size_t bytes = words.size() * sizeof(unsigned long);
+        auto* set = reinterpret_cast<cpu_set_t*>(words.data());
+        if (sched_getaffinity(0, bytes, set) != 0) {
+            if (errno == EINVAL) continue;
+            return {};
+        }
+        std::vector<int> cpus;
+        for (std::size_t cpu = 0; cpu < capacity; ++cpu) {
+            if (CPU_ISSET_S(cpu, bytes, set)) cpus.push_back(static_cast<int>(cpu));
+        }
+        return cpus;
+    }
+    return {};
+}
+
+std::string kernel_release() {
+    utsname names{};
+    if (uname(&names) != 0) return "unknown";
+    return names.release;
 }
 
 std::vector<std::string> cpufreq_governors() {
@@ -105,10 +138,9 @@ std::vector<std::string> cpufreq_governors() {
     return governors;
 }
 
-std::string local_date_time() {
-    const std::time_t now = std::time(nullptr);
+std::string local_date_time(std::time_t when) {
     std::tm local{};
-    localtime_r(&now, &local);
+    localtime_r(&when, &local);
     char text[64];
     std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S %Z", &local);
     return text;
@@ -121,7 +153,7 @@ run_context collect_run_context() {
     context.version = KEXBENCH_VERSION;
     context.crypto_backend = crypto_backend_description();
     context.compiler = compiler_name();
-    context.build_flags = build_flags();
+    context.build_flags = build_flags(context.crypto_backend);
 #ifndef __OPTIMIZE__
     context.optimised = false;
 #endif
@@ -133,11 +165,14 @@ run_context collect_run_context() {
 #endif
 #endif
     context.cpu_model = cpu_brand();
-    context.usable_cpus = usable_cpu_count();
+    const std::vector<int> cpus = allowed_cpu_numbers();
+    context.usable_cpus = cpus.empty() ? 1 : static_cast<int>(cpus.size());
+    context.allowed_cpus = cpus.empty() ? "unknown" : format_cpu_list(cpus);
     context.tsc_invariant = tsc_is_invariant();
     context.tsc_hz = estimate_tsc_hz();
     context.governors = cpufreq_governors();
-    context.started_at = local_date_time();
+    context.kernel_release = kernel_release();
+    context.started = std::time(nullptr);
     return context;
 }
 
@@ -153,10 +188,28 @@ std::string format_run_context(const run_context& context) {
            "crypto:    " + context.crypto_backend + "\n" +  //
            "compiler:  " + context.compiler + "; " + context.build_flags + "\n" +
            "cpu:       " + context.cpu_model + ", " + std::to_string(context.usable_cpus) +
-           " usable CPU(s)" + (governors.empty() ? "" : ", governor " + governors) + "\n" +
+           " usable CPU(s) (" + context.allowed_cpus + ")" +
+           (governors.empty() ? "" : ", governor " + governors) + "\n" +
            "tsc:       " + (context.tsc_invariant ? "invariant" : "NOT invariant") + ", " +
-           frequency + "\n" +  //
-           "date:      " + context.started_at + "\n";
+           frequency + "\n" +                               //
+           "kernel:    " + context.kernel_release + "\n" +  //
+           "date:      " + local_date_time(context.started) + "\n";
+}
+
+std::string format_cpu_list(const std::vector<int>& ascending_cpus) {
+    std::string list;
+    for (std::size_t first = 0; first < ascending_cpus.size();) {
+        std::size_t last = first;
+        while (last + 1 < ascending_cpus.size() &&
+               ascending_cpus[last + 1] == ascending_cpus[last] + 1) {
+            ++last;
+        }
+        if (!list.empty()) list += ',';
+        list += std::to_string(ascending_cpus[first]);
+        if (last > first) list += '-' + std::to_string(ascending_cpus[last]);
+        first = last + 1;
+    }
+    return list;
 }
 
 std::vector<std::string> run_context_warnings(const run_context& context) {

@@ -2,6 +2,7 @@
 // frequency, date), gathered once before the first run, and warnings about what skews them.
 #pragma once
 
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -9,19 +10,23 @@ struct run_context {
     std::string version;
     std::string crypto_backend;
     std::string compiler;
-    std::string build_flags;
+    std::string build_flags;  // build type and -m flags, and what they cover
     bool optimised = true;
     bool instrumented = false;  // built with sanitizers
     std::string cpu_model;
     int usable_cpus = 1;
+    std::string allowed_cpus;  // the CPUs the process may run on, as a cpulist ("0-3,7")
     bool tsc_invariant = true;
     double tsc_hz = 0.0;                 // 0 when it could not be estimated
     std::vector<std::string> governors;  // distinct cpufreq governors; empty when not exposed
-    std::string started_at;
+    std::string kernel_release;          // uname release
+    std::time_t started = 0;
 };
 
 // Spins for about 100 ms to estimate the counter's frequency, which also wakes the CPU from idle.
 run_context collect_run_context();
 
 std::string format_run_context(const run_context& context);
+// Linux cpulist syntax for ascending CPU numbers: {0, 1, 2, 3, 7} gives "0-3,7".
+std::string format_cpu_list(const std::vector<int>& ascending_cpus);
 std::vector<std::string> run_context_warnings(const run_context& context);
