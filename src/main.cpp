@@ -2,10 +2,12 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <ctime>
 #include <new>
 #include <string>
 
 #include "command_line.hpp"
+#include "context_file.hpp"
 #include "progress.hpp"
 #include "run_context.hpp"
 #include "summary_output.hpp"
@@ -18,6 +20,11 @@ int print_and_exit(const std::string& text) {
         return report_stdout_failure();
     }
     return 0;
+}
+
+int print_context_file_failure(const context_file_result& result) {
+    std::fprintf(stderr, "%s\n", context_file_failure_message(result).c_str());
+    return 1;
 }
 
 int run(int argc, char** argv) {
@@ -38,8 +45,16 @@ int run(int argc, char** argv) {
     }
     std::fputc('\n', stderr);
 
+    const context_file_result header = write_context_header(context);
+    if (!header.ok) return print_context_file_failure(header);
+
     progress_meter progress = progress_start(stderr, isatty(STDERR_FILENO) == 1);
-    return run_sweep(progress);
+    const int status = run_sweep(progress);
+    if (status != 0) return status;  // no "finished:" line: the sweep is incomplete
+
+    const context_file_result finished = append_finished_line(std::time(nullptr));
+    if (!finished.ok) return print_context_file_failure(finished);
+    return 0;
 }
 
 }  // namespace
