@@ -1,0 +1,188 @@
+// context.txt: its lines byte for byte, its replacement and append, and its failures, from the
+// module and from the real binary, which must stop before any run.
+#include "context_file.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <set>
+
+#include "process_runner.hpp"
+#include "temp_dir.hpp"
+
+namespace {
+
+constexpr std::time_t START_2026_12_20_09_43_28 = 1797759808;
+
+run_context known_context() {
+    run_context context;
+    context.version = "0.1.0";
+    context.crypto_backend = "libsodium 1.0.18";
+    context.compiler = "g++ 12.2.0";
+    context.build_flags =
+        "Release, -mavx (AVX on, AVX2 off in kexbench's own code; libsodium picks its code at run "
+        "time)";
+    context.cpu_model = "AMD EPYC 7B13";
+    context.allowed_cpus = "0-14";
+    context.tsc_invariant = true;
+    context.tsc_hz = 2596123456.4;
+    context.governors = {"performance"};
+    context.kernel_release = "6.1.0-18-amd64";
+    context.started = START_2026_12_20_09_43_28;
+    return context;
+}
+
+std::set<std::string> names_in(const std::filesystem::path& dir) {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        names.insert(entry.path().filename().string());
+    }
+    return names;
+}
+
+TEST(ContextFile, HeaderHoldsTheKeysInTheirOrder) {
+    EXPECT_EQ(format_context_header(known_context()),
+              "kexbench: 0.1.0\n"
+              "crypto: libsodium 1.0.18\n"
+              "compiler: g++ 12.2.0\n"
+              "flags: Release, -mavx (AVX on, AVX2 off in kexbench's own code; libsodium picks "
+              "its code at run time)\n"
+              "cpu: AMD EPYC 7B13\n"
+              "cpus: 0-14\n"
+              "tsc_invariant: yes\n"
+              "tsc_hz: 2596123456\n"
+              "governor: performance\n"
+              "kernel: 6.1.0-18-amd64\n"
+              "started: 2026-12-20T09:43:28Z\n");
+}
+
+TEST(ContextFile, EachValueHasItsDocumentedFormEvenWhenUnknown) {
+    struct {
+        const char* name;
+        void (*change)(run_context&);
+        const char* expected_line;
+    } cases[] = {
+        {"counter not invariant", [](run_context& c) { c.tsc_invariant = false; },
+         "tsc_invariant: no\n"},
+        {"frequency rounds to the nearest Hz", [](run_context& c) { c.tsc_hz = 1999999999.5; },
+         "tsc_hz: 2000000000\n"},
+        {"frequency not estimated", [](run_context& c) { c.tsc_hz = 0.0; }, "tsc_hz: 0\n"},
+        {"frequency not a number", [](run_context& c) { c.tsc_hz = std::nan(""); }, "tsc_hz: 0\n"},
+        {"no governor exposed", [](run_context& c) { c.governors.clear(); },
+         "governor: unavailable\n"},
+        {"several governors",
+         [](run_context& c) {
+             c.governors = {"performance", "powersave"};
+         },
+         "governor: performance,powersave\n"},
+        {"newline inside a value", [](run_context& c) { c.cpu_model = " AMD\nEPYC\r "; },
+         "cpu: AMD EPYC\n"},
+        {"empty value", [](run_context& c) { c.kernel_release.clear(); }, "kernel: unknown\n"},
+        {"epoch", [](run_context& c) { c.started = 0; }, "started: 1970-01-01T00:00:00Z\n"},
+    };
+    for (const auto& c : cases) {
+        run_context context = known_context();
+        c.change(context);
+        const std::string header = format_context_header(context);
+        EXPECT_NE(header.find(c.expected_line), std::string::npos) << c.name << ":\n" << header;
+        EXPECT_EQ(std::count(header.begin(), header.end(), '\n'), 11) << c.name;
+    }
+}
+
+TEST(ContextFile, FinishedLineIsUtcInWholeSeconds) {
+    EXPECT_EQ(format_finished_line(START_2026_12_20_09_43_28 + 97),
+              "finished: 2026-12-20T09:45:05Z\n");
+}
+
+TEST(ContextFile, CpuListUsesRangesForRunsOfTwoOrMore) {
+    const struct {
+        std::vector<int> cpus;
+        const char* expected;
+    } cases[] = {
+        {{3}, "3"},
+        {{0, 1}, "0-1"},
+        {{0, 1, 2, 3, 7}, "0-3,7"},
+        {{1, 3, 5}, "1,3,5"},
+        {{0, 2, 3, 4, 10, 11}, "0,2-4,10-11"},
+        {{}, ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(format_cpu_list(c.cpus), c.expected);
+}
+
+TEST(ContextFile, HeaderReplacesAnOldFileAndTheFinishedLineFollowsIt) {
+    temp_dir dir;
+    std::ofstream(dir.path / "context.txt") << std::string(5000, 'x') << "\nfinished: old\n";
+    in_directory(dir.path, [] {
+        EXPECT_TRUE(write_context_header(known_context()).ok);
+        EXPECT_TRUE(append_finished_line(START_2026_12_20_09_43_28 + 97).ok);
+    });
+    EXPECT_EQ(read_file(dir.path / "context.txt"),
+              format_context_header(known_context()) + "finished: 2026-12-20T09:45:05Z\n");
+    EXPECT_EQ(names_in(dir.path), std::set<std::string>{"context.txt"}) << "temporary file left";
+}
+
+struct FailureCase {
+    const char* name;
+    void (*prepare)(const std::filesystem::path& file);
+    bool header;  // false: the finished line
+    const char* failed_step;
+    int os_error;
+    const char* message;
+};
+
+void PrintTo(const FailureCase& c, std::ostream* out) { *out << c.name; }
+
+class ContextFileFailure : public ::testing::TestWithParam<FailureCase> {};
+
+TEST_P(ContextFileFailure, NamesTheFileTheStepAndTheReasonAndLeavesNoTemporaryFile) {
+    const FailureCase& c = GetParam();
+    temp_dir dir;
+    if (c.prepare != nullptr) c.prepare(dir.path / "context.txt");
+    const auto before = names_in(dir.path);
+    context_file_result result;
+    in_directory(dir.path, [&] {
+        result = c.header ? write_context_header(known_context())
+                          : append_finished_line(START_2026_12_20_09_43_28);
+    });
+    EXPECT_FALSE(result.ok);
+    EXPECT_STREQ(result.failed_step, c.failed_step);
+    EXPECT_EQ(result.os_error, c.os_error) << std::strerror(result.os_error);
+    EXPECT_EQ(context_file_failure_message(result), c.message);
+    EXPECT_EQ(names_in(dir.path), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ContextFileFailure,
+    ::testing::Values(
+        FailureCase{
+            "header_over_a_directory",
+            [](const std::filesystem::path& file) { std::filesystem::create_directory(file); },
+            true, "create", EISDIR, "kexbench: cannot create context.txt: Is a directory"},
+        FailureCase{"finished_line_on_a_full_disk",
+                    [](const std::filesystem::path& file) {
+                        std::filesystem::create_symlink("/dev/full", file);
+                    },
+                    false, "write", ENOSPC,
+                    "kexbench: cannot write context.txt: No space left on device"},
+        FailureCase{"finished_line_after_the_header_was_removed", nullptr, false, "write", ENOENT,
+                    "kexbench: cannot write context.txt: No such file or directory"}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(ContextFileInTheBinary, UncreatableContextFileStopsBeforeAnyRun) {
+    temp_dir root;
+    const auto dir = root.path / "results";
+    std::filesystem::create_directories(dir / "context.txt");
+    const process_outcome outcome = run_process({KEXBENCH_BINARY, {}, dir, {}, {}});
+    ASSERT_TRUE(outcome.exited);
+    EXPECT_EQ(outcome.exit_status, 1);
+    EXPECT_NE(outcome.standard_error.find("kexbench: cannot create context.txt: Is a directory\n"),
+              std::string::npos)
+        << outcome.standard_error;
+    EXPECT_EQ(outcome.standard_output, "");
+    EXPECT_EQ(names_in(dir), std::set<std::string>{"context.txt"}) << "a result file was written";
+}
+
+}  // namespace
