@@ -2,6 +2,8 @@
 // failures that must stop it with a message and a non-zero status.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <map>
 #include <regex>
 #include <sstream>
 
@@ -116,6 +118,65 @@ TEST_F(FullSweep, RunContextGoesToStandardErrorAndProgressDoesNot) {
     // stderr is a file here, not a terminal: no progress line at all.
     EXPECT_EQ(log.find('\r'), std::string::npos);
     EXPECT_EQ(log.find(" parties, run "), std::string::npos);
+}
+
+// context.txt of the same sweep: the agreed keys in their order, the header written before the
+// first count's file and the finished line after the last one.
+TEST_F(FullSweep, ContextFileDescribesTheSweepFromStartToFinish) {
+    const std::string text = read_file(dir / "context.txt");
+    static const std::regex line_pattern("([a-z_]+): ([^\n]+)\n");
+    std::vector<std::string> keys;
+    std::map<std::string, std::string> value;
+    std::smatch match;
+    for (auto position = text.cbegin(); position != text.cend(); position = match[0].second) {
+        ASSERT_TRUE(std::regex_search(position, text.cend(), match, line_pattern,
+                                      std::regex_constants::match_continuous))
+            << "not a key: value line at offset " << (position - text.cbegin()) << ":\n"
+            << text;
+        keys.push_back(match[1]);
+        value[match[1]] = match[2];
+    }
+    const std::vector<std::string> expected_keys = {
+        "kexbench",      "crypto", "compiler", "flags",  "cpu",     "cpus",
+        "tsc_invariant", "tsc_hz", "governor", "kernel", "started", "finished"};
+    ASSERT_EQ(keys, expected_keys) << text;
+
+    // The same facts as the block on standard error.
+    const std::string& log = outcome.standard_error;
+    EXPECT_EQ(log.rfind("kexbench " + value["kexbench"] + "\n", 0), 0u) << log;
+    EXPECT_NE(log.find("crypto:    " + value["crypto"] + "\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("kernel:    " + value["kernel"] + "\n"), std::string::npos) << log;
+    EXPECT_NE(value["flags"].find("in kexbench's own code"), std::string::npos) << value["flags"];
+    EXPECT_TRUE(std::regex_match(value["cpus"], std::regex("\\d+(-\\d+)?(,\\d+(-\\d+)?)*")))
+        << value["cpus"];
+    EXPECT_TRUE(value["tsc_invariant"] == "yes" || value["tsc_invariant"] == "no");
+    ASSERT_TRUE(std::regex_match(value["tsc_hz"], std::regex("[0-9]+"))) << value["tsc_hz"];
+    const double tsc_hz = std::stod(value["tsc_hz"]);
+    EXPECT_GT(tsc_hz, 0.0);
+    std::smatch printed;
+    ASSERT_TRUE(std::regex_search(log, printed, std::regex("about (\\d+\\.\\d{3}) GHz"))) << log;
+    EXPECT_NEAR(tsc_hz / 1e9, std::stod(printed[1]), 0.0006) << "the printed estimate, in Hz";
+
+    const auto utc_seconds = [](const std::string& iso) {
+        static const std::regex iso_pattern(
+            "(\\d{4})-(\\d{2})-(\\d{2})T(\\d{2}):(\\d{2}):(\\d{2})Z");
+        std::smatch part;
+        EXPECT_TRUE(std::regex_match(iso, part, iso_pattern)) << iso;
+        if (part.empty()) return std::chrono::sys_seconds{};
+        using namespace std::chrono;
+        const auto day = year{std::stoi(part[1])} / std::stoi(part[2]) / std::stoi(part[3]);
+        return sys_days{day} + hours{std::stoi(part[4])} + minutes{std::stoi(part[5])} +
+               seconds{std::stoi(part[6])};
+    };
+    const auto file_seconds = [](const char* name) {
+        return std::chrono::floor<std::chrono::seconds>(
+            std::chrono::file_clock::to_sys(std::filesystem::last_write_time(dir / name)));
+    };
+    const auto started = utc_seconds(value["started"]);
+    const auto finished = utc_seconds(value["finished"]);
+    EXPECT_LE(started, file_seconds("3.txt")) << value["started"];
+    EXPECT_LE(file_seconds("20.txt"), finished) << value["finished"];
+    EXPECT_LE(started, finished);
 }
 
 TEST(CommandLine, HelpAndVersionPrintAndTouchNoFile) {
