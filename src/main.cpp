@@ -21,11 +21,15 @@ int print_and_exit(const std::string& text) {
 }
 
 int run(int argc, char** argv) {
-    switch (choose_action(argc, argv)) {
+    const action_choice choice = choose_action(argc, argv);
+    switch (choice.action) {
         case program_action::show_help:
             return print_and_exit(help_text());
         case program_action::show_version:
             return print_and_exit(version_text());
+        case program_action::refuse_argument:
+            std::fputs(unknown_argument_text(choice.unknown_argument).c_str(), stderr);
+            return 2;
         case program_action::sweep:
             break;
     }
