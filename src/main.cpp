@@ -6,6 +6,7 @@
 #include <string>
 
 #include "command_line.hpp"
+#include "out_of_memory.hpp"
 #include "progress.hpp"
 #include "run_context.hpp"
 #include "summary_output.hpp"
@@ -49,11 +50,13 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // The sweep reports which party count ran out of memory; this catches the rest (start-up).
+    // The sweep reports which party count ran out of memory; this catches the rest (start-up),
+    // and the terminate handler what a noexcept function let through.
+    stop_with_message_when_terminate_sees_bad_alloc();
     try {
         return run(argc, argv);
     } catch (const std::bad_alloc&) {
-        std::fputs("kexbench: out of memory; stopping\n", stderr);
+        report_out_of_memory();
         return 1;
     }
 }
