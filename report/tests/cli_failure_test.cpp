@@ -47,6 +47,10 @@ TEST(LargeInput, AFileBeyondTheBoundIsRefusedWithItsNameAndSize) {
 TEST(LargeInput, AFileThatDoesNotFitInTheMemoryLeftIsRefusedWithItsName) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the address sanitizer reserves more address space than the limit allows";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    GTEST_SKIP() << "the address sanitizer reserves more address space than the limit allows";
+#endif
 #endif
     const TempDir dir;
     // Under the size bound, but larger than the whole address space the limit leaves.
