@@ -7,10 +7,49 @@ if(NOT KEXBENCH_CRYPTO MATCHES "^(auto|monocypher|sodium)$")
   message(FATAL_ERROR "KEXBENCH_CRYPTO must be auto, monocypher or sodium, not '${KEXBENCH_CRYPTO}'")
 endif()
 
+# pkg-config also searches <prefix>/lib/pkgconfig of every CMAKE_PREFIX_PATH entry (variable or
+# environment), so a library installed under a prefix is found by either route.
+set(PKG_CONFIG_USE_CMAKE_PREFIX_PATH ON)
 find_package(PkgConfig QUIET)
 include(CheckCXXSourceCompiles)
 
+# "X.Y.Z" from the "// Monocypher version X.Y.Z" line at the top of monocypher.h, or "unknown".
+function(_kexbench_monocypher_header_version header_dirs out_var)
+  find_path(header_dir monocypher.h HINTS ${header_dirs} NO_CACHE)
+  set(version "unknown")
+  if(header_dir)
+    file(STRINGS "${header_dir}/monocypher.h" line LIMIT_INPUT 1024 LIMIT_COUNT 1
+         REGEX "^// Monocypher version [0-9]")
+    if(line)
+      string(REGEX REPLACE "^// Monocypher version ([^ \t\r\n]+).*" "\\1" version "${line}")
+    endif()
+  endif()
+  set(${out_var} "${version}" PARENT_SCOPE)
+endfunction()
+
+# Whether the program links against the Monocypher found; the result is not cached, so that a
+# changed prefix is tested again.
+function(_kexbench_monocypher_links result_var source)
+  unset(${result_var} CACHE)
+  check_cxx_source_compiles("#include <monocypher.h>\n${source}" ${result_var})
+  set(${result_var} "${${result_var}}" PARENT_SCOPE)
+  unset(${result_var} CACHE)
+endfunction()
+
 function(_kexbench_find_monocypher)
+  # Found paths are cached; when the places to look change, look again.
+  set(search_places "PKG_CONFIG_PATH=$ENV{PKG_CONFIG_PATH} CMAKE_PREFIX_PATH=$ENV{CMAKE_PREFIX_PATH};${CMAKE_PREFIX_PATH}")
+  if(NOT search_places STREQUAL "${KEXBENCH_MONOCYPHER_SEARCH_PLACES}")
+    unset(MONOCYPHER_FOUND CACHE)
+    unset(MONOCYPHER_HEADER_DIR CACHE)
+    unset(MONOCYPHER_LIBRARY CACHE)
+    get_cmake_property(cached CACHE_VARIABLES)
+    list(FILTER cached INCLUDE REGEX "^pkgcfg_lib_MONOCYPHER_")
+    foreach(variable IN LISTS cached)
+      unset(${variable} CACHE)
+    endforeach()
+  endif()
+  set(KEXBENCH_MONOCYPHER_SEARCH_PLACES "${search_places}" CACHE INTERNAL "")
   set(found FALSE)
   if(PkgConfig_FOUND)
     pkg_check_modules(MONOCYPHER QUIET IMPORTED_TARGET GLOBAL monocypher)
@@ -18,7 +57,7 @@ function(_kexbench_find_monocypher)
       add_library(kexbench::crypto_dependency ALIAS PkgConfig::MONOCYPHER)
       set(include_dirs ${MONOCYPHER_INCLUDE_DIRS})
       set(libraries ${MONOCYPHER_LINK_LIBRARIES})
-      set(version ${MONOCYPHER_VERSION})
+      set(version "${MONOCYPHER_VERSION}")
       set(found TRUE)
     endif()
   endif()
@@ -33,25 +72,48 @@ function(_kexbench_find_monocypher)
       add_library(kexbench::crypto_dependency ALIAS kexbench_monocypher)
       set(include_dirs ${MONOCYPHER_HEADER_DIR})
       set(libraries ${MONOCYPHER_LIBRARY})
-      set(version "unknown")
+      set(version "")
       set(found TRUE)
     endif()
   endif()
-  if(found)
-    # 3.x offers crypto_key_exchange itself; 4.x dropped it.
-    set(CMAKE_REQUIRED_INCLUDES ${include_dirs})
-    set(CMAKE_REQUIRED_LIBRARIES ${libraries})
-    check_cxx_source_compiles([=[
-      #include <monocypher.h>
-      int main() { unsigned char k[32] = {0}; crypto_key_exchange(k, k, k); return k[0]; }
-    ]=] KEXBENCH_MONOCYPHER_HAS_KEY_EXCHANGE)
-    if(KEXBENCH_MONOCYPHER_HAS_KEY_EXCHANGE)
-      set(KEXBENCH_CRYPTO_BACKEND monocypher3 PARENT_SCOPE)
-    else()
-      set(KEXBENCH_CRYPTO_BACKEND monocypher4 PARENT_SCOPE)
-    endif()
-    set(KEXBENCH_CRYPTO_VERSION "${version}" PARENT_SCOPE)
+  if(NOT found)
+    return()
   endif()
+  if(NOT version)
+    _kexbench_monocypher_header_version("${include_dirs}" version)
+  endif()
+
+  # Each release line is recognised by what the build calls: 3.x has crypto_key_exchange and
+  # crypto_hchacha20; 4.x dropped crypto_key_exchange (rebuilt in the crypto layer) and renamed
+  # HChaCha20 to crypto_chacha20_h. A library that fits neither stops the configuration rather
+  # than being taken for one of them.
+  set(CMAKE_REQUIRED_INCLUDES ${include_dirs})
+  set(CMAKE_REQUIRED_LIBRARIES ${libraries})
+  set(CMAKE_REQUIRED_QUIET ON)
+  set(key [=[unsigned char k[32] = {0}; const unsigned char in[16] = {0};]=])
+  _kexbench_monocypher_links(has_key_exchange
+    "int main() { ${key} crypto_key_exchange(k, k, k); return k[0]; }")
+  _kexbench_monocypher_links(has_3_interface
+    "int main() { ${key} crypto_x25519_public_key(k, k); crypto_x25519(k, k, k);
+                  crypto_hchacha20(k, k, in); crypto_key_exchange(k, k, k); return k[0]; }")
+  _kexbench_monocypher_links(has_4_interface
+    "int main() { ${key} crypto_x25519_public_key(k, k); crypto_x25519(k, k, k);
+                  crypto_chacha20_h(k, k, in); return k[0]; }")
+  if(has_3_interface)
+    set(backend monocypher3)
+  elseif(has_4_interface AND NOT has_key_exchange)
+    set(backend monocypher4)
+  else()
+    message(FATAL_ERROR
+      "Monocypher ${version} was found (headers: '${include_dirs}', library: '${libraries}'), "
+      "but it fits neither release line kexbench builds on: 3.x (crypto_key_exchange, "
+      "crypto_x25519_public_key, crypto_x25519 and crypto_hchacha20 link) nor 4.x "
+      "(crypto_x25519_public_key, crypto_x25519 and crypto_chacha20_h link, crypto_key_exchange "
+      "absent). Check the installation, or choose libsodium with -DKEXBENCH_CRYPTO=sodium. "
+      "The failed test programs are in the configure logs under CMakeFiles.")
+  endif()
+  set(KEXBENCH_CRYPTO_BACKEND ${backend} PARENT_SCOPE)
+  set(KEXBENCH_CRYPTO_VERSION "${version}" PARENT_SCOPE)
 endfunction()
 
 function(_kexbench_find_sodium)

@@ -8,13 +8,23 @@
 #define KEXBENCH_VERSION "unknown"
 #endif
 
-program_action choose_action(int argc, const char* const* argv) {
+action_choice choose_action(int argc, const char* const* argv) {
+    // An unknown argument anywhere wins over --help and --version: it may be a mistyped option
+    // that the user expected to change the sweep.
+    action_choice choice{program_action::sweep, {}};
     for (int i = 1; i < argc; ++i) {
         const std::string_view argument = argv[i];
-        if (argument == "--help" || argument == "-h") return program_action::show_help;
-        if (argument == "--version") return program_action::show_version;
+        if (argument == "--help" || argument == "-h") {
+            if (choice.action == program_action::sweep) choice.action = program_action::show_help;
+        } else if (argument == "--version") {
+            if (choice.action == program_action::sweep) {
+                choice.action = program_action::show_version;
+            }
+        } else {
+            return {program_action::refuse_argument, argument};
+        }
     }
-    return program_action::sweep;
+    return choice;
 }
 
 std::string help_text() {
@@ -30,7 +40,12 @@ std::string help_text() {
            "error. A full sweep takes a few minutes of one core (about 4.5 minutes with\n"
            "libsodium on a 2 GHz server core).\n"
            "\n"
-           "Other arguments are ignored.\n";
+           "Any other argument is refused with exit status 2, before anything is run or\n"
+           "written.\n";
+}
+
+std::string unknown_argument_text(std::string_view argument) {
+    return "kexbench: unknown argument '" + std::string(argument) + "' (see --help)\n";
 }
 
 std::string version_text() {

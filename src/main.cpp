@@ -8,6 +8,7 @@
 
 #include "command_line.hpp"
 #include "context_file.hpp"
+#include "out_of_memory.hpp"
 #include "progress.hpp"
 #include "run_context.hpp"
 #include "summary_output.hpp"
@@ -28,11 +29,15 @@ int print_context_file_failure(const context_file_result& result) {
 }
 
 int run(int argc, char** argv) {
-    switch (choose_action(argc, argv)) {
+    const action_choice choice = choose_action(argc, argv);
+    switch (choice.action) {
         case program_action::show_help:
             return print_and_exit(help_text());
         case program_action::show_version:
             return print_and_exit(version_text());
+        case program_action::refuse_argument:
+            std::fputs(unknown_argument_text(choice.unknown_argument).c_str(), stderr);
+            return 2;
         case program_action::sweep:
             break;
     }
@@ -60,11 +65,13 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // The sweep reports which party count ran out of memory; this catches the rest (start-up).
+    // The sweep reports which party count ran out of memory; this catches the rest (start-up),
+    // and the terminate handler what a noexcept function let through.
+    stop_with_message_when_terminate_sees_bad_alloc();
     try {
         return run(argc, argv);
     } catch (const std::bad_alloc&) {
-        std::fputs("kexbench: out of memory; stopping\n", stderr);
+        report_out_of_memory();
         return 1;
     }
 }

@@ -1,8 +1,11 @@
 #include "run_context.hpp"
 
 #include <cpuid.h>
+#include <dirent.h>
+#include <fcntl.h>
 #include <sched.h>
 #include <sys/utsname.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -10,6 +13,9 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <new>
+#include <string_view>
 
 #include "crypto.hpp"
 #include "cycle_counter.hpp"
@@ -122,16 +128,32 @@ std::string kernel_release() {
     return names.release;
 }
 
+// With plain system calls rather than std::filesystem: parts of directory_iterator are noexcept
+// and allocate, so an allocation failure there ended the program by std::terminate instead of
+// reaching the out-of-memory message.
 std::vector<std::string> cpufreq_governors() {
+    const std::string cpu_folder = "/sys/devices/system/cpu/";
+    const std::unique_ptr<DIR, int (*)(DIR*)> folder(opendir(cpu_folder.c_str()), closedir);
+    if (folder == nullptr && errno == ENOMEM) throw std::bad_alloc();
     std::vector<std::string> governors;
-    std::error_code error;
-    for (const auto& entry :
-         std::filesystem::directory_iterator("/sys/devices/system/cpu", error)) {
-        std::ifstream file(entry.path() / "cpufreq" / "scaling_governor");
-        std::string governor;
-        if (file >> governor &&
-            std::find(governors.begin(), governors.end(), governor) == governors.end()) {
-            governors.push_back(governor);
+    if (folder == nullptr) return governors;
+    while (const dirent* entry = readdir(folder.get())) {
+        const std::string_view name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        const std::string path = cpu_folder + std::string(name) + "/cpufreq/scaling_governor";
+        const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) continue;
+        char text[64];
+        const ssize_t length = read(fd, text, sizeof text);
+        close(fd);
+        if (length <= 0) continue;
+        const std::string_view content(text, static_cast<std::size_t>(length));
+        const std::size_t start = content.find_first_not_of(" \t\n");
+        if (start == std::string_view::npos) continue;
+        const std::size_t end = content.find_first_of(" \t\n", start);
+        std::string governor(content.substr(start, end - start));
+        if (std::find(governors.begin(), governors.end(), governor) == governors.end()) {
+            governors.push_back(std::move(governor));
         }
     }
     std::sort(governors.begin(), governors.end());

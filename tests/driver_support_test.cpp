@@ -10,22 +10,30 @@
 
 namespace {
 
-TEST(CommandLine, OnlyHelpAndVersionChangeWhatHappens) {
+TEST(CommandLine, OnlyHelpAndVersionAreKnownAndAnythingElseIsRefused) {
     struct {
         std::vector<const char*> arguments;
         program_action expected;
+        const char* unknown;  // the argument named in the refusal
     } cases[] = {
-        {{"kexbench"}, program_action::sweep},
-        {{"kexbench", "--helpful", "-x", "3"}, program_action::sweep},
-        {{"kexbench", "--help"}, program_action::show_help},
-        {{"kexbench", "ignored", "-h"}, program_action::show_help},
-        {{"kexbench", "--version"}, program_action::show_version},
+        {{"kexbench"}, program_action::sweep, ""},
+        {{"kexbench", "--help"}, program_action::show_help, ""},
+        {{"kexbench", "-h"}, program_action::show_help, ""},
+        {{"kexbench", "--version"}, program_action::show_version, ""},
+        {{"kexbench", "--version", "--help"}, program_action::show_version, ""},
+        {{"kexbench", "--helpful", "-x", "3"}, program_action::refuse_argument, "--helpful"},
+        {{"kexbench", "-V"}, program_action::refuse_argument, "-V"},
+        {{"kexbench", "--help", "--runs"}, program_action::refuse_argument, "--runs"},
+        {{"kexbench", "-h", ""}, program_action::refuse_argument, ""},
+        {{"kexbench", "--"}, program_action::refuse_argument, "--"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(choose_action(static_cast<int>(c.arguments.size()), c.arguments.data()),
-                  c.expected)
-            << c.arguments.back();
+        const action_choice choice =
+            choose_action(static_cast<int>(c.arguments.size()), c.arguments.data());
+        EXPECT_EQ(choice.action, c.expected) << c.arguments.back();
+        EXPECT_EQ(choice.unknown_argument, c.unknown) << c.arguments.back();
     }
+    EXPECT_EQ(unknown_argument_text("-V"), "kexbench: unknown argument '-V' (see --help)\n");
 }
 
 TEST(Progress, WorkGrowsWithTheSquareOfThePartyCount) {

@@ -1,10 +1,13 @@
 // The standard-output lines and the per-count cycle file, byte for byte, and their failures.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <set>
 
 #include "cycle_file.hpp"
 #include "party.hpp"
@@ -70,6 +73,90 @@ TEST_F(CycleFile, ReplacesAnExistingLongerFile) {
     ASSERT_TRUE(result.ok);
     EXPECT_STREQ(result.name, "12.txt");
     EXPECT_EQ(read_file(dir.path / "12.txt"), expected_content());
+}
+
+std::set<std::string> file_names(const std::filesystem::path& dir) {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        names.insert(entry.path().filename().string());
+    }
+    return names;
+}
+
+TEST_F(CycleFile, LeavesOnlyTheResultFileWithTheUsualPermissions) {
+    const mode_t previous_mask = umask(022);
+    cycle_file_result result{};
+    in_directory(dir.path, [&] { result = write_cycle_file(3, results.data()); });
+    umask(previous_mask);
+    ASSERT_TRUE(result.ok);
+    EXPECT_EQ(file_names(dir.path), std::set<std::string>{"3.txt"});
+    struct stat info {};
+    ASSERT_EQ(stat((dir.path / "3.txt").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0644u);
+}
+
+// A stream over the temporary file's descriptor that fails at one chosen step, as a full disk or
+// a network file system can: after a byte budget for writes, or only at the close.
+struct planted_failure {
+    std::size_t write_budget;
+    bool fail_close;
+    int os_error;
+};
+planted_failure planted{};
+
+std::FILE* open_failing_stream(int fd) {
+    cookie_io_functions_t functions{};
+    functions.write = [](void* cookie, const char* data, std::size_t size) -> ssize_t {
+        if (size > planted.write_budget) {
+            errno = planted.os_error;
+            return -1;
+        }
+        planted.write_budget -= size;
+        return write(static_cast<int>(reinterpret_cast<std::intptr_t>(cookie)), data, size);
+    };
+    functions.close = [](void* cookie) {
+        close(static_cast<int>(reinterpret_cast<std::intptr_t>(cookie)));
+        if (!planted.fail_close) return 0;
+        errno = planted.os_error;
+        return -1;
+    };
+    return fopencookie(reinterpret_cast<void*>(static_cast<std::intptr_t>(fd)), "w", functions);
+}
+
+TEST_F(CycleFile, AFailedWriteOrCloseKeepsTheEarlierFileAndLeavesNothingElse) {
+    const struct {
+        const char* name;
+        planted_failure failure;
+    } cases[] = {
+        {"first_write", {0, false, ENOSPC}},
+        // The stream buffers 8 KiB: the first block is stored, the rest fails at the flush.
+        {"the_final_flush", {8192, false, ENOSPC}},
+        // Every write succeeds: only checking the close notices that the data is not stored.
+        {"only_the_close", {SIZE_MAX, true, EIO}},
+    };
+    const std::string earlier = "17,18,19,";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(dir.path / "5.txt") << earlier;
+        planted = c.failure;
+        cycle_file_result result{};
+        in_directory(dir.path,
+                     [&] { result = write_cycle_file(5, results.data(), open_failing_stream); });
+        EXPECT_FALSE(result.ok);
+        EXPECT_STREQ(result.name, "5.txt");
+        EXPECT_STREQ(result.failed_step, "write");
+        EXPECT_EQ(result.os_error, c.failure.os_error) << std::strerror(result.os_error);
+        EXPECT_EQ(read_file(dir.path / "5.txt"), earlier);
+        EXPECT_EQ(file_names(dir.path), std::set<std::string>{"5.txt"});
+    }
+    // The same stream without a planted failure stores the file, so the cases above fail for
+    // the planted reason only.
+    planted = {SIZE_MAX, false, 0};
+    cycle_file_result result{};
+    in_directory(dir.path,
+                 [&] { result = write_cycle_file(5, results.data(), open_failing_stream); });
+    ASSERT_TRUE(result.ok);
+    EXPECT_EQ(read_file(dir.path / "5.txt"), expected_content());
 }
 
 struct FailureCase {

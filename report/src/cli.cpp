@@ -1,7 +1,10 @@
 #include "cli.hpp"
 
 #include <CLI/CLI.hpp>
+#include <cerrno>
+#include <cstring>
 #include <map>
+#include <ostream>
 
 namespace kexbench::report {
 
@@ -40,8 +43,16 @@ std::variant<Options, int> parse_command_line(int argc, const char* const* argv,
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {
+        errno = 0;
         const int status = app.exit(error, out, err);
-        return status == 0 ? kExitSuccess : kExitUsage;
+        if (status != 0) return kExitUsage;
+        // Help and the version are the output asked for: a full disk or a closed stdout fails.
+        if (!out.flush()) {
+            err << "kexbench-report: cannot write to standard output"
+                << (errno != 0 ? std::string(": ") + std::strerror(errno) : std::string()) << '\n';
+            return kExitBadInput;
+        }
+        return kExitSuccess;
     }
     options.folders.push_back(folder_a);
     if (folder_b) options.folders.push_back(*folder_b);

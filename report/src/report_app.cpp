@@ -2,7 +2,10 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <optional>
 #include <ostream>
+#include <string>
 
 #include "chart.hpp"
 #include "comparison.hpp"
@@ -14,6 +17,32 @@ namespace kexbench::report {
 namespace {
 
 constexpr const char* kProgram = "kexbench-report: ";
+
+// Why the chart path is one of the files the report reads, if it is: an existing result file
+// reached by any path or link, or a result-file name in an input folder (the file may appear
+// before a later run, and a second sweep must not find a chart there).
+std::optional<std::string> chart_path_is_an_input(const Options& options) {
+    if (!options.svg_path) return std::nullopt;
+    const std::filesystem::path chart = *options.svg_path;
+    const std::filesystem::path chart_folder =
+        chart.parent_path().empty() ? std::filesystem::path(".") : chart.parent_path();
+    const bool has_result_name = party_count_from_file_name(chart.filename().string()).has_value();
+    for (const std::filesystem::path folder : options.folders) {
+        std::error_code error;
+        if (has_result_name && std::filesystem::equivalent(chart_folder, folder, error))
+            return "--svg " + chart.string() + " is a result file name in " + folder.string() +
+                   ", a folder being read";
+        std::filesystem::directory_iterator entries(folder, error);
+        for (const std::filesystem::directory_iterator end; !error && entries != end;
+             entries.increment(error)) {
+            const std::filesystem::path& input = entries->path();
+            if (party_count_from_file_name(input.filename().string()) &&
+                std::filesystem::equivalent(chart, input, error))
+                return "--svg " + chart.string() + " is " + input.string() + ", a file being read";
+        }
+    }
+    return std::nullopt;
+}
 
 std::string summarise(const Options& options) {
     const Sweep sweep = load_sweep(options.folders.front());
@@ -42,6 +71,10 @@ std::string compare(const Options& options) {
 }  // namespace
 
 int run_report(const Options& options, std::ostream& out, std::ostream& err) {
+    if (const auto clash = chart_path_is_an_input(options)) {
+        err << kProgram << *clash << "; choose another chart path\n";
+        return kExitUsage;
+    }
     try {
         const std::string text =
             options.folders.size() == 1 ? summarise(options) : compare(options);

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <new>
 
 #include "result_parser.hpp"
 
@@ -32,6 +33,40 @@ class FileDescriptor {
     throw InputError(path.string() + ": " + what + ": " + std::strerror(error));
 }
 
+[[noreturn]] void fail_too_large(const std::filesystem::path& path, std::uint64_t size) {
+    throw InputError(path.string() + ": cannot load: " + std::to_string(size) +
+                     " bytes, more than the " + std::to_string(kMaxLoadedFileBytes) +
+                     " bytes a result file may have");
+}
+
+[[noreturn]] void fail_out_of_memory(const std::filesystem::path& path) {
+    throw InputError(path.string() + ": cannot load: out of memory");
+}
+
+std::string read_open_file(const std::filesystem::path& path, int fd, std::uint64_t size) {
+    std::string content;
+    // One spare byte so that a file of the size fstat saw is read in one go and EOF is seen next.
+    content.resize(static_cast<std::size_t>(size) + 1);
+    std::size_t used = 0;
+    for (;;) {
+        if (used == content.size()) {
+            // The file grew since fstat and may keep growing, so the bound applies here too.
+            if (used > kMaxLoadedFileBytes) fail_too_large(path, used);
+            content.resize(content.size() * 2);
+        }
+        const ssize_t got = ::read(fd, content.data() + used, content.size() - used);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            fail(path, "cannot read", errno);
+        }
+        if (got == 0) break;
+        used += static_cast<std::size_t>(got);
+    }
+    if (used > kMaxLoadedFileBytes) fail_too_large(path, used);
+    content.resize(used);
+    return content;
+}
+
 }  // namespace
 
 std::string read_regular_file(const std::filesystem::path& path) {
@@ -45,22 +80,13 @@ std::string read_regular_file(const std::filesystem::path& path) {
     if (!S_ISREG(info.st_mode))
         throw InputError(path.string() + ": cannot read: not a regular file");
 
-    std::string content;
-    // One spare byte so that a file of the size fstat saw is read in one go and EOF is seen next.
-    content.resize(static_cast<std::size_t>(info.st_size) + 1);
-    std::size_t used = 0;
-    for (;;) {
-        if (used == content.size()) content.resize(content.size() * 2);
-        const ssize_t got = ::read(fd.get(), content.data() + used, content.size() - used);
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            fail(path, "cannot read", errno);
-        }
-        if (got == 0) break;
-        used += static_cast<std::size_t>(got);
+    const auto size = static_cast<std::uint64_t>(info.st_size);
+    if (size > kMaxLoadedFileBytes) fail_too_large(path, size);
+    try {
+        return read_open_file(path, fd.get(), size);
+    } catch (const std::bad_alloc&) {
+        fail_out_of_memory(path);
     }
-    content.resize(used);
-    return content;
 }
 
 std::vector<std::uint64_t> read_result_file(const std::filesystem::path& path) {
@@ -69,6 +95,8 @@ std::vector<std::uint64_t> read_result_file(const std::filesystem::path& path) {
         return parse_result_values(content);
     } catch (const ResultParseError& error) {
         throw InputError(path.string() + ": " + error.what());
+    } catch (const std::bad_alloc&) {
+        fail_out_of_memory(path);
     }
 }
 

@@ -16,8 +16,13 @@ class InputError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// The largest file read_regular_file loads: far beyond a sweep's result file (1000 values of at
+// most 21 bytes each) yet small enough to load on any machine the tool runs on.
+inline constexpr std::uint64_t kMaxLoadedFileBytes = 64ull << 20;
+
 // The whole content of a regular file. FIFOs, devices and folders are refused rather than read,
-// so that a stray named pipe cannot make the tool hang.
+// so that a stray named pipe cannot make the tool hang; so are files larger than
+// kMaxLoadedFileBytes, and files that do not fit in the memory left.
 std::string read_regular_file(const std::filesystem::path& path);
 
 std::vector<std::uint64_t> read_result_file(const std::filesystem::path& path);
