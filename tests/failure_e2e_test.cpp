@@ -143,9 +143,12 @@ full_disk_outcome run_on_full_disk(const temp_dir& root, const std::string& earl
     return outcome;
 }
 
+constexpr std::size_t CONTEXT_FILE_BLOCK = 4096;
+
 TEST(FullDisk, LeavesTheEarlierResultFileAsItWasAndNoPartialFile) {
     // About 7 KB of values for 3 parties, written in 4 KiB blocks: the first block fails, or
-    // the first is stored and a later one fails.
+    // the first is stored and a later one fails. One more block is left for context.txt, which
+    // is written before the first run.
     const struct {
         const char* name;
         std::size_t bytes_left;
@@ -154,7 +157,8 @@ TEST(FullDisk, LeavesTheEarlierResultFileAsItWasAndNoPartialFile) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         temp_dir root;
-        const full_disk_outcome outcome = run_on_full_disk(root, earlier, c.bytes_left);
+        const full_disk_outcome outcome =
+            run_on_full_disk(root, earlier, c.bytes_left + CONTEXT_FILE_BLOCK);
         if (outcome.skipped) {
             GTEST_SKIP() << "needs root to mount a small tmpfs in a private mount namespace "
                             "(unshare -m): "
@@ -167,7 +171,7 @@ TEST(FullDisk, LeavesTheEarlierResultFileAsItWasAndNoPartialFile) {
             << outcome.run.standard_error;
         EXPECT_EQ(outcome.run.standard_output, "") << "no 'Wrote to' for a file not written";
         EXPECT_EQ(outcome.earlier_file_after, earlier);
-        EXPECT_EQ(outcome.names_after, (std::set<std::string>{"3.txt", "filler"}));
+        EXPECT_EQ(outcome.names_after, (std::set<std::string>{"3.txt", "context.txt", "filler"}));
     }
 }
 
