@@ -1,0 +1,185 @@
+// What run_protocol's stored cycle window holds, work item by work item. Every piece of work the
+// run can do (allocation, release, device open and read, public key, key exchange) is a fake
+// that moves a virtual cycle counter by its own power of 1000, so a stored window read in base
+// 1000 says how many of each it contains. The real party and random-source code runs unchanged.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <ostream>
+
+#include "crypto.hpp"
+#include "device_io.hpp"
+#include "party.hpp"
+#include "random_source.hpp"
+#include "virtual_cycle_counter.hpp"
+
+namespace {
+
+enum class work { allocation, release, device_open, device_read, public_key, key_exchange };
+constexpr int WORK_KINDS = 6;
+
+constexpr std::uint64_t cost_of(work kind) {
+    std::uint64_t cost = 1;
+    for (int k = 0; k < static_cast<int>(kind); ++k) cost *= 1000;
+    return cost;
+}
+
+// Only the call under test is charged; the test framework allocates as it likes.
+bool charging = false;
+
+void charge(work kind) {
+    if (charging) virtual_cycle_counter::advance(cost_of(kind));
+}
+
+struct work_counts {
+    int allocations, releases, device_opens, device_reads, public_keys, key_exchanges;
+    bool operator==(const work_counts&) const = default;
+};
+
+void PrintTo(const work_counts& c, std::ostream* out) {
+    if (c.allocations < 0) {
+        *out << "{more than any run costs: a window taken the wrong way round?}";
+        return;
+    }
+    *out << "{" << c.allocations << " allocations, " << c.releases << " releases, "
+         << c.device_opens << " device opens, " << c.device_reads << " device reads, "
+         << c.public_keys << " public keys, " << c.key_exchanges << " key exchanges}";
+}
+
+work_counts decode(std::uint64_t cycles) {
+    std::array<int, WORK_KINDS> digits{};
+    for (int& digit : digits) {
+        digit = static_cast<int>(cycles % 1000);
+        cycles /= 1000;
+    }
+    if (cycles != 0) return {-1, -1, -1, -1, -1, -1};  // more than any run here can cost
+    // In the order of work_counts, which is the order of the work kinds.
+    return {digits[0], digits[1], digits[2], digits[3], digits[4], digits[5]};
+}
+
+constexpr int FAKE_DEVICE_FD = 3;
+
+}  // namespace
+
+// The fakes the run links against instead of the device calls and the crypto library.
+int device_open_read_only(const char*) {
+    charge(work::device_open);
+    return FAKE_DEVICE_FD;
+}
+
+long device_read(int, void* buffer, std::size_t length) {
+    charge(work::device_read);
+    std::memset(buffer, 0x5a, length);
+    return static_cast<long>(length);
+}
+
+void device_sleep_one_second() {}
+
+extern "C" void crypto_x25519_public_key(std::uint8_t public_key_out[32],
+                                         const std::uint8_t secret_key[32]) {
+    charge(work::public_key);
+    std::memcpy(public_key_out, secret_key, 32);
+}
+
+extern "C" void crypto_key_exchange(std::uint8_t shared_key[32], const std::uint8_t*,
+                                    const std::uint8_t*) {
+    charge(work::key_exchange);
+    std::memset(shared_key, 0, 32);
+}
+
+// Every heap allocation and release of the program goes through these.
+namespace {
+
+void* charged_allocate(std::size_t size) {
+    void* block = std::malloc(size == 0 ? 1 : size);
+    if (block != nullptr) charge(work::allocation);
+    return block;
+}
+
+void charged_release(void* block) {
+    if (block != nullptr) charge(work::release);
+    std::free(block);
+}
+
+}  // namespace
+
+void* operator new(std::size_t size) {
+    void* block = charged_allocate(size);
+    if (block == nullptr) throw std::bad_alloc();
+    return block;
+}
+void* operator new[](std::size_t size) {
+    void* block = charged_allocate(size);
+    if (block == nullptr) throw std::bad_alloc();
+    return block;
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    return charged_allocate(size);
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+    return charged_allocate(size);
+}
+void operator delete(void* block) noexcept { charged_release(block); }
+void operator delete[](void* block) noexcept { charged_release(block); }
+void operator delete(void* block, std::size_t) noexcept { charged_release(block); }
+void operator delete[](void* block, std::size_t) noexcept { charged_release(block); }
+
+namespace {
+
+struct window_case {
+    const char* name;
+    int parties;
+    bool device_already_open;
+    work_counts stored_window;
+    work_counts whole_run;
+};
+
+void PrintTo(const window_case& c, std::ostream* out) { *out << c.name; }
+
+class StoredWindow : public ::testing::TestWithParam<window_case> {};
+
+// The window holds key generation and the exchanges: N device reads, N public keys, N slot tables
+// of N slots (N x (N + 1) allocations) and N x (N - 1) exchanges, plus the device's opening in
+// the process's first run. The list and records (N + 1 allocations) and the whole teardown stay
+// outside; the driver's own window, around the call, sees everything.
+TEST_P(StoredWindow, HoldsExactlyKeyGenerationAndExchanges) {
+    const window_case& c = GetParam();
+    random_fd = c.device_already_open ? FAKE_DEVICE_FD : -1;
+    constexpr int RUN_INDEX = 417;
+    std::array<std::uint64_t, RUNS> results{};
+
+    // Far from zero, so that a window taken the wrong way round cannot decode to anything.
+    const virtual_cycle_counter counter(1ull << 40);
+    if (!counter.active()) GTEST_SKIP() << counter.unavailable_reason();
+    const std::uint64_t before = virtual_cycle_counter::now();
+    charging = true;
+    const int status = run_protocol(c.parties, results.data(), RUN_INDEX);
+    charging = false;
+    const std::uint64_t whole_run = virtual_cycle_counter::now() - before;
+
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(decode(results[RUN_INDEX]), c.stored_window)
+        << "stored window: " << results[RUN_INDEX] << " cycles";
+    EXPECT_EQ(decode(whole_run), c.whole_run) << "whole run: " << whole_run << " cycles";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StoredWindow,
+    ::testing::Values(
+        window_case{"first_run_of_the_process_opens_the_device_inside_the_window",
+                    3,
+                    false,
+                    {12, 0, 1, 3, 3, 6},
+                    {16, 16, 1, 3, 3, 6}},
+        window_case{"three_parties", 3, true, {12, 0, 0, 3, 3, 6}, {16, 16, 0, 3, 3, 6}},
+        window_case{
+            "twenty_parties", 20, true, {420, 0, 0, 20, 20, 380}, {441, 441, 0, 20, 20, 380}},
+        window_case{"one_party", 1, true, {2, 0, 0, 1, 1, 0}, {4, 4, 0, 1, 1, 0}},
+        window_case{"no_parties", 0, false, {0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0}},
+        window_case{"negative_count", -4, false, {0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0}}),
+    [](const auto& info) { return info.param.name; });
+
+}  // namespace

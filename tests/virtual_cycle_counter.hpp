@@ -1,0 +1,28 @@
+// A cycle counter that a test moves by hand: while one is alive, every RDTSC in this thread traps
+// and reads the test's value, so the unchanged measured code can be checked window by window.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// One at a time. The kernel makes RDTSC fault (prctl PR_SET_TSC) and a SIGSEGV handler serves
+// the value; nothing in the program under test is replaced.
+class virtual_cycle_counter {
+  public:
+    explicit virtual_cycle_counter(std::uint64_t start);
+    ~virtual_cycle_counter();
+    virtual_cycle_counter(const virtual_cycle_counter&) = delete;
+    virtual_cycle_counter& operator=(const virtual_cycle_counter&) = delete;
+
+    // False where the kernel cannot trap RDTSC; unavailable_reason() then says why.
+    bool active() const { return active_; }
+    const std::string& unavailable_reason() const { return unavailable_reason_; }
+
+    static void advance(std::uint64_t cycles);
+    static std::uint64_t now();
+    static std::uint64_t reads();
+
+  private:
+    bool active_ = false;
+    std::string unavailable_reason_;
+};
