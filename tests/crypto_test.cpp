@@ -4,6 +4,10 @@
 
 #include "hex.hpp"
 
+#ifdef KEXBENCH_CRYPTO_SODIUM
+#include <sodium.h>
+#endif
+
 namespace {
 
 // RFC 7748, section 6.1.
@@ -93,5 +97,28 @@ TEST(Crypto, BackendNamesItself) {
     EXPECT_TRUE(description.rfind("libsodium ", 0) == 0 || description.rfind("Monocypher ", 0) == 0)
         << description;
 }
+
+#ifdef KEXBENCH_CRYPTO_SODIUM
+// The benchmark derives its first key inside a measured window, so libsodium must be initialised
+// before the first call into this layer, not by it. What tells the two apart is the library's
+// state before any key was derived in the process: asked then, sodium_init says 1 only if it has
+// already run. So it is asked once, before any test (and after every static initialiser); asked
+// inside a test, it would also say 1 when an earlier test's key had initialised it.
+int sodium_init_before_any_key = -2;
+
+class AskSodiumInitBeforeAnyKey : public ::testing::Environment {
+  public:
+    void SetUp() override { sodium_init_before_any_key = sodium_init(); }
+};
+
+[[maybe_unused]] ::testing::Environment* const ask_sodium_init =
+    ::testing::AddGlobalTestEnvironment(new AskSodiumInitBeforeAnyKey);
+
+TEST(Crypto, LibsodiumIsReadyBeforeTheFirstKey) {
+    EXPECT_EQ(sodium_init_before_any_key, 1)
+        << "0: libsodium was first initialised by the test, so the layer leaves it to a later "
+           "call; -1: initialisation failed";
+}
+#endif
 
 }  // namespace
