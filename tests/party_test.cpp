@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "crypto.hpp"
+#include "cycle_counter.hpp"
 
 namespace {
 
@@ -71,9 +72,14 @@ TEST(Party, NoSlotsForNonPositiveCounts) {
 
 TEST(Party, RunProtocolStoresAPlausibleWindow) {
     std::vector<std::uint64_t> results(RUNS, 0);
+    const std::uint64_t before = cycle_count();
     EXPECT_EQ(run_protocol(3, results.data(), RUNS - 1), 0);
-    // Three key pairs and six derivations take far more than a thousand cycles.
+    const std::uint64_t after = cycle_count();
+    // Three key pairs and six derivations take far more than a thousand cycles; the stored window
+    // lies inside the call, which also allocates and frees, so it is shorter than the call. A
+    // window taken the wrong way round wraps to nearly 2^64 and fails the second check.
     EXPECT_GT(results[RUNS - 1], 1000u);
+    EXPECT_LT(results[RUNS - 1], after - before);
 }
 
 }  // namespace
