@@ -1,5 +1,6 @@
 // Runs a program in a given working directory with its output sent to files, and returns how it
-// ended; for tests that drive the real binaries.
+// ended, or stops it once its standard output shows a given text; for tests that drive the real
+// binaries.
 #pragma once
 
 #include <filesystem>
@@ -22,3 +23,9 @@ struct process_request {
 };
 
 process_outcome run_process(const process_request& request);
+
+// Like run_process, with standard output read through a pipe: once it contains stop_marker (or
+// after timeout_seconds, or at the program's end) the program is killed and what it wrote so far
+// is returned; standard_output ends at the read that completed the marker.
+process_outcome run_process_until_output(const process_request& request,
+                                         const std::string& stop_marker, int timeout_seconds);
