@@ -86,7 +86,22 @@ TEST_F(FullSweep, StandardOutputIsEighteenBlocksEachAfterItsWroteLine) {
         const parsed_block& block = blocks[i];
         EXPECT_EQ(block.parties, FIRST_COUNT + static_cast<int>(i));
         EXPECT_EQ(block.failures, "0.000000");
-        EXPECT_GE(block.cycles, previous_cycles) << "Cycles is cumulative";
+        // Cycles adds up the driver's own windows, each of which encloses the run's stored window
+        // and also its allocation and teardown: so each block's growth exceeds the sum of its
+        // count's file (no single stored window, a wrapped one say, even comes near it).
+        const long long growth = block.cycles - previous_cycles;
+        std::istringstream stored_windows(
+            read_file(dir / (std::to_string(block.parties) + ".txt")));
+        unsigned long long stored_sum = 0;
+        for (std::string value; std::getline(stored_windows, value, ',');) {
+            const unsigned long long window = std::stoull(value);
+            ASSERT_LT(window, static_cast<unsigned long long>(growth))
+                << block.parties << ".txt holds a window longer than the block's growth of Cycles";
+            stored_sum += window;
+        }
+        EXPECT_GT(growth, static_cast<long long>(stored_sum))
+            << "block " << block.parties << ": Cycles grew by " << growth
+            << ", the stored windows of its file add up to " << stored_sum;
         previous_cycles = block.cycles;
         const double expected_cov =
             static_cast<double>(static_cast<float>(block.cycles) / 18000.0f);
