@@ -30,9 +30,11 @@ std::vector<std::pair<int, int>> runs_seen;  // (party count, run index) of ever
 
 }  // namespace
 
-// The process CPU-time clock the driver reads, in microseconds.
+// The process CPU-time clock the driver reads, in microseconds: defined in this program, it takes
+// the C library's place for the driver's calls.
 extern "C" std::clock_t clock() noexcept { return static_cast<std::clock_t>(fake_cpu_clock); }
 
+// Stands in for the measured run, whose own window is tested on its own.
 int run_protocol(int party_count, std::uint64_t* cycle_results, int run_index) {
     runs_seen.emplace_back(party_count, run_index);
     virtual_cycle_counter::advance(driver_window_cycles(party_count, run_index));
