@@ -4,9 +4,10 @@
 #include <cstring>
 #include <ostream>
 
-#include "chart.hpp"
+#include "chart_data.hpp"
 #include "comparison.hpp"
 #include "result_dir.hpp"
+#include "run_context.hpp"
 #include "sweep_report.hpp"
 #include "text_file_writer.hpp"
 
@@ -18,10 +19,14 @@ constexpr const char* kProgram = "kexbench-report: ";
 std::string summarise(const Options& options) {
     const Sweep sweep = load_sweep(options.folders.front());
     const SweepReport report = summarize_sweep(sweep);
-    if (options.svg_path)
-        write_text_file(*options.svg_path,
-                        render_chart_svg({chart_series(report, report.folder)},
-                                         "kexbench: cycles per run by party count"));
+    if (options.svg_path) {
+        const auto context = read_run_context(sweep.folder);
+        ChartData chart;
+        chart.title = "kexbench: " + report.folder;
+        chart.sides.push_back(
+            chart_side(sweep, report, side_label(context, report.folder), std::nullopt));
+        write_text_file(*options.svg_path, render_chart_svg(chart));
+    }
     return render_sweep_report(report, options.format);
 }
 
@@ -29,12 +34,21 @@ std::string compare(const Options& options) {
     const Sweep a = load_sweep(options.folders[0]);
     const Sweep b = load_sweep(options.folders[1]);
     const SweepComparison comparison = compare_sweeps(a, b);
-    if (options.svg_path)
-        write_text_file(
-            *options.svg_path,
-            render_chart_svg({chart_series(summarize_sweep(a), "A " + a.folder.string()),
-                              chart_series(summarize_sweep(b), "B " + b.folder.string())},
-                             "kexbench: cycles per run by party count, A vs B"));
+    if (options.svg_path) {
+        ChartData chart;
+        chart.title = "kexbench: B against A";
+        chart.sides.push_back(chart_side(
+            a, summarize_sweep(a), "A " + side_label(read_run_context(a.folder), a.folder.string()),
+            std::nullopt));
+        chart.sides.push_back(chart_side(
+            b, summarize_sweep(b), "B " + side_label(read_run_context(b.folder), b.folder.string()),
+            std::nullopt));
+        std::vector<ChartChange> changes;
+        for (const CountComparison& row : comparison.counts)
+            if (row.change_percent) changes.push_back({row.parties, *row.change_percent, {}, {}});
+        chart.changes = changes;
+        write_text_file(*options.svg_path, render_chart_svg(chart));
+    }
     return render_comparison_report(comparison, a.folder.string(), b.folder.string(),
                                     options.format);
 }
