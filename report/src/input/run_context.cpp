@@ -83,6 +83,30 @@ constexpr Field kFields[] = {
 
 }  // namespace
 
+std::vector<std::pair<std::string, std::string>> context_entries(const RunContext& context) {
+    std::vector<std::pair<std::string, std::string>> entries;
+    const auto text = [&](const char* key, const std::optional<std::string>& value) {
+        if (value) entries.emplace_back(key, *value);
+    };
+    const auto time = [&](const char* key, const std::optional<UtcSeconds>& value) {
+        if (value) entries.emplace_back(key, format_utc_time(*value));
+    };
+    text("kexbench", context.kexbench);
+    text("crypto", context.crypto);
+    text("compiler", context.compiler);
+    text("flags", context.flags);
+    text("cpu", context.cpu);
+    text("cpus", context.cpus);
+    if (context.tsc_invariant)
+        entries.emplace_back("tsc_invariant", *context.tsc_invariant ? "yes" : "no");
+    if (context.tsc_hz) entries.emplace_back("tsc_hz", std::to_string(*context.tsc_hz));
+    text("governor", context.governor);
+    text("kernel", context.kernel);
+    time("started", context.started);
+    time("finished", context.finished);
+    return entries;
+}
+
 std::optional<UtcSeconds> parse_utc_time(std::string_view text) {
     // YYYY-MM-DDTHH:MM:SSZ
     if (text.size() != 20 || text[4] != '-' || text[7] != '-' || text[10] != 'T' ||

@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace kexbench::report {
 
@@ -36,6 +38,9 @@ struct RunContext {
         return static_cast<double>(*tsc_hz);
     }
 };
+
+// The known keys that are present, in the file's order, with their values as the file has them.
+std::vector<std::pair<std::string, std::string>> context_entries(const RunContext& context);
 
 // "2026-12-20T09:43:28Z" (UTC, whole seconds), or nothing for any other text.
 std::optional<UtcSeconds> parse_utc_time(std::string_view text);
