@@ -7,7 +7,7 @@
 #include "chart_data.hpp"
 #include "comparison.hpp"
 #include "result_dir.hpp"
-#include "run_context.hpp"
+#include "side_review.hpp"
 #include "sweep_report.hpp"
 #include "text_file_writer.hpp"
 
@@ -16,51 +16,131 @@ namespace {
 
 constexpr const char* kProgram = "kexbench-report: ";
 
-std::string summarise(const Options& options) {
-    const Sweep sweep = load_sweep(options.folders.front());
-    const SweepReport report = summarize_sweep(sweep);
-    if (options.svg_path) {
-        const auto context = read_run_context(sweep.folder);
-        ChartData chart;
-        chart.title = "kexbench: " + report.folder;
-        chart.sides.push_back(
-            chart_side(sweep, report, side_label(context, report.folder), std::nullopt));
-        write_text_file(*options.svg_path, render_chart_svg(chart));
-    }
-    return render_sweep_report(report, options.format);
+// A side's sweeps as they are named in headers and the JSON context.
+SideContext side_context(std::span<const Sweep> sweeps, const SideReview& review) {
+    SideContext side{{}, review.counter_hz};
+    for (std::size_t i = 0; i < sweeps.size(); ++i)
+        side.sweeps.push_back({sweeps[i].folder.string(), review.contexts[i]});
+    return side;
 }
 
-std::string compare(const Options& options) {
+// The unit to show, or an InputError naming a folder whose frequency is unknown.
+Unit choose_unit(const Options& options, std::span<const SideContext> sides,
+                 std::span<const std::string> folders) {
+    bool known = true;
+    for (const SideContext& side : sides) known = known && side.counter_hz;
+    if (const auto unit = resolve_unit(options.unit, known)) return *unit;
+    for (std::size_t i = 0; i < sides.size(); ++i)
+        if (!sides[i].counter_hz)
+            throw InputError(folders[i] +
+                             ": cannot show times: the counter frequency is unknown "
+                             "(no context.txt, or tsc_hz 0); use --unit cycles");
+    return Unit::cycles;
+}
+
+struct Prepared {
+    ReportContext context;
+    std::string report;
+    std::optional<ChartData> chart;
+};
+
+ChartUnit chart_unit(Unit unit) {
+    return unit == Unit::time ? ChartUnit::seconds : ChartUnit::cycles;
+}
+
+std::optional<double> chart_hz(Unit unit, const SideContext& side) {
+    return unit == Unit::time ? side.counter_hz : std::nullopt;
+}
+
+Prepared summarise(const Options& options) {
+    const Sweep sweep = load_sweep(options.folders.front());
+    const std::span<const Sweep> sweeps(&sweep, 1);
+    const SideReview review = review_side(sweeps);
+    Prepared prepared;
+    prepared.context.sides.push_back(side_context(sweeps, review));
+    prepared.context.findings = review.findings;
+    prepared.context.unit = choose_unit(options, prepared.context.sides, options.folders);
+
+    const SweepReport report = summarize_sweep(sweep);
+    if (options.svg_path) {
+        ChartData chart;
+        chart.title = "kexbench: " + report.folder;
+        chart.unit = chart_unit(prepared.context.unit);
+        chart.sides.push_back(
+            chart_side(sweep, report, side_label(review.contexts.front(), report.folder),
+                       chart_hz(prepared.context.unit, prepared.context.sides.front())));
+        prepared.chart = std::move(chart);
+    }
+    prepared.report = render_sweep_report(report, options.format, prepared.context);
+    return prepared;
+}
+
+Prepared compare(const Options& options) {
     const Sweep a = load_sweep(options.folders[0]);
     const Sweep b = load_sweep(options.folders[1]);
+    const std::span<const Sweep> sweeps_a(&a, 1), sweeps_b(&b, 1);
+    const SideReview review_a = review_side(sweeps_a);
+    const SideReview review_b = review_side(sweeps_b);
+    Prepared prepared;
+    prepared.context.sides = {side_context(sweeps_a, review_a), side_context(sweeps_b, review_b)};
+    auto& findings = prepared.context.findings;
+    findings = review_a.findings;
+    findings.insert(findings.end(), review_b.findings.begin(), review_b.findings.end());
+    for (Finding& finding : review_hosts(sweeps_a, review_a, sweeps_b, review_b))
+        findings.push_back(std::move(finding));
+    prepared.context.unit = choose_unit(options, prepared.context.sides, options.folders);
+
     const SweepComparison comparison = compare_sweeps(a, b);
     if (options.svg_path) {
         ChartData chart;
         chart.title = "kexbench: B against A";
+        chart.unit = chart_unit(prepared.context.unit);
+        const Unit unit = prepared.context.unit;
         chart.sides.push_back(chart_side(
-            a, summarize_sweep(a), "A " + side_label(read_run_context(a.folder), a.folder.string()),
-            std::nullopt));
+            a, summarize_sweep(a), "A " + side_label(review_a.contexts.front(), a.folder.string()),
+            chart_hz(unit, prepared.context.sides[0])));
         chart.sides.push_back(chart_side(
-            b, summarize_sweep(b), "B " + side_label(read_run_context(b.folder), b.folder.string()),
-            std::nullopt));
+            b, summarize_sweep(b), "B " + side_label(review_b.contexts.front(), b.folder.string()),
+            chart_hz(unit, prepared.context.sides[1])));
         std::vector<ChartChange> changes;
         for (const CountComparison& row : comparison.counts)
             if (row.change_percent) changes.push_back({row.parties, *row.change_percent, {}, {}});
         chart.changes = changes;
-        write_text_file(*options.svg_path, render_chart_svg(chart));
+        prepared.chart = std::move(chart);
     }
-    return render_comparison_report(comparison, a.folder.string(), b.folder.string(),
-                                    options.format);
+    prepared.report = render_comparison_report(comparison, a.folder.string(), b.folder.string(),
+                                               options.format, prepared.context);
+    return prepared;
+}
+
+// Warnings and notes on `err`; true when --strict makes them fatal.
+bool report_findings(const std::vector<Finding>& findings, bool strict, std::ostream& err) {
+    std::size_t warnings = 0;
+    for (const Finding& finding : findings) {
+        const bool fatal = strict && finding.warning;
+        err << kProgram
+            << (fatal             ? "error: "
+                : finding.warning ? "warning: "
+                                  : "note: ")
+            << finding.message << '\n';
+        warnings += finding.warning ? 1 : 0;
+    }
+    if (strict && warnings > 0)
+        err << kProgram << "stopping: " << warnings << " warning" << (warnings > 1 ? "s" : "")
+            << " with --strict\n";
+    return strict && warnings > 0;
 }
 
 }  // namespace
 
 int run_report(const Options& options, std::ostream& out, std::ostream& err) {
     try {
-        const std::string text =
+        const Prepared prepared =
             options.folders.size() == 1 ? summarise(options) : compare(options);
+        if (report_findings(prepared.context.findings, options.strict, err)) return kExitBadInput;
+        if (prepared.chart) write_text_file(*options.svg_path, render_chart_svg(*prepared.chart));
         errno = 0;
-        out << text << std::flush;
+        out << prepared.report << std::flush;
         if (!out) {
             err << kProgram << "cannot write the report to standard output"
                 << (errno != 0 ? std::string(": ") + std::strerror(errno) : std::string()) << '\n';

@@ -49,8 +49,9 @@ std::string not_fitted_text(const SweepReport& report) {
 
 constexpr const char* kModelFormula = "cycles(N) = a*N + b*N*(N-1)";
 
-std::string sweep_text(const SweepReport& report) {
+std::string sweep_text(const SweepReport& report, const ReportContext& context) {
     std::string out = "kexbench results in " + report.folder + "\n\n";
+    out += report_preamble(context, false);
     out += render_text(sweep_table(report, CellStyle::readable));
     out += "\nCost model, least squares fit to the medians: ";
     if (!report.model) return out + not_fitted_text(report) + "\n";
@@ -64,8 +65,9 @@ std::string sweep_text(const SweepReport& report) {
     return out;
 }
 
-std::string sweep_markdown(const SweepReport& report) {
+std::string sweep_markdown(const SweepReport& report, const ReportContext& context) {
     std::string out = "**kexbench results in " + escape_markdown(report.folder) + "**\n\n";
+    out += report_preamble(context, true);
     out += render_markdown(sweep_table(report, CellStyle::readable));
     out += "\n**Cost model**, least squares fit to the medians: ";
     if (!report.model) return out + not_fitted_text(report) + ".\n";
@@ -97,35 +99,44 @@ std::string comparison_notes(const SweepComparison& comparison, bool markdown) {
 
 }  // namespace
 
-std::string render_sweep_report(const SweepReport& report, OutputFormat format) {
+std::string render_sweep_report(const SweepReport& report, OutputFormat format,
+                                const ReportContext& context) {
     switch (format) {
         case OutputFormat::csv:
             return render_csv(sweep_table(report, CellStyle::exact));
-        case OutputFormat::json:
-            return sweep_json(report).dump(2) + '\n';
+        case OutputFormat::json: {
+            auto json = sweep_json(report);
+            add_report_context(json, context);
+            return json.dump(2) + '\n';
+        }
         case OutputFormat::markdown:
-            return sweep_markdown(report);
+            return sweep_markdown(report, context);
         case OutputFormat::text:
             break;
     }
-    return sweep_text(report);
+    return sweep_text(report, context);
 }
 
 std::string render_comparison_report(const SweepComparison& comparison, const std::string& label_a,
-                                     const std::string& label_b, OutputFormat format) {
+                                     const std::string& label_b, OutputFormat format,
+                                     const ReportContext& context) {
     switch (format) {
         case OutputFormat::csv:
             return render_csv(comparison_table(comparison, CellStyle::exact));
-        case OutputFormat::json:
-            return comparison_json(comparison).dump(2) + '\n';
+        case OutputFormat::json: {
+            auto json = comparison_json(comparison);
+            add_report_context(json, context);
+            return json.dump(2) + '\n';
+        }
         case OutputFormat::markdown:
             return "**A:** " + escape_markdown(label_a) + "  \n**B:** " + escape_markdown(label_b) +
-                   "\n\n" + render_markdown(comparison_table(comparison, CellStyle::readable)) +
+                   "\n\n" + report_preamble(context, true) +
+                   render_markdown(comparison_table(comparison, CellStyle::readable)) +
                    comparison_notes(comparison, true);
         case OutputFormat::text:
             break;
     }
-    return "A: " + label_a + "\nB: " + label_b + "\n\n" +
+    return "A: " + label_a + "\nB: " + label_b + "\n\n" + report_preamble(context, false) +
            render_text(comparison_table(comparison, CellStyle::readable)) + '\n' +
            comparison_notes(comparison, false);
 }

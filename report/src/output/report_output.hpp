@@ -5,16 +5,19 @@
 #include <string>
 
 #include "comparison.hpp"
+#include "report_context.hpp"
 #include "sweep_report.hpp"
 
 namespace kexbench::report {
 
 enum class OutputFormat { text, csv, json, markdown };
 
-std::string render_sweep_report(const SweepReport& report, OutputFormat format);
+std::string render_sweep_report(const SweepReport& report, OutputFormat format,
+                                const ReportContext& context = {});
 
 // `label_a` and `label_b` name the two folders in the text and markdown headings.
 std::string render_comparison_report(const SweepComparison& comparison, const std::string& label_a,
-                                     const std::string& label_b, OutputFormat format);
+                                     const std::string& label_b, OutputFormat format,
+                                     const ReportContext& context = {});
 
 }  // namespace kexbench::report
