@@ -8,6 +8,7 @@
 #include "json_report.hpp"
 #include "number_format.hpp"
 #include "report_tables.hpp"
+#include "unit_columns.hpp"
 
 namespace kexbench::report {
 namespace {
@@ -47,12 +48,73 @@ std::string not_fitted_text(const SweepReport& report) {
            " party counts, and this folder has " + std::to_string(report.counts.size());
 }
 
+double side_hz(const ReportContext& context, std::size_t side) {
+    return side < context.sides.size() ? context.sides[side].counter_hz.value_or(0) : 0;
+}
+
+// The sweep table in the report's unit: every cycle figure converts, the median gets a time
+// column next to it when both are shown.
+Table sweep_table_in_unit(const SweepReport& report, CellStyle style,
+                          const ReportContext& context) {
+    Table table = sweep_table(report, style);
+    if (!shows_time(context.unit)) return table;
+    const bool exact = style == CellStyle::exact;
+    const double hz = side_hz(context, 0);
+    std::vector<CycleColumn> columns;
+    const auto add = [&](const char* exact_name, const char* readable_name, bool paired,
+                         auto figure) {
+        CycleColumn column{exact ? exact_name : readable_name, {}, hz, paired};
+        for (const CountSummary& count : report.counts) column.cycles.push_back(figure(count));
+        columns.push_back(std::move(column));
+    };
+    using Figure = std::optional<double>;
+    add("min", "min", false, [](const CountSummary& c) -> Figure { return c.stats.min; });
+    add("median", "median", true, [](const CountSummary& c) -> Figure { return c.stats.median; });
+    add("mean", "mean", false, [](const CountSummary& c) -> Figure { return c.stats.mean; });
+    add("stddev", "stddev", false, [](const CountSummary& c) { return c.stats.stddev; });
+    add("p5", "p5", false, [](const CountSummary& c) -> Figure { return c.stats.p5; });
+    add("p95", "p95", false, [](const CountSummary& c) -> Figure { return c.stats.p95; });
+    add("max", "max", false, [](const CountSummary& c) -> Figure { return c.stats.max; });
+    add("median_per_derivation", "median/deriv", false,
+        [](const CountSummary& c) { return c.median_per_derivation; });
+    apply_unit(table, columns, context.unit, style);
+    return table;
+}
+
+Table comparison_table_in_unit(const SweepComparison& comparison, CellStyle style,
+                               const ReportContext& context) {
+    Table table = comparison_table(comparison, style);
+    if (!shows_time(context.unit)) return table;
+    const bool exact = style == CellStyle::exact;
+    CycleColumn a{exact ? "median_a" : "median A", {}, side_hz(context, 0), true};
+    CycleColumn b{exact ? "median_b" : "median B", {}, side_hz(context, 1), true};
+    // Rows as comparison_table() lays them out.
+    for (const CountComparison& row : comparison.counts) {
+        a.cycles.push_back(row.median_a);
+        b.cycles.push_back(row.median_b);
+    }
+    if (exact) {
+        for (const OneSidedCount& count : comparison.only_in_a) {
+            a.cycles.push_back(count.median);
+            b.cycles.push_back(std::nullopt);
+        }
+        for (const OneSidedCount& count : comparison.only_in_b) {
+            a.cycles.push_back(std::nullopt);
+            b.cycles.push_back(count.median);
+        }
+    }
+    a.cycles.push_back(comparison.geomean_median_a);
+    b.cycles.push_back(comparison.geomean_median_b);
+    apply_unit(table, {a, b}, context.unit, style);
+    return table;
+}
+
 constexpr const char* kModelFormula = "cycles(N) = a*N + b*N*(N-1)";
 
 std::string sweep_text(const SweepReport& report, const ReportContext& context) {
     std::string out = "kexbench results in " + report.folder + "\n\n";
     out += report_preamble(context, false);
-    out += render_text(sweep_table(report, CellStyle::readable));
+    out += render_text(sweep_table_in_unit(report, CellStyle::readable, context));
     out += "\nCost model, least squares fit to the medians: ";
     if (!report.model) return out + not_fitted_text(report) + "\n";
     out += std::string(kModelFormula) + "\n";
@@ -68,10 +130,13 @@ std::string sweep_text(const SweepReport& report, const ReportContext& context) 
 std::string sweep_markdown(const SweepReport& report, const ReportContext& context) {
     std::string out = "**kexbench results in " + escape_markdown(report.folder) + "**\n\n";
     out += report_preamble(context, true);
-    out += render_markdown(sweep_table(report, CellStyle::readable));
+    out += render_markdown(sweep_table_in_unit(report, CellStyle::readable, context));
     out += "\n**Cost model**, least squares fit to the medians: ";
     if (!report.model) return out + not_fitted_text(report) + ".\n";
-    out += "`" + std::string(kModelFormula) + "`\n\n";
+    // Appended piece by piece: GCC 12 misreads "`" + std::string(...) here (-Wrestrict).
+    out += '`';
+    out += kModelFormula;
+    out += "`\n\n";
     for (const ModelLine& line : model_lines(*report.model))
         out += "- " + escape_markdown(line.name) + ": " + escape_markdown(line.value) + '\n';
     return out;
@@ -103,7 +168,7 @@ std::string render_sweep_report(const SweepReport& report, OutputFormat format,
                                 const ReportContext& context) {
     switch (format) {
         case OutputFormat::csv:
-            return render_csv(sweep_table(report, CellStyle::exact));
+            return render_csv(sweep_table_in_unit(report, CellStyle::exact, context));
         case OutputFormat::json: {
             auto json = sweep_json(report);
             add_report_context(json, context);
@@ -122,7 +187,7 @@ std::string render_comparison_report(const SweepComparison& comparison, const st
                                      const ReportContext& context) {
     switch (format) {
         case OutputFormat::csv:
-            return render_csv(comparison_table(comparison, CellStyle::exact));
+            return render_csv(comparison_table_in_unit(comparison, CellStyle::exact, context));
         case OutputFormat::json: {
             auto json = comparison_json(comparison);
             add_report_context(json, context);
@@ -131,13 +196,14 @@ std::string render_comparison_report(const SweepComparison& comparison, const st
         case OutputFormat::markdown:
             return "**A:** " + escape_markdown(label_a) + "  \n**B:** " + escape_markdown(label_b) +
                    "\n\n" + report_preamble(context, true) +
-                   render_markdown(comparison_table(comparison, CellStyle::readable)) +
+                   render_markdown(
+                       comparison_table_in_unit(comparison, CellStyle::readable, context)) +
                    comparison_notes(comparison, true);
         case OutputFormat::text:
             break;
     }
     return "A: " + label_a + "\nB: " + label_b + "\n\n" + report_preamble(context, false) +
-           render_text(comparison_table(comparison, CellStyle::readable)) + '\n' +
+           render_text(comparison_table_in_unit(comparison, CellStyle::readable, context)) + '\n' +
            comparison_notes(comparison, false);
 }
 
