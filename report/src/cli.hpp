@@ -20,6 +20,7 @@ struct Options {
     std::vector<std::string> folders;  // one to summarise, two to compare
     OutputFormat format = OutputFormat::text;
     std::optional<std::string> svg_path;
+    bool details = false;  // the classic statistics table too, in text and markdown
 };
 
 // Options to run with, or the exit status when help or the version was printed (to `out`) or the

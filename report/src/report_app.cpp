@@ -6,8 +6,8 @@
 
 #include "chart.hpp"
 #include "comparison.hpp"
-#include "result_dir.hpp"
 #include "sweep_report.hpp"
+#include "sweep_set.hpp"
 #include "text_file_writer.hpp"
 
 namespace kexbench::report {
@@ -16,24 +16,23 @@ namespace {
 constexpr const char* kProgram = "kexbench-report: ";
 
 std::string summarise(const Options& options) {
-    const Sweep sweep = load_sweep(options.folders.front());
-    const SweepReport report = summarize_sweep(sweep);
+    const SweepReport report = summarize_side(load_sweep_set(options.folders.front()));
     if (options.svg_path)
         write_text_file(*options.svg_path,
                         render_chart_svg({chart_series(report, report.folder)},
                                          "kexbench: cycles per run by party count"));
-    return render_sweep_report(report, options.format);
+    return render_sweep_report(report, options.format, options.details);
 }
 
 std::string compare(const Options& options) {
-    const Sweep a = load_sweep(options.folders[0]);
-    const Sweep b = load_sweep(options.folders[1]);
-    const SweepComparison comparison = compare_sweeps(a, b);
+    const SweepSet a = load_sweep_set(options.folders[0]);
+    const SweepSet b = load_sweep_set(options.folders[1]);
+    const SweepComparison comparison = compare_sides(a, b);
     if (options.svg_path)
         write_text_file(
             *options.svg_path,
-            render_chart_svg({chart_series(summarize_sweep(a), "A " + a.folder.string()),
-                              chart_series(summarize_sweep(b), "B " + b.folder.string())},
+            render_chart_svg({chart_series(summarize_side(a), "A " + a.folder.string()),
+                              chart_series(summarize_side(b), "B " + b.folder.string())},
                              "kexbench: cycles per run by party count, A vs B"));
     return render_comparison_report(comparison, a.folder.string(), b.folder.string(),
                                     options.format);

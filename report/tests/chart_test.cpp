@@ -58,7 +58,8 @@ TEST_F(ChartDocument, OneSweepShowsEveryMedianItsRangeAndTheModel) {
     EXPECT_NE(svg.find(">party count N</text>"), std::string::npos);
     EXPECT_NE(svg.find(">cycles per run</text>"), std::string::npos);
     EXPECT_NE(svg.find(">4M</text>"), std::string::npos) << "expected round y ticks";
-    EXPECT_NE(svg.find("120.0k\xC2\xB7N + 131.0k"), std::string::npos) << "model in the legend";
+    // The model is fitted to the p1 estimates: 0.98 c + 1 % of the way to c, 0.9804 c.
+    EXPECT_NE(svg.find("117.6k\xC2\xB7N + 128.4k"), std::string::npos) << "model in the legend";
 }
 
 TEST_F(ChartDocument, TwoSweepsGetTwoSeriesAndALegendWithTheirNames) {

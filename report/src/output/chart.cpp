@@ -243,7 +243,8 @@ void draw_legend(SvgWriter& svg, const std::vector<ChartSeries>& series) {
 }  // namespace
 
 ChartSeries chart_series(const SweepReport& report, std::string label) {
-    ChartSeries series{std::move(label), {}, report.model};
+    ChartSeries series{std::move(label), {}, std::nullopt};
+    if (report.model) series.model = report.model->fit;
     for (const CountSummary& count : report.counts)
         series.points.push_back(
             {count.parties, count.stats.median, count.stats.p5, count.stats.p95});

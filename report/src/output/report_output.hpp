@@ -1,4 +1,4 @@
-// Renders a sweep report or a comparison in the chosen output format.
+// Renders a side's report or a comparison in the chosen output format.
 // Offers OutputFormat, render_sweep_report() and render_comparison_report().
 #pragma once
 
@@ -11,7 +11,10 @@ namespace kexbench::report {
 
 enum class OutputFormat { text, csv, json, markdown };
 
-std::string render_sweep_report(const SweepReport& report, OutputFormat format);
+// `details` adds the classic statistics table (median, mean, spread...) to text and markdown;
+// CSV and JSON always carry them.
+std::string render_sweep_report(const SweepReport& report, OutputFormat format,
+                                bool details = false);
 
 // `label_a` and `label_b` name the two folders in the text and markdown headings.
 std::string render_comparison_report(const SweepComparison& comparison, const std::string& label_a,
