@@ -8,8 +8,9 @@ namespace kexbench::report {
 std::variant<Options, int> parse_command_line(int argc, const char* const* argv, std::ostream& out,
                                               std::ostream& err) {
     CLI::App app(
-        "Summarises a kexbench sweep (one folder of <N>.txt result files) and fits the cost model "
-        "cycles(N) = a*N + b*N*(N-1) to its medians, or compares two sweeps benchstat-style.",
+        "Summarises a kexbench side (a folder of <N>.txt result files, or a set of such sweep "
+        "folders) with 95% intervals and fits the cost model cycles(N) = a*N + b*N*(N-1), or "
+        "compares side B against side A.",
         "kexbench-report");
     app.footer(
         "Warnings about the folders go to standard error (and into JSON's \"warnings\").\n"
@@ -21,10 +22,11 @@ std::variant<Options, int> parse_command_line(int argc, const char* const* argv,
     Options options;
     std::string folder_a;
     std::optional<std::string> folder_b;
-    app.add_option("DIR", folder_a, "the result folder to summarise (A when comparing)")
+    app.add_option("DIR", folder_a,
+                   "the sweep folder or set of sweep folders to summarise (A when comparing)")
         ->required()
         ->type_name("");
-    app.add_option("DIR_B", folder_b, "a second result folder: compare it (B) against A")
+    app.add_option("DIR_B", folder_b, "a second sweep folder or set: compare it (B) against A")
         ->type_name("");
     const std::map<std::string, OutputFormat> formats{{"text", OutputFormat::text},
                                                       {"csv", OutputFormat::csv},
@@ -36,6 +38,8 @@ std::variant<Options, int> parse_command_line(int argc, const char* const* argv,
         ->check(CLI::IsMember({"text", "csv", "json", "markdown"}))
         ->type_name("FORMAT")
         ->capture_default_str();
+    app.add_flag("--details", options.details,
+                 "text and markdown: also the statistics over all runs (median, mean, CV...)");
     app.add_option(
            "--svg", options.svg_path,
            "also write a chart to FILE (SVG): cost per key operation by party count, every run in "

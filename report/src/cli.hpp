@@ -21,6 +21,7 @@ struct Options {
     std::vector<std::string> folders;  // one to summarise, two to compare
     OutputFormat format = OutputFormat::text;
     std::optional<std::string> svg_path;
+    bool details = false;      // the classic statistics table too, in text and markdown
     std::optional<Unit> unit;  // nothing: both when the counter frequency is known, else cycles
     bool strict = false;       // warnings about the folders are errors
 };

@@ -9,6 +9,7 @@
 #include "result_dir.hpp"
 #include "side_review.hpp"
 #include "sweep_report.hpp"
+#include "sweep_set.hpp"
 #include "text_file_writer.hpp"
 
 namespace kexbench::report {
@@ -53,32 +54,33 @@ std::optional<double> chart_hz(Unit unit, const SideContext& side) {
 }
 
 Prepared summarise(const Options& options) {
-    const Sweep sweep = load_sweep(options.folders.front());
-    const std::span<const Sweep> sweeps(&sweep, 1);
+    const SweepSet set = load_sweep_set(options.folders.front());
+    const std::span<const Sweep> sweeps(set.sweeps);
     const SideReview review = review_side(sweeps);
     Prepared prepared;
     prepared.context.sides.push_back(side_context(sweeps, review));
     prepared.context.findings = review.findings;
     prepared.context.unit = choose_unit(options, prepared.context.sides, options.folders);
 
-    const SweepReport report = summarize_sweep(sweep);
+    const SweepReport report = summarize_side(set);
     if (options.svg_path) {
         ChartData chart;
         chart.title = "kexbench: " + report.folder;
         chart.unit = chart_unit(prepared.context.unit);
         chart.sides.push_back(
-            chart_side(sweep, report, side_label(review.contexts.front(), report.folder),
+            chart_side(set, report, side_label(review.contexts, report.folder),
                        chart_hz(prepared.context.unit, prepared.context.sides.front())));
         prepared.chart = std::move(chart);
     }
-    prepared.report = render_sweep_report(report, options.format, prepared.context);
+    prepared.report =
+        render_sweep_report(report, options.format, options.details, prepared.context);
     return prepared;
 }
 
 Prepared compare(const Options& options) {
-    const Sweep a = load_sweep(options.folders[0]);
-    const Sweep b = load_sweep(options.folders[1]);
-    const std::span<const Sweep> sweeps_a(&a, 1), sweeps_b(&b, 1);
+    const SweepSet a = load_sweep_set(options.folders[0]);
+    const SweepSet b = load_sweep_set(options.folders[1]);
+    const std::span<const Sweep> sweeps_a(a.sweeps), sweeps_b(b.sweeps);
     const SideReview review_a = review_side(sweeps_a);
     const SideReview review_b = review_side(sweeps_b);
     Prepared prepared;
@@ -90,21 +92,28 @@ Prepared compare(const Options& options) {
         findings.push_back(std::move(finding));
     prepared.context.unit = choose_unit(options, prepared.context.sides, options.folders);
 
-    const SweepComparison comparison = compare_sweeps(a, b);
+    const SweepComparison comparison = compare_sides(a, b);
     if (options.svg_path) {
         ChartData chart;
         chart.title = "kexbench: B against A";
         chart.unit = chart_unit(prepared.context.unit);
         const Unit unit = prepared.context.unit;
-        chart.sides.push_back(chart_side(
-            a, summarize_sweep(a), "A " + side_label(review_a.contexts.front(), a.folder.string()),
-            chart_hz(unit, prepared.context.sides[0])));
-        chart.sides.push_back(chart_side(
-            b, summarize_sweep(b), "B " + side_label(review_b.contexts.front(), b.folder.string()),
-            chart_hz(unit, prepared.context.sides[1])));
+        chart.sides.push_back(chart_side(a, summarize_side(a),
+                                         "A " + side_label(review_a.contexts, a.folder.string()),
+                                         chart_hz(unit, prepared.context.sides[0])));
+        chart.sides.push_back(chart_side(b, summarize_side(b),
+                                         "B " + side_label(review_b.contexts, b.folder.string()),
+                                         chart_hz(unit, prepared.context.sides[1])));
         std::vector<ChartChange> changes;
-        for (const CountComparison& row : comparison.counts)
-            if (row.change_percent) changes.push_back({row.parties, *row.change_percent, {}, {}});
+        for (const CountComparison& row : comparison.counts) {
+            if (!row.change_percent) continue;
+            ChartChange change{row.parties, *row.change_percent, {}, {}};
+            if (row.change_ci_percent) {
+                change.low = row.change_ci_percent->low;
+                change.high = row.change_ci_percent->high;
+            }
+            changes.push_back(change);
+        }
         chart.changes = changes;
         prepared.chart = std::move(chart);
     }

@@ -32,7 +32,8 @@ Sweep exact_sweep(const std::string& folder, double a, double b, std::vector<uns
 
 ChartSide side_of(const Sweep& sweep, const std::string& label,
                   std::optional<double> hz = std::nullopt) {
-    return chart_side(sweep, summarize_sweep(sweep), label, hz);
+    const SweepSet set{sweep.folder, {sweep}};
+    return chart_side(set, summarize_side(set), label, hz);
 }
 
 // Well-formedness and structure, as a browser's XML parser would see them.

@@ -10,8 +10,8 @@ Table cycles_table() {
     return Table{{{"parties"}, {"median"}, {"p95"}}, {{"3", "5000", "9000"}, {"4", "", "7000"}}};
 }
 
-const std::vector<CycleColumn> kColumns{{"median", {5000, std::nullopt}, 2e9, true},
-                                        {"p95", {9000, 7000}, 2e9, false}};
+const std::vector<CycleColumn> kColumns{{"median", {5000, std::nullopt}, 2e9, true, {}},
+                                        {"p95", {9000, 7000}, 2e9, false, {}}};
 
 TEST(UnitColumns, BothPutsSecondsNextToThePairedCycleFigures) {
     Table exact = cycles_table();

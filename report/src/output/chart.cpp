@@ -18,7 +18,7 @@ constexpr double kRight = 28;
 constexpr double kPlotWidth = kWidth - kLeft - kRight;
 constexpr double kLegendLine = 18;
 constexpr double kPanelGap = 18;
-constexpr double kPanelTitle = 28;  // from a panel's top to its plot area
+constexpr double kPanelTitle = 40;  // from a panel's top to its plot area: title and key
 constexpr double kPanelAxis = 48;   // below the plot area: tick labels and the axis title
 constexpr double kCostPlotHeight = 250;
 constexpr double kTracePlotHeight = 210;
@@ -98,10 +98,9 @@ void draw_panel_title(SvgWriter& svg, double top, const std::string& title,
                      title);
     if (!note.empty())
         svg.text_element("text",
-                         {{"x", svg_number(kLeft + kPlotWidth)},
-                          {"y", svg_number(top + 16)},
+                         {{"x", svg_number(kLeft)},
+                          {"y", svg_number(top + 32)},
                           {"font-size", "11"},
-                          {"text-anchor", "end"},
                           {"fill", "#555555"}},
                          note);
 }
@@ -203,7 +202,7 @@ double draw_cost_panel(SvgWriter& svg, const ChartData& chart, double top) {
 
     svg.open("g", {{"class", "panel cost-per-operation"}});
     draw_panel_title(svg, top, "Cost per key operation (per run / N\xC2\xB2) by party count",
-                     "dot: " + chart.spread_label + "; dashed: fitted cost model");
+                     chart.spread_label + "; dashed: the fitted model");
     const AxisTicks x_ticks = nice_ticks(x.low, x.high, 18, 1);
     draw_axes(
         svg, plot, x_ticks, [](double v) { return tick_label(v); }, y_ticks,
@@ -230,9 +229,22 @@ double draw_cost_panel(SvgWriter& svg, const ChartData& chart, double top) {
                                      {"stroke-width", "1.5"},
                                      {"stroke-dasharray", "6 4"}});
         }
-        svg.open("g", {{"stroke", colour(s)}, {"stroke-width", "1.5"}});
+        svg.open("g", {{"class", "spread"},
+                       {"stroke", colour(s)},
+                       {"stroke-width", "1"},
+                       {"stroke-opacity", "0.6"}});
         for (const ChartRange& range : side.per_operation)
             draw_range(svg, x(range.parties + offset), y(range.low), y(range.high));
+        svg.close();
+        svg.open("g", {{"class", "interval"}, {"stroke", colour(s)}, {"stroke-width", "3.5"}});
+        for (const ChartRange& range : side.per_operation) {
+            if (!range.ci_low || !range.ci_high) continue;
+            const std::string px = svg_number(x(range.parties + offset));
+            svg.element("line", {{"x1", px},
+                                 {"x2", px},
+                                 {"y1", svg_number(y(*range.ci_low))},
+                                 {"y2", svg_number(y(*range.ci_high))}});
+        }
         svg.close();
         svg.open("g", {{"fill", colour(s)}, {"stroke", "#ffffff"}, {"stroke-width", "1"}});
         for (const ChartRange& range : side.per_operation)
@@ -279,9 +291,13 @@ double draw_trace_panel(SvgWriter& svg, const ChartData& chart, double top) {
         Scale{y_ticks.low, y_ticks.high, top + kPanelTitle + kTracePlotHeight, top + kPanelTitle}};
 
     svg.open("g", {{"class", "panel run-trace"}});
-    draw_panel_title(svg, top, "Every run in sweep order: cost per key operation",
-                     "per block of " + std::to_string(kTraceBlockRuns) +
-                         " runs; solid: median, thin: minimum; grey lines: party counts");
+    bool sets = false;
+    for (const ChartSide& side : chart.sides) sets = sets || side.traces.size() > 1;
+    draw_panel_title(
+        svg, top, "Every run in sweep order: cost per key operation",
+        "per block of " + std::to_string(kTraceBlockRuns) + " runs; " +
+            (sets ? "the median, one line per sweep" : "solid: median, thin: minimum") +
+            "; grey lines: party counts");
     draw_axes(
         svg, plot, x_ticks, [](double v) { return tick_label(v); }, y_ticks,
         [](double v) { return tick_label(v); }, "run index in the sweep (N = 3 first)",

@@ -17,9 +17,11 @@ enum class ChartUnit { cycles, seconds };
 // One party count's cost per key operation, in the chart's unit.
 struct ChartRange {
     unsigned parties = 0;
-    double centre = 0;
-    double low = 0;
+    double centre = 0;  // the headline estimate
+    double low = 0;     // the spread of the runs
     double high = 0;
+    std::optional<double> ci_low;  // the estimate's 95 % interval, when known
+    std::optional<double> ci_high;
 };
 
 struct ChartSide {
@@ -40,7 +42,8 @@ struct ChartChange {
 struct ChartData {
     std::string title;
     ChartUnit unit = ChartUnit::cycles;
-    std::string spread_label = "median, bar p5\xE2\x80\x93p95";
+    std::string spread_label =
+        "dot: the estimate, thick bar: its 95% interval, thin bar: p5\xE2\x80\x93p95 of the runs";
     std::vector<ChartSide> sides;                     // one, or A then B
     std::optional<std::vector<ChartChange>> changes;  // for a comparison: B against A
     std::string change_label = "filled: judged by its 95% interval (bar); hollow: change only";

@@ -6,17 +6,20 @@
 #include <string>
 
 #include "chart.hpp"
-#include "result_dir.hpp"
 #include "run_context.hpp"
 #include "sweep_report.hpp"
+#include "sweep_set.hpp"
 
 namespace kexbench::report {
 
-// "libsodium 1.0.18, AMD EPYC 7B13, 2.5961 GHz: results/a"; the folder alone without a context.
-std::string side_label(const std::optional<RunContext>& context, const std::string& folder);
+// "libsodium 1.0.18, AMD EPYC 7B13, 2.5961 GHz: results/a" from the first sweep's context (a set
+// is one build on one host); the folder alone without a context.
+std::string side_label(const std::vector<std::optional<RunContext>>& contexts,
+                       const std::string& folder);
 
+// The side's estimates with their intervals and spread, its model and one trace per sweep;
 // `counter_hz` set: values in seconds, otherwise in cycles.
-ChartSide chart_side(const Sweep& sweep, const SweepReport& report, std::string label,
+ChartSide chart_side(const SweepSet& set, const SweepReport& report, std::string label,
                      std::optional<double> counter_hz);
 
 }  // namespace kexbench::report

@@ -17,6 +17,12 @@ std::size_t column_index(const Table& table, const std::string& header) {
 
 std::string time_cell(const CycleColumn& column, std::size_t row, CellStyle style,
                       const std::string& otherwise) {
+    if (!column.intervals.empty()) {
+        if (row >= column.intervals.size() || !column.intervals[row]) return otherwise;
+        const Interval& interval = *column.intervals[row];
+        return format_seconds(cycles_to_seconds(interval.low, column.counter_hz)) + " .. " +
+               format_seconds(cycles_to_seconds(interval.high, column.counter_hz));
+    }
     if (row >= column.cycles.size() || !column.cycles[row]) return otherwise;
     const double seconds = cycles_to_seconds(*column.cycles[row], column.counter_hz);
     return style == CellStyle::exact ? format_exact(seconds) : format_seconds(seconds);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "log_interval.hpp"
 #include "report_tables.hpp"
 #include "table.hpp"
 #include "time_units.hpp"
@@ -18,6 +19,9 @@ struct CycleColumn {
     std::vector<std::optional<double>> cycles;
     double counter_hz = 0;  // that converts this column's cycles
     bool paired = false;    // with both: gets a time column next to it (the others stay cycles)
+    // For a column of intervals ("low .. high" in readable tables): one per row, instead of
+    // `cycles`.
+    std::vector<std::optional<Interval>> intervals;
 };
 
 // Exact style: time columns are named "<header>_s" and hold seconds; readable: "<header> time"
