@@ -1,5 +1,6 @@
-// The folder checks as a user meets them: warnings on standard error and in JSON, --strict, the
-// context header; from small fixture folders whose file times are set like a real sweep's.
+// What context.txt brings as a user meets it: warnings on standard error and in JSON, --strict,
+// the context header, times next to cycles and the chart's labels; from small fixture folders
+// whose file times are set like a real sweep's.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -177,6 +178,91 @@ TEST(FolderWarnings, TheHeaderShowsBothContextsOfAComparison) {
     EXPECT_EQ(json["context"]["a"][0]["context"]["tsc_hz"], 2000000000);
     EXPECT_EQ(json["counter_hz_b"], 2e9);
     EXPECT_EQ(json["unit"], "both");
+}
+
+TEST(Units, TimesComeFromEachSidesMeasuredFrequency) {
+    const TempDir dir;
+    const std::string whole = std::string(kContext) + kFinished;
+    write_sweep(dir, "s", whole);
+    std::string faster = whole;
+    faster.replace(faster.find("2000000000"), 10, "4000000000");
+    write_sweep(dir, "t", faster);
+    const std::string a = (dir.path() / "s").string(), b = (dir.path() / "t").string();
+
+    const auto json_run = run_program({KEXBENCH_REPORT_BINARY, a, "--format", "json"});
+    ASSERT_EQ(json_run.status, 0) << json_run.err;
+    const auto json = nlohmann::json::parse(json_run.out);
+    EXPECT_EQ(json["unit"], "both");
+    EXPECT_EQ(json["counter_hz"], 2e9);
+    const auto& three = json["counts"][0];
+    EXPECT_DOUBLE_EQ(three["estimate_s"].get<double>(), three["estimate"].get<double>() / 2e9);
+    EXPECT_NEAR(three["median_s"].get<double>(), 9002e-9 / 2, 1e-15);  // runs 9000..9004
+    EXPECT_DOUBLE_EQ(json["model"]["derivation_s"].get<double>(),
+                     json["model"]["derivation"].get<double>() / 2e9);
+
+    // Side B's counter runs twice as fast: the same cycles are half the time.
+    const auto compared = run_program({KEXBENCH_REPORT_BINARY, a, b, "--format", "json"});
+    const auto rows = nlohmann::json::parse(compared.out)["comparison"];
+    EXPECT_DOUBLE_EQ(rows[0]["median_a_s"].get<double>(), 2 * rows[0]["median_b_s"].get<double>());
+
+    const auto csv = run_program({KEXBENCH_REPORT_BINARY, a, "--format", "csv", "--unit", "time"});
+    EXPECT_EQ(csv.out.rfind("parties,estimate_s,estimate_ci_low_s,estimate_ci_high_s,steady,runs,"
+                            "min_s,median_s,",
+                            0),
+              0u)
+        << csv.out;
+    EXPECT_NE(csv.out.find("\n3,4.50002"), std::string::npos) << csv.out;
+
+    const auto text = run_program({KEXBENCH_REPORT_BINARY, a});
+    EXPECT_NE(text.out.find("unit: cycles and seconds, at 2.0000 GHz"), std::string::npos);
+    EXPECT_NE(text.out.find("p1 time"), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("  4.500 \xC2\xB5s"), std::string::npos) << text.out;
+    const auto cycles = run_program({KEXBENCH_REPORT_BINARY, a, "--unit", "cycles"});
+    EXPECT_EQ(cycles.out.find("\xC2\xB5s"), std::string::npos) << cycles.out;
+}
+
+TEST(Charts, FromTheBinaryWithThePanelsAndTheContextsLabels) {
+    ASSERT_STRNE(KEXBENCH_XMLLINT, "") << "xmllint not found: install libxml2-utils";
+    const TempDir dir;
+    const std::string whole = std::string(kContext) + kFinished;
+    write_sweep(dir, "s", whole);
+    write_sweep(dir, "t", "");
+    const std::string a = (dir.path() / "s").string(), b = (dir.path() / "t").string();
+    const std::string chart = (dir.path() / "chart.svg").string();
+    struct Expected {
+        std::vector<std::string> folders;
+        std::vector<std::string> options;
+        int panels;
+        std::vector<std::string> texts;
+    };
+    const std::vector<Expected> cases{
+        {{a},
+         {},
+         2,
+         {">libsodium 1.0.18, Test CPU 9000, 2.0000 GHz: " + a + "</text>",
+          ">cycles per key operation</text>"}},
+        {{a}, {"--unit", "time"}, 2, {">ns per key operation</text>"}},
+        {{a, b},
+         {},
+         3,
+         {">A libsodium 1.0.18, Test CPU 9000, 2.0000 GHz: " + a + "</text>", ">B " + b + "</text>",
+          "Change per party count"}},
+    };
+    for (const Expected& c : cases) {
+        std::vector<std::string> arguments{KEXBENCH_REPORT_BINARY};
+        arguments.insert(arguments.end(), c.folders.begin(), c.folders.end());
+        arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+        arguments.insert(arguments.end(), {"--svg", chart});
+        SCOPED_TRACE(arguments.size());
+        ASSERT_EQ(run_program(arguments).status, 0);
+        EXPECT_EQ(run_program({KEXBENCH_XMLLINT, "--noout", chart}).status, 0);
+        const auto panels = run_program(
+            {KEXBENCH_XMLLINT, "--xpath", "count(//*[starts-with(@class,'panel ')])", chart});
+        EXPECT_EQ(panels.out, std::to_string(c.panels) + "\n");
+        const std::string svg = testing::slurp(chart);
+        for (const std::string& text : c.texts)
+            EXPECT_NE(svg.find(text), std::string::npos) << text;
+    }
 }
 
 }  // namespace
