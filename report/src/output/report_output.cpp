@@ -182,14 +182,9 @@ std::string comparison_notes(const SweepComparison& comparison, const Style& sty
         note(
             std::string("single counts are not judged: a side with one sweep cannot show how far "
                         "a count strays from sweep to sweep"));
-        if (single_a && single_b)
-            note(
-                "geomean interval: the scatter of the per-count ratios, widened for the host "
-                "phases neighbouring counts share");
-        else
-            note(
-                "geomean interval: the one sweep is taken to scatter as the other side's sweeps "
-                "do");
+        note(
+            "geomean interval: the scatter of the per-count ratios, widened for the host "
+            "phases that neighbouring counts share");
         if (comparison.sweeps_needed && comparison.count_noise_percent) {
             char noise[32];
             std::snprintf(noise, sizeof noise, "%.1f", *comparison.count_noise_percent);
