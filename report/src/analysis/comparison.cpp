@@ -102,11 +102,13 @@ void add_geomean(SweepComparison& comparison, const SideView& a, const SideView&
             ratio = widened(ratio, kSingleSweepWidening);
             comparison.count_noise_percent = count_sd * 100;
             // k sweeps per side: Welch's interval on per-sweep log estimates, each side's spread
-            // count_sd / sqrt(2), is t(2k - 2) * count_sd / sqrt(k) wide on either side.
+            // s / sqrt(2), is t(2k - 2) * s / sqrt(k) wide on either side; s widens the count
+            // scatter, as the geomean's interval does, for what one pair of sweeps cannot show.
+            const double sweep_sd = count_sd * kSingleSweepWidening;
             const double target = std::log1p(kTargetResolutionPercent / 100);
             for (std::size_t k = 2; k <= 1000; ++k) {
                 const double half = two_sided_critical_value(2.0 * static_cast<double>(k) - 2) *
-                                    count_sd / std::sqrt(static_cast<double>(k));
+                                    sweep_sd / std::sqrt(static_cast<double>(k));
                 if (half <= target) {
                     comparison.sweeps_needed = k;
                     break;
