@@ -45,12 +45,6 @@ double log_sd(const std::vector<double>& values) {
     return std::sqrt(squares / static_cast<double>(values.size() - 1));
 }
 
-double geomean(const std::vector<double>& values) {
-    double sum = 0;
-    for (const double v : values) sum += std::log(v);
-    return std::exp(sum / static_cast<double>(values.size()));
-}
-
 // percent < 0: the arithmetic mean.
 double statistic(std::vector<std::uint64_t> runs, int percent) {
     std::sort(runs.begin(), runs.end());
@@ -61,10 +55,12 @@ double statistic(std::vector<std::uint64_t> runs, int percent) {
 }
 
 std::string statistic_name(int percent) {
-    return percent < 0     ? "mean"
-           : percent == 0  ? "min"
-           : percent == 50 ? "median"
-                           : "p" + std::to_string(percent);
+    if (percent < 0) return "mean";
+    if (percent == 0) return "min";
+    if (percent == 50) return "median";
+    char name[16];
+    std::snprintf(name, sizeof name, "p%d", percent);
+    return name;
 }
 
 Sweep scaled(const Sweep& sweep, double factor) {

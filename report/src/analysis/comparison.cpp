@@ -84,26 +84,31 @@ void add_geomean(SweepComparison& comparison, const SideView& a, const SideView&
     const std::vector<double> geomeans_a = per_sweep_geomeans(a, shared);
     const std::vector<double> geomeans_b = per_sweep_geomeans(b, shared);
     RatioEstimate ratio;
-    if (geomeans_a.size() >= 2 || geomeans_b.size() >= 2) {
+    if (geomeans_a.size() >= 2 && geomeans_b.size() >= 2) {
         ratio = ratio_interval(geomeans_a, geomeans_b);
     } else {
-        // One sweep per side: the counts ran at different times, so their ratios are roughly
-        // independent draws of the host's noise.
+        // A side with one sweep: the counts ran at different times, so their ratios are roughly
+        // independent draws of the host's noise, once the interval is widened for the phases
+        // neighbouring counts share. (Borrowing the spread of the other side's sweeps instead
+        // marked 12 % of same-build comparisons: sweeps differ in how noisy they are.)
         std::vector<double> ratios;
         for (const unsigned parties : shared)
-            ratios.push_back(b.sweep_estimates[0].at(parties) / a.sweep_estimates[0].at(parties));
+            ratios.push_back(b.by_parties.at(parties)->estimate /
+                             a.by_parties.at(parties)->estimate);
         ratio = geometric_mean_interval(ratios);
         if (ratio.ci) {
+            const double count_sd =
+                ratio.log_standard_error * std::sqrt(ratio.degrees_of_freedom + 1);
             ratio = widened(ratio, kSingleSweepWidening);
-            const double count_sd = ratio.log_standard_error / kSingleSweepWidening *
-                                    std::sqrt(ratio.degrees_of_freedom + 1);
             comparison.count_noise_percent = count_sd * 100;
             // k sweeps per side: Welch's interval on per-sweep log estimates, each side's spread
-            // count_sd / sqrt(2), is t(2k - 2) * count_sd / sqrt(k) wide on either side.
+            // s / sqrt(2), is t(2k - 2) * s / sqrt(k) wide on either side; s widens the count
+            // scatter, as the geomean's interval does, for what one pair of sweeps cannot show.
+            const double sweep_sd = count_sd * kSingleSweepWidening;
             const double target = std::log1p(kTargetResolutionPercent / 100);
             for (std::size_t k = 2; k <= 1000; ++k) {
                 const double half = two_sided_critical_value(2.0 * static_cast<double>(k) - 2) *
-                                    count_sd / std::sqrt(static_cast<double>(k));
+                                    sweep_sd / std::sqrt(static_cast<double>(k));
                 if (half <= target) {
                     comparison.sweeps_needed = k;
                     break;

@@ -41,16 +41,16 @@ struct SweepComparison {
     std::vector<OneSidedCount> only_in_a;
     std::vector<OneSidedCount> only_in_b;
     // Geometric means over the counts every sweep of both sides has; undefined without such
-    // counts. The interval comes from the per-sweep geometric means when a side has two or more
-    // sweeps (a single sweep on the other side borrows their spread), from the scatter of the
-    // per-count ratios, widened by kSingleSweepWidening, with one sweep per side.
+    // counts. The interval comes from the per-sweep geometric means when both sides have two or
+    // more sweeps; when a side has one, from the scatter of the per-count ratios of the
+    // estimates, widened by kSingleSweepWidening.
     std::optional<double> geomean_ratio;  // of estimate B / estimate A
     std::optional<Interval> geomean_ci;   // a ratio interval
     bool geomean_significant = false;     // the interval excludes 1
     std::optional<double> geomean_estimate_a;
     std::optional<double> geomean_estimate_b;
-    // One sweep per side: the scatter (standard deviation, %) of the per-count log ratios around
-    // their mean, and how many sweeps per side would give per-count intervals of
+    // A side with one sweep: the scatter (standard deviation, %) of the per-count log ratios
+    // around their mean, and how many sweeps per side would give per-count intervals of
     // +-kTargetResolutionPercent with that much noise.
     std::optional<double> count_noise_percent;
     std::optional<std::size_t> sweeps_needed;

@@ -51,12 +51,7 @@ RatioEstimate geometric_mean_interval(std::span<const double> values) {
 RatioEstimate ratio_interval(std::span<const double> a, std::span<const double> b) {
     const LogMoments ma = log_moments(a), mb = log_moments(b);
     const double centre = mb.mean - ma.mean;
-    if (ma.count < 2 && mb.count < 2) return with_interval(centre, 0, 0);
-    if (ma.count < 2 || mb.count < 2) {
-        // The single sweep is taken to scatter as much as the sweeps of the other side do.
-        const LogMoments& set = ma.count < 2 ? mb : ma;
-        return with_interval(centre, std::sqrt(set.variance * (1 + 1 / set.count)), set.count - 1);
-    }
+    if (ma.count < 2 || mb.count < 2) return with_interval(centre, 0, 0);
     const double va = ma.variance / ma.count, vb = mb.variance / mb.count;
     const double variance = va + vb;
     const double dof =

@@ -1,6 +1,6 @@
 // 95 % t intervals in log space for figures whose noise is multiplicative: the geometric mean of
-// replicates, and the ratio of two groups' geometric means (Welch, or with one group borrowing
-// the other's spread). Offers Interval, RatioEstimate and the *_interval() functions.
+// replicates, and the ratio of two groups' geometric means (Welch). Offers Interval,
+// RatioEstimate, geometric_mean_interval(), ratio_interval() and widened().
 #pragma once
 
 #include <optional>
@@ -25,8 +25,7 @@ struct RatioEstimate {
 RatioEstimate geometric_mean_interval(std::span<const double> values);
 
 // geomean(b) / geomean(a) with Welch's interval on the logs (Welch-Satterthwaite degrees of
-// freedom). When one group has a single value it borrows the other group's spread (that group's
-// n - 1 degrees of freedom); with a single value on both sides there is no interval.
+// freedom); no interval unless both groups have two or more values.
 RatioEstimate ratio_interval(std::span<const double> a, std::span<const double> b);
 
 // The same estimate with its standard error (and so its interval) multiplied by `factor`.

@@ -9,10 +9,11 @@
 
 namespace kexbench::report {
 
-// Healthy sweeps of one build stay well inside both (see the estimator study); a sweep whose
-// counts ran in different host phases does not.
-inline constexpr double kTrustworthyMinR2 = 0.999;
-inline constexpr double kTrustworthyMaxResidualPercent = 8.0;
+// Sweeps of one build whose b lands within a few % of the build's typical b keep every relative
+// residual within 9 % and R^2 above 0.995; those whose b is off by 10-15 % (whole stretches of
+// counts in a slow host phase) have a residual of 14 % or more.
+inline constexpr double kTrustworthyMinR2 = 0.99;
+inline constexpr double kTrustworthyMaxResidualPercent = 12.0;
 
 // Why the fit should not be quoted, one short phrase per reason ("a is negative", ...); empty
 // when it can be.

@@ -42,8 +42,8 @@ Steadiness assess_steadiness(std::span<const std::uint64_t> runs) {
     }
     const double centre = median_of(medians);
     const double standard_error = median_of(standard_errors);
-    double largest = 0;
-    for (const double median : medians) largest = std::max(largest, std::fabs(median - centre));
+    const auto [lowest, highest] = std::minmax_element(medians.begin(), medians.end());
+    const double largest = *highest - *lowest;
     if (centre > 0) result.largest_shift_percent = largest / centre * 100;
     result.largest_shift_z = standard_error > 0 ? largest / standard_error
                              : largest > 0      ? HUGE_VAL

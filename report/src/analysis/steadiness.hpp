@@ -10,15 +10,16 @@ namespace kexbench::report {
 
 inline constexpr std::size_t kSteadinessBlocks = 10;
 inline constexpr std::size_t kMinRunsPerSteadinessBlock = 20;
-// A block median must stand this many of its standard errors from the median of all block
-// medians, and this far in relative terms, before the series counts as shifted: the first keeps
-// a clean heavy-tailed series steady, the second ignores shifts too small to matter.
-inline constexpr double kSteadinessThresholdZ = 4.0;
-inline constexpr double kSteadinessThresholdPercent = 2.0;
+// The highest and the lowest block median must lie this many standard errors of a block median
+// apart, and this far apart relative to the median of block medians, before the series counts
+// as shifted: the first keeps a clean heavy-tailed series steady, the second ignores shifts too
+// small to matter for a low-percentile estimate.
+inline constexpr double kSteadinessThresholdZ = 5.0;
+inline constexpr double kSteadinessThresholdPercent = 5.0;
 
 struct Steadiness {
     bool steady = true;
-    // The block median farthest from the median of block medians, relative to it (in %) and in
+    // Highest minus lowest block median, relative to the median of block medians (in %) and in
     // standard errors of a block median; 0 when the series is too short to split into blocks.
     double largest_shift_percent = 0;
     double largest_shift_z = 0;

@@ -20,10 +20,35 @@ struct ModelLine {
     std::string value;
 };
 
+constexpr std::size_t kTextWidth = 100;
+
+// Words of `line` in lines of at most kTextWidth columns, continuation lines indented by two.
+std::string wrapped(const std::string& line) {
+    std::string out, current;
+    std::size_t start = 0;
+    while (start < line.size()) {
+        std::size_t end = line.find(' ', start);
+        if (end == std::string::npos) end = line.size();
+        const std::string word = line.substr(start, end - start);
+        if (!current.empty() && current.size() + 1 + word.size() > kTextWidth) {
+            out += current + '\n';
+            current = "  ";
+        } else if (!current.empty() && current != "  ") {
+            current += ' ';
+        }
+        current += word;
+        start = end + 1;
+    }
+    return out + current;
+}
+
 // Text and markdown differ only in how a heading, a list item and a paragraph look.
 struct Style {
     bool markdown = false;
-    std::string text(const std::string& s) const { return markdown ? escape_markdown(s) : s; }
+    // A whole paragraph: wrapped for text, escaped for markdown (which wraps by itself).
+    std::string text(const std::string& s) const {
+        return markdown ? escape_markdown(s) : wrapped(s);
+    }
     std::string bullet() const { return markdown ? "- " : ""; }
 };
 
@@ -231,20 +256,20 @@ std::string estimate_note(std::size_t sweeps, const Style& style) {
 
 std::string model_text(const SweepReport& report, const Style& style,
                        const ReportContext& context) {
-    std::string out = style.markdown ? "\n**Cost model**, " : "\nCost model, ";
-    out += style.text(std::string("weighted least squares fit to the ") + kEstimatorName +
-                      " estimates: ");
+    const std::string fit =
+        std::string("weighted least squares fit to the ") + kEstimatorName + " estimates";
+    std::string out = style.markdown
+                          ? "\n**Cost model** `" + std::string(kModelFormula) + "`, " +
+                                escape_markdown(fit) + "\n\n"
+                          : "\nCost model " + std::string(kModelFormula) + ", " + fit + '\n';
     if (!report.model)
-        return out +
+        return out + style.bullet() + (style.markdown ? "" : "  ") +
                style.text("not fitted: it needs at least " + std::to_string(kMinPartyCountsForFit) +
                           " party counts, and this side has " +
                           std::to_string(report.counts.size())) +
                '\n';
-    out += (style.markdown ? "`" + std::string(kModelFormula) + "`" : std::string(kModelFormula)) +
-           "\n";
-    if (style.markdown) out += '\n';
     if (!report.model->trustworthy)
-        out += style.bullet() +
+        out += style.bullet() + (style.markdown ? "" : "  ") +
                style.text("NOT TRUSTWORTHY (" + join(report.model->distrust_reasons, "; ") +
                           "): the model does not describe these estimates; do not quote a and b") +
                '\n';
@@ -313,14 +338,9 @@ std::string comparison_notes(const SweepComparison& comparison, const Style& sty
         note(
             std::string("single counts are not judged: a side with one sweep cannot show how far "
                         "a count strays from sweep to sweep"));
-        if (single_a && single_b)
-            note(
-                "geomean interval: the scatter of the per-count ratios, widened for the host "
-                "phases neighbouring counts share");
-        else
-            note(
-                "geomean interval: the one sweep is taken to scatter as the other side's sweeps "
-                "do");
+        note(
+            "geomean interval: the scatter of the per-count ratios, widened for the host "
+            "phases that neighbouring counts share");
         if (comparison.sweeps_needed && comparison.count_noise_percent) {
             char noise[32];
             std::snprintf(noise, sizeof noise, "%.1f", *comparison.count_noise_percent);
