@@ -160,6 +160,8 @@ Table sweep_table_in_unit(const SweepReport& report, CellStyle style,
     return table;
 }
 
+// The classic statistics convert with --unit time; with both they stay cycles only, as the
+// headline table above already shows times and this one would pass 100 columns.
 Table details_table_in_unit(const SweepReport& report, const ReportContext& context) {
     Table table = details_table(report);
     if (!shows_time(context.unit)) return table;
@@ -171,7 +173,7 @@ Table details_table_in_unit(const SweepReport& report, const ReportContext& cont
         columns.push_back(std::move(column));
     };
     add("min", false, [](const CountSummary& c) -> Figure { return c.stats.min; });
-    add("median", true, [](const CountSummary& c) -> Figure { return c.stats.median; });
+    add("median", false, [](const CountSummary& c) -> Figure { return c.stats.median; });
     add("mean", false, [](const CountSummary& c) -> Figure { return c.stats.mean; });
     add("stddev", false, [](const CountSummary& c) { return c.stats.stddev; });
     add("p5", false, [](const CountSummary& c) -> Figure { return c.stats.p5; });
