@@ -160,7 +160,7 @@ std::vector<Finding> check_contexts(const std::filesystem::path& folder_a,
         findings.push_back({FindingKind::context_differs, true,
                             "CPU model differs: '" + *a->cpu + "' in " + files[0].string() + ", '" +
                                 *b->cpu + "' in " + files[1].string() +
-                                ": the comparison measures the hosts as well as the builds",
+                                ": these sweeps ran on different hosts",
                             files});
     return findings;
 }
