@@ -74,8 +74,8 @@ Sweep scaled(const Sweep& sweep, double factor) {
 // 1. Which low statistic, and which fit weights.
 void estimator_study(const std::vector<Sweep>& sweeps) {
     std::printf("== Estimator: between-sweep spread over %zu sweeps\n", sweeps.size());
-    std::printf("%-7s %12s %12s %12s %12s %14s %12s %10s\n", "stat", "count sd %", "worst sd %",
-                "b sd % (rel)", "b p10-90 +-%", "b sd % (equal)", "3 low -> %", "30 low -> %");
+    std::printf("%-7s %10s %10s %9s %9s %9s %9s %9s %9s\n", "stat", "count sd", "worst sd",
+                "b sd rel", "b 10-90", "b sd ols", "b 10-90", "3 low", "30 low");
     for (const int percent : {0, 1, 2, 5, 10, 25, 50, -1}) {
         std::map<unsigned, std::vector<double>> per_count;
         std::vector<double> b_relative, b_equal, shifts3, shifts30;
@@ -102,17 +102,20 @@ void estimator_study(const std::vector<Sweep>& sweeps) {
         }
         std::vector<double> count_sds;
         for (const auto& [parties, values] : per_count) count_sds.push_back(log_sd(values) * 100);
-        std::printf("%-7s %12.2f %12.2f %12.2f %12.2f %14.2f %12.3f %10.3f\n",
+        auto spread = [](const std::vector<double>& b) {
+            return (quantile(b, 0.9) - quantile(b, 0.1)) / 2 / quantile(b, 0.5) * 100;
+        };
+        std::printf("%-7s %9.2f%% %9.2f%% %8.2f%% %8.2f%% %8.2f%% %8.2f%% %8.3f%% %8.3f%%\n",
                     statistic_name(percent).c_str(), quantile(count_sds, 0.5),
-                    quantile(count_sds, 1), log_sd(b_relative) * 100,
-                    (quantile(b_relative, 0.9) - quantile(b_relative, 0.1)) / 2 /
-                        quantile(b_relative, 0.5) * 100,
-                    log_sd(b_equal) * 100, quantile(shifts3, 0.5), quantile(shifts30, 0.5));
+                    quantile(count_sds, 1), log_sd(b_relative) * 100, spread(b_relative),
+                    log_sd(b_equal) * 100, spread(b_equal), quantile(shifts3, 0.5),
+                    quantile(shifts30, 0.5));
     }
     std::printf(
-        "count sd: median over counts of the sd of log estimates between sweeps; worst: the "
-        "largest count.\n\"k low -> %%\": median shift when k of 1000 runs read half the "
-        "minimum.\n\n");
+        "count sd: median over counts of the between-sweep sd of log estimates; worst: the largest "
+        "count.\nb: sd of log b, and half its p10-p90 range relative to the median, fitted with "
+        "weights 1/y^2 (rel) and by ordinary least squares (ols).\n\"k low\": median shift when k "
+        "of 1000 runs read half the minimum.\n\n");
 }
 
 // 2. Fit quality of single sweeps: what a trust threshold would flag.
