@@ -167,8 +167,8 @@ TEST(FolderWarnings, TheHeaderShowsBothContextsOfAComparison) {
     const auto result = run_program({KEXBENCH_REPORT_BINARY, a, b});
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.err, "") << "another backend is what a comparison is for";
-    EXPECT_NE(result.out.find("crypto:\n  A " + a + ": libsodium 1.0.18\n  B " + b +
-                              ": Monocypher 4.0.2\ncpu: Test CPU 9000\n"),
+    EXPECT_NE(result.out.find("crypto:\n  A: libsodium 1.0.18\n  B: Monocypher 4.0.2\n"
+                              "cpu: Test CPU 9000\n"),
               std::string::npos)
         << result.out;
 

@@ -1,6 +1,7 @@
 #include "report_context.hpp"
 
 #include <cstdio>
+#include <filesystem>
 
 #include "table.hpp"
 
@@ -60,12 +61,18 @@ Json hz_json(const std::optional<double>& hz) { return hz ? Json(*hz) : Json(nul
 
 std::string report_preamble(const ReportContext& context, bool markdown) {
     if (context.sides.empty()) return "";
+    // Short names: the headings already give the folders. A sweep of a set goes by its
+    // subfolder ("3", "A/3"), a side of one sweep by its folder, or by "A" or "B".
     std::vector<LabelledContext> sweeps;
     const char* side_names[] = {"A", "B"};
+    const bool comparison = context.sides.size() > 1;
     for (std::size_t s = 0; s < context.sides.size(); ++s) {
-        for (const LabelledContext& sweep : context.sides[s].sweeps) {
-            std::string label = sweep.label;
-            if (context.sides.size() > 1) label = std::string(side_names[s % 2]) + " " + label;
+        const auto& side = context.sides[s].sweeps;
+        for (const LabelledContext& sweep : side) {
+            const std::string sub = std::filesystem::path(sweep.label).filename().string();
+            std::string label = comparison ? side_names[s % 2] : "";
+            if (side.size() > 1) label += (comparison ? "/" : "") + sub;
+            if (label.empty()) label = sweep.label;
             sweeps.push_back({label, sweep.context});
         }
     }

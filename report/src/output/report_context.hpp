@@ -14,7 +14,7 @@
 namespace kexbench::report {
 
 struct SideContext {
-    std::vector<LabelledContext> sweeps;  // one per sweep of the side
+    std::vector<LabelledContext> sweeps;  // one per sweep of the side, labelled by its folder
     std::optional<double> counter_hz;     // what times on this side are computed with
 };
 
