@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "noisy_sweeps.hpp"
+
 namespace kexbench::report {
 namespace {
 
@@ -222,6 +224,33 @@ TEST_F(ComparisonOutput, TextAndMarkdownNameTheOneSidedCounts) {
         EXPECT_NE(text.find("party counts only in B: 5"), std::string::npos) << text;
         EXPECT_NE(text.find("geomean"), std::string::npos) << text;
     }
+}
+
+TEST(ReportText, FitsInOneHundredColumnsWithItsNotesAndVerdict) {
+    const SweepComparison comparison =
+        compare_sweeps(testing::noisy_sweep(1, 1.0), testing::noisy_sweep(2, 1.0));
+    Sweep shifted = testing::noisy_sweep(3, 0.0);  // jitter only: steady
+    for (std::size_t i = 500; i < 1000; ++i) shifted.results[0].cycles[i] *= 2;
+    const std::vector<std::string> texts{
+        render_comparison_report(comparison, "a", "b", OutputFormat::text),
+        render_sweep_report(summarize_sweep(shifted), OutputFormat::text, true)};
+    EXPECT_NE(texts[0].find("sweeps per side"), std::string::npos);
+    for (const std::string& text : texts) {
+        for (const std::string& line : lines_of(text)) EXPECT_LE(line.size(), 100u) << line;
+    }
+    EXPECT_NE(texts[1].find("1 of 18 counts unsteady (N = 3)"), std::string::npos) << texts[1];
+    EXPECT_NE(texts[1].find("3  1000  "), std::string::npos);
+}
+
+TEST(ReportText, MarksAModelWithANegativeCoefficientAsNotTrustworthy) {
+    const SweepReport report = summarize_sweep(testing::constant_sweep(
+        {3, 4, 5, 6}, [](unsigned n) { return -50'000.0 * n + 80'000.0 * n * (n - 1); }));
+    EXPECT_NE(
+        render_sweep_report(report, OutputFormat::text).find("NOT TRUSTWORTHY (a is negative"),
+        std::string::npos);
+    const auto json = Json::parse(render_sweep_report(report, OutputFormat::json));
+    EXPECT_EQ(json["model"]["trustworthy"], false);
+    EXPECT_LT(json["model"]["key_generation_per_party"].get<double>(), 0);
 }
 
 }  // namespace
