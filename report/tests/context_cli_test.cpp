@@ -214,9 +214,21 @@ TEST(Units, TimesComeFromEachSidesMeasuredFrequency) {
     EXPECT_NE(csv.out.find("\n3,4.50002"), std::string::npos) << csv.out;
 
     const auto text = run_program({KEXBENCH_REPORT_BINARY, a});
+    const auto compared_text = run_program({KEXBENCH_REPORT_BINARY, a, b});
     EXPECT_NE(text.out.find("unit: cycles and seconds, at 2.0000 GHz"), std::string::npos);
     EXPECT_NE(text.out.find("p1 time"), std::string::npos) << text.out;
     EXPECT_NE(text.out.find("  4.500 \xC2\xB5s"), std::string::npos) << text.out;
+    // Times next to cycles still fit 100 columns (one per UTF-8 character).
+    for (const auto* report : {&text.out, &compared_text.out}) {
+        std::size_t columns = 0, widest = 0;
+        for (const char ch : *report) {
+            if (ch == '\n')
+                columns = 0;
+            else if ((static_cast<unsigned char>(ch) & 0xC0) != 0x80)
+                widest = std::max(widest, ++columns);
+        }
+        EXPECT_LE(widest, 100u) << *report;
+    }
     const auto cycles = run_program({KEXBENCH_REPORT_BINARY, a, "--unit", "cycles"});
     EXPECT_EQ(cycles.out.find("\xC2\xB5s"), std::string::npos) << cycles.out;
 }
