@@ -1,5 +1,6 @@
-// Speed of kexbench-report's input side: parsing result files (values per second) and loading
-// plus summarising a whole 18-file sweep folder, as the tool does on every run.
+// Speed of kexbench-report: parsing result files (values per second), loading plus summarising
+// a whole 18-file sweep folder, and the whole comparison of two sets of five sweeps, intervals
+// and the rendered report included, as the tool does on every run.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -10,9 +11,12 @@
 #include <stdexcept>
 #include <string>
 
+#include "comparison.hpp"
+#include "report_output.hpp"
 #include "result_dir.hpp"
 #include "result_parser.hpp"
 #include "sweep_report.hpp"
+#include "sweep_set.hpp"
 
 namespace {
 
@@ -38,15 +42,23 @@ void BM_ParseResultValues(benchmark::State& state) {
 }
 BENCHMARK(BM_ParseResultValues)->Arg(1000)->Arg(1'000'000)->Unit(benchmark::kMicrosecond);
 
+// A 3..20 sweep folder of 1000 runs per count, or with `sweeps` > 0 a set of that many.
 class SweepFolder {
   public:
-    SweepFolder() {
+    explicit SweepFolder(unsigned sweeps = 0) {
         std::string pattern =
             (std::filesystem::temp_directory_path() / "kexbench-report-bench-XXXXXX").string();
         if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
         path_ = pattern;
-        for (unsigned n = 3; n <= 20; ++n)
-            std::ofstream(path_ / (std::to_string(n) + ".txt")) << result_text(1000, n);
+        if (sweeps == 0) {
+            write_sweep(path_, 0);
+            return;
+        }
+        for (unsigned i = 1; i <= sweeps; ++i) {
+            const std::filesystem::path sweep = path_ / std::to_string(i);
+            std::filesystem::create_directory(sweep);
+            write_sweep(sweep, 100 * i);
+        }
     }
     ~SweepFolder() {
         std::error_code ignored;
@@ -55,6 +67,11 @@ class SweepFolder {
     const std::filesystem::path& path() const { return path_; }
 
   private:
+    static void write_sweep(const std::filesystem::path& folder, std::uint64_t seed) {
+        for (unsigned n = 3; n <= 20; ++n)
+            std::ofstream(folder / (std::to_string(n) + ".txt")) << result_text(1000, seed + n);
+    }
+
     std::filesystem::path path_;
 };
 
@@ -67,6 +84,20 @@ void BM_LoadAndSummariseSweep(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * 18 * 1000);
 }
 BENCHMARK(BM_LoadAndSummariseSweep)->Unit(benchmark::kMillisecond);
+
+// Two sets of five sweeps (180 000 runs): loading, per-count and geomean intervals, steadiness,
+// both sides' models with their intervals, and the text report.
+void BM_CompareTwoSetsOfFiveSweeps(benchmark::State& state) {
+    const SweepFolder a(5), b(5);
+    for (auto _ : state) {
+        const SweepComparison comparison =
+            compare_sides(load_sweep_set(a.path()), load_sweep_set(b.path()));
+        const std::string text = render_comparison_report(comparison, "a", "b", OutputFormat::text);
+        benchmark::DoNotOptimize(text.data());
+    }
+    state.SetItemsProcessed(state.iterations() * 2 * 5 * 18 * 1000);
+}
+BENCHMARK(BM_CompareTwoSetsOfFiveSweeps)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

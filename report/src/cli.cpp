@@ -11,21 +11,25 @@ namespace kexbench::report {
 std::variant<Options, int> parse_command_line(int argc, const char* const* argv, std::ostream& out,
                                               std::ostream& err) {
     CLI::App app(
-        "Summarises a kexbench sweep (one folder of <N>.txt result files) and fits the cost model "
-        "cycles(N) = a*N + b*N*(N-1) to its medians, or compares two sweeps benchstat-style.",
+        "Summarises a kexbench side (a folder of <N>.txt result files, or a set of such sweep "
+        "folders) with 95% intervals and fits the cost model cycles(N) = a*N + b*N*(N-1), or "
+        "compares side B against side A.",
         "kexbench-report");
     app.footer(
-        "Exit status: 0 success, 1 bad or unreadable input (or output that could not be "
-        "written), 2 usage error.");
+        "Warnings about the folders go to standard error (and into JSON's \"warnings\").\n"
+        "Exit status: 0 success (warnings included, unless --strict), 1 bad or unreadable "
+        "input (or output that could not be written, or a warning with --strict), 2 usage "
+        "error.");
     app.set_version_flag("--version", "kexbench-report " KEXBENCH_REPORT_VERSION);
 
     Options options;
     std::string folder_a;
     std::optional<std::string> folder_b;
-    app.add_option("DIR", folder_a, "the result folder to summarise (A when comparing)")
+    app.add_option("DIR", folder_a,
+                   "the sweep folder or set of sweep folders to summarise (A when comparing)")
         ->required()
         ->type_name("");
-    app.add_option("DIR_B", folder_b, "a second result folder: compare it (B) against A")
+    app.add_option("DIR_B", folder_b, "a second sweep folder or set: compare it (B) against A")
         ->type_name("");
     const std::map<std::string, OutputFormat> formats{{"text", OutputFormat::text},
                                                       {"csv", OutputFormat::csv},
@@ -37,8 +41,23 @@ std::variant<Options, int> parse_command_line(int argc, const char* const* argv,
         ->check(CLI::IsMember({"text", "csv", "json", "markdown"}))
         ->type_name("FORMAT")
         ->capture_default_str();
-    app.add_option("--svg", options.svg_path, "also write a chart of cycles per run to FILE")
+    app.add_flag("--details", options.details,
+                 "text and markdown: also the statistics over all runs (median, mean, CV...)");
+    app.add_option(
+           "--svg", options.svg_path,
+           "also write a chart to FILE (SVG): cost per key operation by party count, every run in "
+           "sweep order and, when comparing, the change per count")
         ->type_name("FILE");
+
+    std::string unit_name;
+    app.add_option("--unit", unit_name,
+                   "cycles, time (seconds from the counter frequency in context.txt) or both; "
+                   "default: both when the frequency is known, else cycles")
+        ->check(CLI::IsMember({"cycles", "time", "both"}))
+        ->type_name("UNIT");
+    app.add_flag("--strict", options.strict,
+                 "fail (exit status 1) on warnings about the folders: an interrupted or mixed "
+                 "sweep, missing or cut-short counts, compared sweeps from unlike hosts");
 
     try {
         app.parse(argc, argv);
@@ -57,6 +76,7 @@ std::variant<Options, int> parse_command_line(int argc, const char* const* argv,
     options.folders.push_back(folder_a);
     if (folder_b) options.folders.push_back(*folder_b);
     options.format = formats.at(format_name);
+    if (!unit_name.empty()) options.unit = parse_unit(unit_name);
     return options;
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "report_output.hpp"
+#include "time_units.hpp"
 
 namespace kexbench::report {
 
@@ -20,6 +21,9 @@ struct Options {
     std::vector<std::string> folders;  // one to summarise, two to compare
     OutputFormat format = OutputFormat::text;
     std::optional<std::string> svg_path;
+    bool details = false;      // the classic statistics table too, in text and markdown
+    std::optional<Unit> unit;  // nothing: both when the counter frequency is known, else cycles
+    bool strict = false;       // warnings about the folders are errors
 };
 
 // Options to run with, or the exit status when help or the version was printed (to `out`) or the

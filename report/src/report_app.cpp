@@ -6,17 +6,34 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <vector>
 
-#include "chart.hpp"
+#include "chart_data.hpp"
 #include "comparison.hpp"
 #include "result_dir.hpp"
+#include "side_review.hpp"
 #include "sweep_report.hpp"
+#include "sweep_set.hpp"
 #include "text_file_writer.hpp"
 
 namespace kexbench::report {
 namespace {
 
 constexpr const char* kProgram = "kexbench-report: ";
+
+// The folders whose result files are read: each side's folder and, for a set, its sweeps.
+std::vector<std::filesystem::path> folders_read(const Options& options) {
+    std::vector<std::filesystem::path> folders;
+    for (const std::filesystem::path side : options.folders) {
+        folders.push_back(side);
+        std::error_code error;
+        std::filesystem::directory_iterator entries(side, error);
+        for (const std::filesystem::directory_iterator end; !error && entries != end;
+             entries.increment(error))
+            if (entries->is_directory(error)) folders.push_back(entries->path());
+    }
+    return folders;
+}
 
 // Why the chart path is one of the files the report reads, if it is: an existing result file
 // reached by any path or link, or a result-file name in an input folder (the file may appear
@@ -27,7 +44,7 @@ std::optional<std::string> chart_path_is_an_input(const Options& options) {
     const std::filesystem::path chart_folder =
         chart.parent_path().empty() ? std::filesystem::path(".") : chart.parent_path();
     const bool has_result_name = party_count_from_file_name(chart.filename().string()).has_value();
-    for (const std::filesystem::path folder : options.folders) {
+    for (const std::filesystem::path& folder : folders_read(options)) {
         std::error_code error;
         if (has_result_name && std::filesystem::equivalent(chart_folder, folder, error))
             return "--svg " + chart.string() + " is a result file name in " + folder.string() +
@@ -44,28 +61,127 @@ std::optional<std::string> chart_path_is_an_input(const Options& options) {
     return std::nullopt;
 }
 
-std::string summarise(const Options& options) {
-    const Sweep sweep = load_sweep(options.folders.front());
-    const SweepReport report = summarize_sweep(sweep);
-    if (options.svg_path)
-        write_text_file(*options.svg_path,
-                        render_chart_svg({chart_series(report, report.folder)},
-                                         "kexbench: cycles per run by party count"));
-    return render_sweep_report(report, options.format);
+// A side's sweeps as they are named in headers and the JSON context.
+SideContext side_context(std::span<const Sweep> sweeps, const SideReview& review) {
+    SideContext side{{}, review.counter_hz};
+    for (std::size_t i = 0; i < sweeps.size(); ++i)
+        side.sweeps.push_back({sweeps[i].folder.string(), review.contexts[i]});
+    return side;
 }
 
-std::string compare(const Options& options) {
-    const Sweep a = load_sweep(options.folders[0]);
-    const Sweep b = load_sweep(options.folders[1]);
-    const SweepComparison comparison = compare_sweeps(a, b);
-    if (options.svg_path)
-        write_text_file(
-            *options.svg_path,
-            render_chart_svg({chart_series(summarize_sweep(a), "A " + a.folder.string()),
-                              chart_series(summarize_sweep(b), "B " + b.folder.string())},
-                             "kexbench: cycles per run by party count, A vs B"));
-    return render_comparison_report(comparison, a.folder.string(), b.folder.string(),
-                                    options.format);
+// The unit to show, or an InputError naming a folder whose frequency is unknown.
+Unit choose_unit(const Options& options, std::span<const SideContext> sides,
+                 std::span<const std::string> folders) {
+    bool known = true;
+    for (const SideContext& side : sides) known = known && side.counter_hz;
+    if (const auto unit = resolve_unit(options.unit, known)) return *unit;
+    for (std::size_t i = 0; i < sides.size(); ++i)
+        if (!sides[i].counter_hz)
+            throw InputError(folders[i] +
+                             ": cannot show times: the counter frequency is unknown "
+                             "(no context.txt, or tsc_hz 0); use --unit cycles");
+    return Unit::cycles;
+}
+
+struct Prepared {
+    ReportContext context;
+    std::string report;
+    std::optional<ChartData> chart;
+};
+
+ChartUnit chart_unit(Unit unit) {
+    return unit == Unit::time ? ChartUnit::seconds : ChartUnit::cycles;
+}
+
+std::optional<double> chart_hz(Unit unit, const SideContext& side) {
+    return unit == Unit::time ? side.counter_hz : std::nullopt;
+}
+
+Prepared summarise(const Options& options) {
+    const SweepSet set = load_sweep_set(options.folders.front());
+    const std::span<const Sweep> sweeps(set.sweeps);
+    const SideReview review = review_side(sweeps);
+    Prepared prepared;
+    prepared.context.sides.push_back(side_context(sweeps, review));
+    prepared.context.findings = review.findings;
+    prepared.context.unit = choose_unit(options, prepared.context.sides, options.folders);
+
+    const SweepReport report = summarize_side(set);
+    if (options.svg_path) {
+        ChartData chart;
+        chart.title = "kexbench: " + report.folder;
+        chart.unit = chart_unit(prepared.context.unit);
+        chart.sides.push_back(
+            chart_side(set, report, side_label(review.contexts, report.folder),
+                       chart_hz(prepared.context.unit, prepared.context.sides.front())));
+        prepared.chart = std::move(chart);
+    }
+    prepared.report =
+        render_sweep_report(report, options.format, options.details, prepared.context);
+    return prepared;
+}
+
+Prepared compare(const Options& options) {
+    const SweepSet a = load_sweep_set(options.folders[0]);
+    const SweepSet b = load_sweep_set(options.folders[1]);
+    const std::span<const Sweep> sweeps_a(a.sweeps), sweeps_b(b.sweeps);
+    const SideReview review_a = review_side(sweeps_a);
+    const SideReview review_b = review_side(sweeps_b);
+    Prepared prepared;
+    prepared.context.sides = {side_context(sweeps_a, review_a), side_context(sweeps_b, review_b)};
+    auto& findings = prepared.context.findings;
+    findings = review_a.findings;
+    findings.insert(findings.end(), review_b.findings.begin(), review_b.findings.end());
+    for (Finding& finding : review_hosts(sweeps_a, review_a, sweeps_b, review_b))
+        findings.push_back(std::move(finding));
+    prepared.context.unit = choose_unit(options, prepared.context.sides, options.folders);
+
+    const SweepComparison comparison = compare_sides(a, b);
+    if (options.svg_path) {
+        ChartData chart;
+        chart.title = "kexbench: B against A";
+        chart.unit = chart_unit(prepared.context.unit);
+        const Unit unit = prepared.context.unit;
+        chart.sides.push_back(chart_side(a, summarize_side(a),
+                                         "A " + side_label(review_a.contexts, a.folder.string()),
+                                         chart_hz(unit, prepared.context.sides[0])));
+        chart.sides.push_back(chart_side(b, summarize_side(b),
+                                         "B " + side_label(review_b.contexts, b.folder.string()),
+                                         chart_hz(unit, prepared.context.sides[1])));
+        std::vector<ChartChange> changes;
+        for (const CountComparison& row : comparison.counts) {
+            if (!row.change_percent) continue;
+            ChartChange change{row.parties, *row.change_percent, {}, {}};
+            if (row.change_ci_percent) {
+                change.low = row.change_ci_percent->low;
+                change.high = row.change_ci_percent->high;
+            }
+            changes.push_back(change);
+        }
+        chart.changes = changes;
+        prepared.chart = std::move(chart);
+    }
+    prepared.report = render_comparison_report(comparison, a.folder.string(), b.folder.string(),
+                                               options.format, prepared.context);
+    return prepared;
+}
+
+// Warnings and notes on `err`; true when --strict makes them fatal.
+bool report_findings(const std::vector<Finding>& findings, bool strict, std::ostream& err) {
+    std::size_t warnings = 0;
+    for (const Finding& finding : findings) {
+        const bool fatal = strict && finding.warning;
+        err << kProgram
+            << (fatal             ? "error: "
+                : finding.warning ? "warning: "
+                                  : "note: ")
+            << finding.message << '\n';
+        warnings += finding.warning ? 1 : 0;
+    }
+    if (strict && warnings > 0)
+        err << kProgram << "stopping: " << warnings << " warning" << (warnings > 1 ? "s" : "")
+            << " with --strict\n";
+    return strict && warnings > 0;
 }
 
 }  // namespace
@@ -76,10 +192,12 @@ int run_report(const Options& options, std::ostream& out, std::ostream& err) {
         return kExitUsage;
     }
     try {
-        const std::string text =
+        const Prepared prepared =
             options.folders.size() == 1 ? summarise(options) : compare(options);
+        if (report_findings(prepared.context.findings, options.strict, err)) return kExitBadInput;
+        if (prepared.chart) write_text_file(*options.svg_path, render_chart_svg(*prepared.chart));
         errno = 0;
-        out << text << std::flush;
+        out << prepared.report << std::flush;
         if (!out) {
             err << kProgram << "cannot write the report to standard output"
                 << (errno != 0 ? std::string(": ") + std::strerror(errno) : std::string()) << '\n';

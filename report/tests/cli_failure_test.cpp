@@ -90,6 +90,7 @@ TEST(ChartPath, OneOfTheFilesBeingReadIsRefusedAndLeftAlone) {
     const TempDir dir;
     const auto a = dir.write("a/3.txt", "5,6,7,");
     const auto b = dir.write("b/4.txt", "8,9,");
+    const auto in_set = dir.write("set/1/5.txt", "1,2,");
     std::filesystem::create_hard_link(a, dir.path() / "hard-link.svg");
     std::filesystem::create_symlink(dir.path() / "a", dir.path() / "link-to-a");
     const std::string path_a = (dir.path() / "a").string();
@@ -106,6 +107,7 @@ TEST(ChartPath, OneOfTheFilesBeingReadIsRefusedAndLeftAlone) {
         {"a_file_of_the_second_folder", {path_a, path_b}, b.string()},
         // Not there yet, but a later report of this folder would read the chart as results.
         {"a_result_name_not_yet_taken", {path_a}, (dir.path() / "a/12.txt").string()},
+        {"a_file_of_a_sweep_in_a_set", {(dir.path() / "set").string()}, in_set.string()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -118,6 +120,7 @@ TEST(ChartPath, OneOfTheFilesBeingReadIsRefusedAndLeftAlone) {
         EXPECT_EQ(result.out, "");
         EXPECT_EQ(testing::slurp(a), "5,6,7,");
         EXPECT_EQ(testing::slurp(b), "8,9,");
+        EXPECT_EQ(testing::slurp(in_set), "1,2,");
         EXPECT_FALSE(std::filesystem::exists(dir.path() / "a/12.txt"));
     }
     // A chart beside the results, under any other name, is fine.

@@ -64,6 +64,10 @@ TEST_F(CommandLine, ExitStatusAndMessageForEachKindOfRun) {
         {"folder_without_results", {"@empty"}, 1, "no result files"},
         {"truncated_file", {"@bad"}, 1, "bad/4.txt: at byte offset 12: expected ','"},
         {"truncated_file_in_b", {"@a", "@bad"}, 1, "bad/4.txt: at byte offset 12"},
+        {"chart_on_a_full_device",
+         {"@a", "--svg", "/dev/full"},
+         1,
+         "/dev/full: cannot write: No space left on device"},
         {"unwritable_chart",
          {"@a", "--svg", "@missing/chart.svg"},
          1,
@@ -93,7 +97,8 @@ TEST_F(CommandLine, JsonFromTheBinaryParses) {
     ASSERT_EQ(comparison.status, 0) << comparison.err;
     const auto json = nlohmann::json::parse(comparison.out);
     EXPECT_NEAR(json["geomean_ratio"].get<double>(), 1.1, 0.001);
-    for (const auto& row : json["comparison"]) EXPECT_TRUE(row["significant"].get<bool>());
+    // One sweep per side: single counts are not judged.
+    for (const auto& row : json["comparison"]) EXPECT_FALSE(row["significant"].get<bool>());
 }
 
 TEST_F(CommandLine, WritesTheChartFile) {
@@ -101,7 +106,7 @@ TEST_F(CommandLine, WritesTheChartFile) {
     const auto result = run({path("a"), path("b"), "--svg", chart, "--format", "csv"});
     ASSERT_EQ(result.status, 0) << result.err;
     EXPECT_NE(testing::slurp(chart).find("</svg>"), std::string::npos);
-    EXPECT_EQ(result.out.rfind("parties,median_a,", 0), 0u) << result.out;
+    EXPECT_EQ(result.out.rfind("parties,estimate_a,", 0), 0u) << result.out;
 }
 
 TEST_F(CommandLine, FailsWhenTheReportCannotBeWritten) {

@@ -43,7 +43,7 @@ TEST(CostModel, ReportsTheFitQualityOfImperfectMedians) {
     // y = 10 N + 1 N(N-1) + r with r = (3, -3, 1), which is orthogonal to both regressors:
     // the fit is a = 10, b = 1 exactly, SS_res = 19, SS_tot = 312.
     const std::vector<ModelPoint> points{{1, 13}, {2, 19}, {3, 37}};
-    const auto model = fit_cost_model(points);
+    const auto model = fit_cost_model(points, FitWeights::equal);
     ASSERT_TRUE(model.has_value());
     EXPECT_NEAR(model->key_generation_per_party, 10, 1e-9);
     EXPECT_NEAR(model->derivation, 1, 1e-9);
@@ -56,7 +56,7 @@ TEST(CostModel, ReportsTheFitQualityOfImperfectMedians) {
 TEST(CostModel, KeepsTheSignOfTheLargestResidual) {
     std::vector<ModelPoint> points = exact_medians(1000, 5000, {3, 5, 8, 12, 16, 20});
     points[0].cycles *= 0.97;  // the smallest count measured 3 % low
-    const auto model = fit_cost_model(points);
+    const auto model = fit_cost_model(points, FitWeights::equal);
     ASSERT_TRUE(model.has_value());
     EXPECT_EQ(model->max_residual_parties, 3u);
     EXPECT_NEAR(*model->max_residual_percent, -2.785, 0.001);  // numpy's lstsq agrees
@@ -72,7 +72,7 @@ TEST(CostModel, DeclinesWithTooFewPartyCounts) {
 
 TEST(CostModel, LeavesRSquaredUndefinedWhenAllMediansAreEqual) {
     const std::vector<ModelPoint> points{{3, 500}, {4, 500}, {5, 500}};
-    const auto model = fit_cost_model(points);
+    const auto model = fit_cost_model(points, FitWeights::equal);
     ASSERT_TRUE(model.has_value());
     EXPECT_FALSE(model->r2.has_value());
 }

@@ -22,6 +22,21 @@ TEST(NumberFormat, CyclesGetFourSignificantDigitsAndASuffix) {
     for (const auto& [value, text] : cases) EXPECT_EQ(format_cycles(value), text) << value;
 }
 
+TEST(NumberFormat, TimesGetFourSignificantDigitsInTheUnitThatFits) {
+    const std::vector<std::pair<double, std::string>> cases{
+        {0, "0 s"},
+        {950e-9, "950.0 ns"},
+        {999.96e-9, "1.000 \xC2\xB5s"},  // rounding decides the unit
+        {1.2345e-6, "1.234 \xC2\xB5s"},
+        {52.345e-3, "52.34 ms"},
+        {1.5, "1.500 s"},
+        {4000, "4000 s"},
+        {0.25e-9, "0.2500 ns"},
+        {-3e-6, "-3.000 \xC2\xB5s"},
+    };
+    for (const auto& [value, text] : cases) EXPECT_EQ(format_seconds(value), text) << value;
+}
+
 TEST(NumberFormat, PercentagesAndPValues) {
     EXPECT_EQ(format_percent(3.4149), "3.41%");
     EXPECT_EQ(format_percent(3.4149, true), "+3.41%");

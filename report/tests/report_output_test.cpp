@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "noisy_sweeps.hpp"
+
 namespace kexbench::report {
 namespace {
 
@@ -42,10 +44,38 @@ std::vector<std::string> keys_of(const nlohmann::ordered_json& object) {
 }
 
 const std::vector<std::string> kCountKeys{
-    "parties",     "runs", "min", "median", "mean",         "stddev",
-    "cov_percent", "p5",   "p95", "max",    "far_outliers", "median_per_derivation"};
-const std::vector<std::string> kComparisonKeys{"parties",        "median_a", "median_b",
-                                               "change_percent", "p_value",  "significant"};
+    "parties", "estimate", "estimate_ci", "steady",       "runs",
+    "min",     "median",   "mean",        "stddev",       "cov_percent",
+    "p5",      "p95",      "max",         "far_outliers", "median_per_derivation"};
+const std::vector<std::string> kCsvCountKeys{"parties",
+                                             "estimate",
+                                             "estimate_ci_low",
+                                             "estimate_ci_high",
+                                             "steady",
+                                             "runs",
+                                             "min",
+                                             "median",
+                                             "mean",
+                                             "stddev",
+                                             "cov_percent",
+                                             "p5",
+                                             "p95",
+                                             "max",
+                                             "far_outliers",
+                                             "median_per_derivation"};
+const std::vector<std::string> kComparisonKeys{"parties",           "estimate_a",  "estimate_b",
+                                               "median_a",          "median_b",    "change_percent",
+                                               "change_ci_percent", "significant", "steady"};
+const std::vector<std::string> kCsvComparisonKeys{"parties",
+                                                  "estimate_a",
+                                                  "estimate_b",
+                                                  "median_a",
+                                                  "median_b",
+                                                  "change_percent",
+                                                  "change_ci_low_percent",
+                                                  "change_ci_high_percent",
+                                                  "significant",
+                                                  "steady"};
 
 // Three counts fit the model; the single run of N = 1 has no standard deviation and no
 // derivation; the top value checks that raw figures keep all 64 bits.
@@ -61,7 +91,9 @@ class SweepOutput : public ::testing::Test {
 TEST_F(SweepOutput, JsonHasTheDocumentedKeysAndRawNumbers) {
     const auto json =
         nlohmann::ordered_json::parse(render_sweep_report(report, OutputFormat::json));
-    EXPECT_EQ(keys_of(json), (std::vector<std::string>{"counts", "model"}));
+    EXPECT_EQ(keys_of(json), (std::vector<std::string>{"schema", "sweeps", "counts", "model"}));
+    EXPECT_EQ(json["schema"], 2);
+    EXPECT_EQ(json["sweeps"], 1);
     ASSERT_EQ(json["counts"].size(), 3u);
     for (const auto& count : json["counts"]) EXPECT_EQ(keys_of(count), kCountKeys);
     const auto& one = json["counts"][0];
@@ -74,9 +106,13 @@ TEST_F(SweepOutput, JsonHasTheDocumentedKeysAndRawNumbers) {
     EXPECT_EQ(three["median"], 625.0);
     EXPECT_EQ(three["median_per_derivation"], 625.0 / 6);
     EXPECT_EQ(three["far_outliers"], 1);
+    EXPECT_EQ(three["estimate"], 600.5);  // p1: 600 + 5 / 100 of the way to 610
+    EXPECT_EQ(three["steady"], true);
     EXPECT_EQ(keys_of(json["model"]),
-              (std::vector<std::string>{"key_generation_per_party", "derivation", "r2",
-                                        "max_residual_percent"}));
+              (std::vector<std::string>{
+                  "statistic", "key_generation_per_party", "key_generation_per_party_ci",
+                  "derivation", "derivation_ci", "r2", "max_residual_percent", "trustworthy"}));
+    EXPECT_EQ(json["model"]["statistic"], "p1");
 }
 
 TEST_F(SweepOutput, JsonModelIsNullWithTooFewCounts) {
@@ -88,13 +124,17 @@ TEST_F(SweepOutput, JsonModelIsNullWithTooFewCounts) {
 TEST_F(SweepOutput, CsvHasAHeaderAndOneFullRowPerCount) {
     const auto lines = lines_of(render_sweep_report(report, OutputFormat::csv));
     ASSERT_EQ(lines.size(), 4u);
-    EXPECT_EQ(csv_cells(lines[0]), kCountKeys);
-    for (const std::string& line : lines) EXPECT_EQ(csv_cells(line).size(), kCountKeys.size());
+    EXPECT_EQ(csv_cells(lines[0]), kCsvCountKeys);
+    for (const std::string& line : lines) EXPECT_EQ(csv_cells(line).size(), kCsvCountKeys.size());
     const auto one = csv_cells(lines[1]);
     EXPECT_EQ(one[0], "1");
-    EXPECT_EQ(one[9], "18446744073709551615");
-    EXPECT_EQ(one[5], "");  // undefined stddev
-    EXPECT_EQ(csv_cells(lines[2])[3], "625");
+    EXPECT_EQ(one[13], "18446744073709551615");
+    EXPECT_EQ(one[9], "");  // undefined stddev
+    const auto three = csv_cells(lines[2]);
+    EXPECT_EQ(three[1], "600.5");
+    EXPECT_EQ(three[4], "true");
+    EXPECT_EQ(three[7], "625");
+    EXPECT_EQ(csv_cells(lines[3])[1], "1101");  // 1100 + 1 / 100 of the way to 1200
 }
 
 TEST_F(SweepOutput, MarkdownIsOneWellFormedTableAndTheModel) {
@@ -106,7 +146,7 @@ TEST_F(SweepOutput, MarkdownIsOneWellFormedTableAndTheModel) {
     EXPECT_EQ(rows[1].find_first_not_of("|-: "), std::string::npos) << rows[1];
     for (const std::string& row : rows) {
         EXPECT_EQ(row.back(), '|');
-        EXPECT_EQ(std::count(row.begin(), row.end(), '|'), 13) << row;
+        EXPECT_EQ(std::count(row.begin(), row.end(), '|'), 6) << row;
     }
     EXPECT_NE(markdown.find("results\\|a"), std::string::npos) << "folder name escaped";
     EXPECT_NE(markdown.find("- one derivation (b): "), std::string::npos);
@@ -125,8 +165,7 @@ TEST_F(SweepOutput, TextIsAlignedAndEndsWithTheModel) {
 TEST_F(SweepOutput, TextSaysPlainlyWhenTheModelCannotBeFitted) {
     sweep.results.pop_back();
     const std::string text = render_sweep_report(summarize_sweep(sweep), OutputFormat::text);
-    EXPECT_NE(text.find("not fitted: it needs the medians of at least 3 party counts, and this "
-                        "folder has 2"),
+    EXPECT_NE(text.find("not fitted: it needs at least 3 party counts, and this side has 2"),
               std::string::npos)
         << text;
 }
@@ -143,25 +182,38 @@ TEST_F(ComparisonOutput, JsonHasTheDocumentedKeys) {
     const auto json = nlohmann::ordered_json::parse(
         render_comparison_report(comparison, "a", "b", OutputFormat::json));
     EXPECT_EQ(keys_of(json),
-              (std::vector<std::string>{"comparison", "only_in_a", "only_in_b", "geomean_ratio"}));
+              (std::vector<std::string>{"schema", "sweeps_a", "sweeps_b", "statistic", "comparison",
+                                        "only_in_a", "only_in_b", "geomean_ratio", "geomean_ci",
+                                        "geomean_significant"}));
     ASSERT_EQ(json["comparison"].size(), 1u);
     EXPECT_EQ(keys_of(json["comparison"][0]), kComparisonKeys);
-    EXPECT_EQ(json["comparison"][0]["change_percent"], 100.0);
-    EXPECT_EQ(json["comparison"][0]["significant"], true);
+    // p1 of 100..104 is 100.04, of 202..206 202.04; one sweep per side: not judged.
+    EXPECT_NEAR(json["comparison"][0]["change_percent"].get<double>(), (202.04 / 100.04 - 1) * 100,
+                1e-9);
+    EXPECT_TRUE(json["comparison"][0]["change_ci_percent"].is_null());
+    EXPECT_EQ(json["comparison"][0]["significant"], false);
+    EXPECT_TRUE(json["geomean_ci"].is_null());  // one shared count: no scatter to judge by
     EXPECT_EQ(json["only_in_a"].get<std::vector<unsigned>>(), std::vector<unsigned>{3});
     EXPECT_EQ(json["only_in_b"].get<std::vector<unsigned>>(), std::vector<unsigned>{5});
-    EXPECT_EQ(json["geomean_ratio"], 2.0);
+    EXPECT_NEAR(json["geomean_ratio"].get<double>(), 202.04 / 100.04, 1e-12);
 }
 
 TEST_F(ComparisonOutput, CsvListsEveryCountAndTheGeometricMean) {
     const auto lines = lines_of(render_comparison_report(comparison, "a", "b", OutputFormat::csv));
     ASSERT_EQ(lines.size(), 1u + 3u + 1u);
-    EXPECT_EQ(csv_cells(lines[0]), kComparisonKeys);
-    for (const std::string& line : lines) EXPECT_EQ(csv_cells(line).size(), kComparisonKeys.size());
-    EXPECT_EQ(csv_cells(lines[1]),
-              (std::vector<std::string>{"4", "102", "204", "100", csv_cells(lines[1])[4], "true"}));
-    EXPECT_EQ(csv_cells(lines[2]), (std::vector<std::string>{"3", "11", "", "", "", ""}));
-    EXPECT_EQ(csv_cells(lines[3]), (std::vector<std::string>{"5", "", "7", "", "", ""}));
+    EXPECT_EQ(csv_cells(lines[0]), kCsvComparisonKeys);
+    for (const std::string& line : lines)
+        EXPECT_EQ(csv_cells(line).size(), kCsvComparisonKeys.size());
+    const auto four = csv_cells(lines[1]);
+    EXPECT_EQ((std::vector<std::string>(four.begin(), four.begin() + 5)),
+              (std::vector<std::string>{"4", "100.04", "202.04", "102", "204"}));
+    EXPECT_NEAR(std::stod(four[5]), (202.04 / 100.04 - 1) * 100, 1e-9);
+    EXPECT_EQ(four[6], "");
+    EXPECT_EQ(four[8], "false");
+    EXPECT_EQ(csv_cells(lines[2]),
+              (std::vector<std::string>{"3", "10.02", "", "", "", "", "", "", "", ""}));
+    EXPECT_EQ(csv_cells(lines[3]),
+              (std::vector<std::string>{"5", "", "7", "", "", "", "", "", "", ""}));
     EXPECT_EQ(csv_cells(lines[4])[0], "geomean");
 }
 
@@ -172,6 +224,33 @@ TEST_F(ComparisonOutput, TextAndMarkdownNameTheOneSidedCounts) {
         EXPECT_NE(text.find("party counts only in B: 5"), std::string::npos) << text;
         EXPECT_NE(text.find("geomean"), std::string::npos) << text;
     }
+}
+
+TEST(ReportText, FitsInOneHundredColumnsWithItsNotesAndVerdict) {
+    const SweepComparison comparison =
+        compare_sweeps(testing::noisy_sweep(1, 1.0), testing::noisy_sweep(2, 1.0));
+    Sweep shifted = testing::noisy_sweep(3, 0.0);  // jitter only: steady
+    for (std::size_t i = 500; i < 1000; ++i) shifted.results[0].cycles[i] *= 2;
+    const std::vector<std::string> texts{
+        render_comparison_report(comparison, "a", "b", OutputFormat::text),
+        render_sweep_report(summarize_sweep(shifted), OutputFormat::text, true)};
+    EXPECT_NE(texts[0].find("sweeps per side"), std::string::npos);
+    for (const std::string& text : texts) {
+        for (const std::string& line : lines_of(text)) EXPECT_LE(line.size(), 100u) << line;
+    }
+    EXPECT_NE(texts[1].find("1 of 18 counts unsteady (N = 3)"), std::string::npos) << texts[1];
+    EXPECT_NE(texts[1].find("3  1000  "), std::string::npos);
+}
+
+TEST(ReportText, MarksAModelWithANegativeCoefficientAsNotTrustworthy) {
+    const SweepReport report = summarize_sweep(testing::constant_sweep(
+        {3, 4, 5, 6}, [](unsigned n) { return -50'000.0 * n + 80'000.0 * n * (n - 1); }));
+    EXPECT_NE(
+        render_sweep_report(report, OutputFormat::text).find("NOT TRUSTWORTHY (a is negative"),
+        std::string::npos);
+    const auto json = Json::parse(render_sweep_report(report, OutputFormat::json));
+    EXPECT_EQ(json["model"]["trustworthy"], false);
+    EXPECT_LT(json["model"]["key_generation_per_party"].get<double>(), 0);
 }
 
 }  // namespace

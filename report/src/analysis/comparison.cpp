@@ -2,65 +2,153 @@
 
 #include <algorithm>
 #include <cmath>
-#include <vector>
+#include <map>
+#include <set>
 
-#include "mann_whitney.hpp"
-#include "statistics.hpp"
+#include "estimator.hpp"
+#include "student_t.hpp"
 
 namespace kexbench::report {
 namespace {
 
-double median_of(const std::vector<std::uint64_t>& values) {
-    std::vector<std::uint64_t> sorted = values;
-    std::sort(sorted.begin(), sorted.end());
-    return percentile_of_sorted(sorted, 50);
+struct SideView {
+    SweepReport report;
+    std::map<unsigned, const CountSummary*> by_parties;
+    // Per sweep: its estimate per party count.
+    std::vector<std::map<unsigned, double>> sweep_estimates;
+};
+
+SideView view_of(const SweepSet& set) {
+    SideView view{summarize_side(set), {}, {}};
+    for (const CountSummary& count : view.report.counts) view.by_parties[count.parties] = &count;
+    for (const Sweep& sweep : set.sweeps) {
+        std::map<unsigned, double>& estimates = view.sweep_estimates.emplace_back();
+        for (const PartyResult& result : sweep.results)
+            estimates[result.parties] = count_estimate(result.cycles);
+    }
+    return view;
 }
 
-CountComparison compare_count(const PartyResult& a, const PartyResult& b) {
+Interval percent_of(const Interval& ratio) {
+    return {(ratio.low - 1) * 100, (ratio.high - 1) * 100};
+}
+
+CountComparison compare_count(const CountSummary& a, const CountSummary& b) {
     CountComparison row;
     row.parties = a.parties;
-    row.median_a = median_of(a.cycles);
-    row.median_b = median_of(b.cycles);
-    if (row.median_a != 0) row.change_percent = (row.median_b - row.median_a) / row.median_a * 100;
-    row.p_value = mann_whitney_p_value(a.cycles, b.cycles);
-    row.significant = row.p_value < kSignificanceLevel;
+    row.estimate_a = a.estimate;
+    row.estimate_b = b.estimate;
+    row.median_a = a.stats.median;
+    row.median_b = b.stats.median;
+    row.steady = a.steady && b.steady;
+    if (a.estimate > 0) row.change_percent = (b.estimate / a.estimate - 1) * 100;
+    if (a.estimate > 0 && b.estimate > 0 && a.sweep_estimates.size() >= 2 &&
+        b.sweep_estimates.size() >= 2) {
+        const RatioEstimate ratio = ratio_interval(a.sweep_estimates, b.sweep_estimates);
+        if (ratio.ci) {
+            row.change_ci_percent = percent_of(*ratio.ci);
+            row.significant = !ratio.ci->contains(1);
+        }
+    }
     return row;
 }
 
-void add_geomeans(SweepComparison& comparison) {
-    if (comparison.counts.empty()) return;
-    double log_a = 0, log_b = 0;
-    for (const CountComparison& row : comparison.counts) {
-        if (row.median_a <= 0 || row.median_b <= 0) return;
-        log_a += std::log(row.median_a);
-        log_b += std::log(row.median_b);
+std::vector<double> per_sweep_geomeans(const SideView& side, const std::vector<unsigned>& counts) {
+    std::vector<double> geomeans;
+    for (const auto& estimates : side.sweep_estimates) {
+        double log_sum = 0;
+        for (const unsigned parties : counts) log_sum += std::log(estimates.at(parties));
+        geomeans.push_back(std::exp(log_sum / static_cast<double>(counts.size())));
     }
-    const auto n = static_cast<double>(comparison.counts.size());
-    comparison.geomean_median_a = std::exp(log_a / n);
-    comparison.geomean_median_b = std::exp(log_b / n);
-    comparison.geomean_ratio = std::exp((log_b - log_a) / n);
+    return geomeans;
+}
+
+// Counts that every sweep on both sides has, with positive estimates everywhere.
+std::vector<unsigned> fully_shared_counts(const SideView& a, const SideView& b) {
+    std::vector<unsigned> shared;
+    for (const auto& [parties, count] : a.by_parties) {
+        bool everywhere = true;
+        for (const SideView* side : {&a, &b})
+            for (const auto& estimates : side->sweep_estimates) {
+                const auto found = estimates.find(parties);
+                everywhere = everywhere && found != estimates.end() && found->second > 0;
+            }
+        if (everywhere) shared.push_back(parties);
+    }
+    return shared;
+}
+
+void add_geomean(SweepComparison& comparison, const SideView& a, const SideView& b) {
+    const std::vector<unsigned> shared = fully_shared_counts(a, b);
+    if (shared.empty()) return;
+    const std::vector<double> geomeans_a = per_sweep_geomeans(a, shared);
+    const std::vector<double> geomeans_b = per_sweep_geomeans(b, shared);
+    RatioEstimate ratio;
+    if (geomeans_a.size() >= 2 && geomeans_b.size() >= 2) {
+        ratio = ratio_interval(geomeans_a, geomeans_b);
+    } else {
+        // A side with one sweep: the counts ran at different times, so their ratios are roughly
+        // independent draws of the host's noise, once the interval is widened for the phases
+        // neighbouring counts share. (Borrowing the spread of the other side's sweeps instead
+        // marked 12 % of same-build comparisons: sweeps differ in how noisy they are.)
+        std::vector<double> ratios;
+        for (const unsigned parties : shared)
+            ratios.push_back(b.by_parties.at(parties)->estimate /
+                             a.by_parties.at(parties)->estimate);
+        ratio = geometric_mean_interval(ratios);
+        if (ratio.ci) {
+            const double count_sd =
+                ratio.log_standard_error * std::sqrt(ratio.degrees_of_freedom + 1);
+            ratio = widened(ratio, kSingleSweepWidening);
+            comparison.count_noise_percent = count_sd * 100;
+            // k sweeps per side: Welch's interval on per-sweep log estimates, each side's spread
+            // s / sqrt(2), is t(2k - 2) * s / sqrt(k) wide on either side; s widens the count
+            // scatter, as the geomean's interval does, for what one pair of sweeps cannot show.
+            const double sweep_sd = count_sd * kSingleSweepWidening;
+            const double target = std::log1p(kTargetResolutionPercent / 100);
+            for (std::size_t k = 2; k <= 1000; ++k) {
+                const double half = two_sided_critical_value(2.0 * static_cast<double>(k) - 2) *
+                                    sweep_sd / std::sqrt(static_cast<double>(k));
+                if (half <= target) {
+                    comparison.sweeps_needed = k;
+                    break;
+                }
+            }
+        }
+    }
+    comparison.geomean_ratio = ratio.ratio;
+    comparison.geomean_ci = ratio.ci;
+    comparison.geomean_significant = ratio.ci && !ratio.ci->contains(1);
+    comparison.geomean_estimate_a = geometric_mean_interval(geomeans_a).ratio;
+    comparison.geomean_estimate_b = geometric_mean_interval(geomeans_b).ratio;
 }
 
 }  // namespace
 
-SweepComparison compare_sweeps(const Sweep& a, const Sweep& b) {
+SweepComparison compare_sides(const SweepSet& a, const SweepSet& b) {
+    const SideView view_a = view_of(a), view_b = view_of(b);
     SweepComparison comparison;
-    // Both result lists are sorted by party count: merge them.
-    auto in_a = a.results.begin();
-    auto in_b = b.results.begin();
-    while (in_a != a.results.end() || in_b != b.results.end()) {
-        if (in_b == b.results.end() || (in_a != a.results.end() && in_a->parties < in_b->parties)) {
-            comparison.only_in_a.push_back({in_a->parties, median_of(in_a->cycles)});
-            ++in_a;
-        } else if (in_a == a.results.end() || in_b->parties < in_a->parties) {
-            comparison.only_in_b.push_back({in_b->parties, median_of(in_b->cycles)});
-            ++in_b;
-        } else {
-            comparison.counts.push_back(compare_count(*in_a++, *in_b++));
-        }
+    comparison.sweeps_a = a.sweeps.size();
+    comparison.sweeps_b = b.sweeps.size();
+    std::set<unsigned> all;
+    for (const auto& [parties, count] : view_a.by_parties) all.insert(parties);
+    for (const auto& [parties, count] : view_b.by_parties) all.insert(parties);
+    for (const unsigned parties : all) {
+        const auto in_a = view_a.by_parties.find(parties);
+        const auto in_b = view_b.by_parties.find(parties);
+        if (in_b == view_b.by_parties.end())
+            comparison.only_in_a.push_back({parties, in_a->second->estimate});
+        else if (in_a == view_a.by_parties.end())
+            comparison.only_in_b.push_back({parties, in_b->second->estimate});
+        else
+            comparison.counts.push_back(compare_count(*in_a->second, *in_b->second));
     }
-    add_geomeans(comparison);
+    add_geomean(comparison, view_a, view_b);
     return comparison;
+}
+
+SweepComparison compare_sweeps(const Sweep& a, const Sweep& b) {
+    return compare_sides(SweepSet{a.folder, {a}}, SweepSet{b.folder, {b}});
 }
 
 }  // namespace kexbench::report

@@ -1,41 +1,62 @@
-// Compares two sweeps per party count, benchstat-style: medians, change and Mann-Whitney p-value.
-// Offers compare_sweeps(); counts present in only one sweep are listed, not dropped.
+// Compares side B against side A (one sweep or a set of sweeps each) per party count and over
+// all common counts, with 95 % intervals whose replicates are sweeps. Offers compare_sides().
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <vector>
 
-#include "result_dir.hpp"
+#include "log_interval.hpp"
+#include "sweep_report.hpp"
+#include "sweep_set.hpp"
 
 namespace kexbench::report {
 
-// A change counts only when the samples differ at this level.
-inline constexpr double kSignificanceLevel = 0.05;
+// The per-count resolution that sweeps_needed aims at: a 95 % interval of +-5 %.
+inline constexpr double kTargetResolutionPercent = 5.0;
 
 struct CountComparison {
     unsigned parties = 0;
-    double median_a = 0;
+    double estimate_a = 0;  // the sides' headline estimates (see SweepReport)
+    double estimate_b = 0;
+    double median_a = 0;  // medians over every run of the side at this count
     double median_b = 0;
-    std::optional<double> change_percent;  // (B - A) / A; undefined when median A is 0
-    double p_value = 1;
-    bool significant = false;  // p < kSignificanceLevel
+    std::optional<double> change_percent;  // estimate B / estimate A - 1; undefined at A = 0
+    // Undefined when the row is not judged: a side with one sweep cannot show how far a single
+    // count strays from sweep to sweep.
+    std::optional<Interval> change_ci_percent;
+    bool significant = false;  // judged, and the interval excludes 0
+    bool steady = true;        // steady on both sides
 };
 
 struct OneSidedCount {
     unsigned parties = 0;
-    double median = 0;
+    double estimate = 0;
 };
 
 struct SweepComparison {
-    std::vector<CountComparison> counts;  // party counts in both sweeps, ascending
+    std::size_t sweeps_a = 0;
+    std::size_t sweeps_b = 0;
+    std::vector<CountComparison> counts;  // party counts in both sides, ascending
     std::vector<OneSidedCount> only_in_a;
     std::vector<OneSidedCount> only_in_b;
-    // Geometric means over `counts`; undefined when there are none or a median is 0.
-    std::optional<double> geomean_ratio;  // of median B / median A
-    std::optional<double> geomean_median_a;
-    std::optional<double> geomean_median_b;
+    // Geometric means over the counts every sweep of both sides has; undefined without such
+    // counts. The interval comes from the per-sweep geometric means when both sides have two or
+    // more sweeps; when a side has one, from the scatter of the per-count ratios of the
+    // estimates, widened by kSingleSweepWidening.
+    std::optional<double> geomean_ratio;  // of estimate B / estimate A
+    std::optional<Interval> geomean_ci;   // a ratio interval
+    bool geomean_significant = false;     // the interval excludes 1
+    std::optional<double> geomean_estimate_a;
+    std::optional<double> geomean_estimate_b;
+    // A side with one sweep: the scatter (standard deviation, %) of the per-count log ratios
+    // around their mean, and how many sweeps per side would give per-count intervals of
+    // +-kTargetResolutionPercent with that much noise.
+    std::optional<double> count_noise_percent;
+    std::optional<std::size_t> sweeps_needed;
 };
 
-SweepComparison compare_sweeps(const Sweep& a, const Sweep& b);
+SweepComparison compare_sides(const SweepSet& a, const SweepSet& b);
+SweepComparison compare_sweeps(const Sweep& a, const Sweep& b);  // one sweep per side
 
 }  // namespace kexbench::report

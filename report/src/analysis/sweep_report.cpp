@@ -1,21 +1,125 @@
 #include "sweep_report.hpp"
 
-namespace kexbench::report {
+#include <cmath>
+#include <map>
 
-SweepReport summarize_sweep(const Sweep& sweep) {
+#include "estimator.hpp"
+#include "model_trust.hpp"
+#include "steadiness.hpp"
+#include "student_t.hpp"
+
+namespace kexbench::report {
+namespace {
+
+std::optional<CostModel> fit_estimates(const std::vector<ModelPoint>& points) {
+    return fit_cost_model(points, FitWeights::relative);
+}
+
+// Mean and t interval half-width of per-sweep coefficients (k - 1 degrees of freedom).
+std::optional<double> replicate_half_width(const std::vector<double>& values) {
+    if (values.size() < 2) return std::nullopt;
+    const auto k = static_cast<double>(values.size());
+    double mean = 0, squares = 0;
+    for (const double v : values) mean += v;
+    mean /= k;
+    for (const double v : values) squares += (v - mean) * (v - mean);
+    return two_sided_critical_value(k - 1) * std::sqrt(squares / (k - 1) / k);
+}
+
+Interval around(double centre, double half_width) {
+    return {centre - half_width, centre + half_width};
+}
+
+ModelSummary summarize_model(const CostModel& fit, const std::vector<CostModel>& sweep_fits) {
+    ModelSummary model{fit, std::nullopt, std::nullopt, false, {}};
+    if (sweep_fits.size() >= 2) {
+        std::vector<double> a, b;
+        for (const CostModel& f : sweep_fits) {
+            a.push_back(f.key_generation_per_party);
+            b.push_back(f.derivation);
+        }
+        model.key_generation_ci = around(fit.key_generation_per_party, *replicate_half_width(a));
+        model.derivation_ci = around(fit.derivation, *replicate_half_width(b));
+    } else if (fit.key_generation_standard_error && fit.derivation_standard_error) {
+        const double t = two_sided_critical_value(static_cast<double>(fit.degrees_of_freedom)) *
+                         kSingleSweepWidening;
+        model.key_generation_ci =
+            around(fit.key_generation_per_party, t * *fit.key_generation_standard_error);
+        model.derivation_ci = around(fit.derivation, t * *fit.derivation_standard_error);
+    }
+    model.distrust_reasons = distrust_reasons(fit);
+    model.trustworthy = model.distrust_reasons.empty();
+    return model;
+}
+
+}  // namespace
+
+SweepReport summarize_side(const SweepSet& set) {
     SweepReport report;
-    report.folder = sweep.folder.string();
-    std::vector<ModelPoint> medians;
-    for (const PartyResult& result : sweep.results) {
-        CountSummary count{result.parties, summarize(result.cycles), std::nullopt};
-        if (result.parties >= 2)
+    report.folder = set.folder.string();
+    report.sweeps = set.sweeps.size();
+
+    // Per count: every sweep's runs (pooled for the classic statistics) and estimates.
+    struct Gathered {
+        std::vector<std::uint64_t> runs;
+        std::vector<double> estimates;
+        bool steady = true;
+        const Sweep* only_sweep = nullptr;
+    };
+    std::map<unsigned, Gathered> gathered;
+    std::vector<CostModel> sweep_fits;
+    std::map<const Sweep*, CostModel> fit_of_sweep;
+    for (const Sweep& sweep : set.sweeps) {
+        std::vector<ModelPoint> points;
+        for (const PartyResult& result : sweep.results) {
+            Gathered& g = gathered[result.parties];
+            const double estimate = count_estimate(result.cycles);
+            g.runs.insert(g.runs.end(), result.cycles.begin(), result.cycles.end());
+            g.estimates.push_back(estimate);
+            g.steady = g.steady && assess_steadiness(result.cycles).steady;
+            g.only_sweep = &sweep;
+            points.push_back({result.parties, estimate});
+        }
+        if (auto fit = fit_estimates(points)) {
+            sweep_fits.push_back(*fit);
+            fit_of_sweep.emplace(&sweep, *fit);
+        }
+    }
+
+    std::vector<ModelPoint> combined;
+    for (auto& [parties, g] : gathered) {
+        CountSummary count;
+        count.parties = parties;
+        count.stats = summarize(g.runs);
+        if (parties >= 2)
             count.median_per_derivation =
-                count.stats.median / (static_cast<double>(result.parties) * (result.parties - 1));
-        medians.push_back({result.parties, count.stats.median});
+                count.stats.median / (static_cast<double>(parties) * (parties - 1));
+        const RatioEstimate mean = geometric_mean_interval(g.estimates);
+        count.estimate = mean.ratio;
+        count.estimate_ci = mean.ci;
+        if (g.estimates.size() == 1) {
+            const auto fit = fit_of_sweep.find(g.only_sweep);
+            if (fit != fit_of_sweep.end() && fit->second.relative_residual_sd) {
+                const double half =
+                    two_sided_critical_value(static_cast<double>(fit->second.degrees_of_freedom)) *
+                    *fit->second.relative_residual_sd * kSingleSweepWidening;
+                count.estimate_ci =
+                    Interval{count.estimate * std::exp(-half), count.estimate * std::exp(half)};
+            }
+        }
+        count.sweep_estimates = std::move(g.estimates);
+        count.steady = g.steady;
+        combined.push_back({parties, count.estimate});
         report.counts.push_back(std::move(count));
     }
-    report.model = fit_cost_model(medians);
+    if (auto fit = fit_estimates(combined))
+        report.model =
+            summarize_model(*fit, set.sweeps.size() >= 2 ? sweep_fits : std::vector<CostModel>{});
     return report;
+}
+
+SweepReport summarize_sweep(const Sweep& sweep) {
+    return summarize_side(SweepSet{sweep.folder, {sweep}});
 }
 
 }  // namespace kexbench::report

@@ -1,5 +1,6 @@
-// One sweep's summary: statistics per party count and the cost model fitted to their medians.
-// Offers summarize_sweep().
+// One side's summary, from one sweep or a set of sweeps of the same build: per party count the
+// undisturbed-cost estimate with its 95 % interval, steadiness and today's statistics, and the
+// cost model fitted to the estimates with intervals and a trust verdict. Offers summarize_side().
 #pragma once
 
 #include <optional>
@@ -7,24 +8,53 @@
 #include <vector>
 
 #include "cost_model.hpp"
-#include "result_dir.hpp"
+#include "log_interval.hpp"
 #include "statistics.hpp"
+#include "sweep_set.hpp"
 
 namespace kexbench::report {
 
+// One sweep: the scatter of its counts around the model (or of per-count ratios between two
+// sweeps) understates the uncertainty, since neighbouring counts share host phases (lag-1
+// correlation about 0.4) and a whole sweep can run slow. On A/A pairs of sweeps of one build the
+// t statistic of the mean log ratio exceeded its nominal 95 % bound by a factor of 1.9 (95th
+// percentile), alike on a quiet host and a five times noisier one; one-sweep intervals are
+// widened by this factor.
+inline constexpr double kSingleSweepWidening = 2.0;
+
 struct CountSummary {
     unsigned parties = 0;
-    Summary stats;
+    Summary stats;  // over the runs of every sweep that has this count
     // median / (N (N - 1)): every party derives one secret with each other party.
     std::optional<double> median_per_derivation;
+    std::vector<double> sweep_estimates;  // one per sweep that has this count, in set order
+    // Geometric mean of sweep_estimates. Its interval: with two or more sweeps, a t interval over
+    // them; from one sweep, the sweep's scatter around its fitted model (counts run at different
+    // times, so that scatter shows how far one count's estimate strays), widened by
+    // kSingleSweepWidening; undefined without a fit.
+    double estimate = 0;
+    std::optional<Interval> estimate_ci;
+    bool steady = true;  // no level shift inside the run series of any sweep
+};
+
+struct ModelSummary {
+    CostModel fit;  // to the estimates, relative weights
+    // From a set: the t interval of the per-sweep fits' spread around the fit; from one sweep:
+    // the regression standard errors (n - 2 degrees of freedom) widened by kSingleSweepWidening.
+    std::optional<Interval> key_generation_ci;
+    std::optional<Interval> derivation_ci;
+    bool trustworthy = false;
+    std::vector<std::string> distrust_reasons;  // empty when trustworthy
 };
 
 struct SweepReport {
     std::string folder;
-    std::vector<CountSummary> counts;  // ascending party count
-    std::optional<CostModel> model;    // nothing when too few counts to fit
+    std::size_t sweeps = 0;
+    std::vector<CountSummary> counts;   // ascending party count
+    std::optional<ModelSummary> model;  // nothing when too few counts to fit
 };
 
-SweepReport summarize_sweep(const Sweep& sweep);
+SweepReport summarize_side(const SweepSet& set);
+SweepReport summarize_sweep(const Sweep& sweep);  // a set of one
 
 }  // namespace kexbench::report

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 
 #include "axis_ticks.hpp"
 #include "number_format.hpp"
@@ -11,19 +12,24 @@
 namespace kexbench::report {
 namespace {
 
-constexpr double kWidth = 900;
-constexpr double kHeight = 560;
+constexpr double kWidth = 960;
 constexpr double kLeft = 84;
 constexpr double kRight = 28;
-constexpr double kTop = 56;
-constexpr double kBottom = 66;
 constexpr double kPlotWidth = kWidth - kLeft - kRight;
-constexpr double kPlotHeight = kHeight - kTop - kBottom;
-constexpr int kModelSamples = 200;
-// Longest legend label kept whole; longer folder paths keep their tail.
-constexpr std::size_t kMaxLabelBytes = 48;
+constexpr double kLegendLine = 18;
+constexpr double kPanelGap = 18;
+constexpr double kPanelTitle = 40;  // from a panel's top to its plot area: title and key
+constexpr double kPanelAxis = 48;   // below the plot area: tick labels and the axis title
+constexpr double kCostPlotHeight = 250;
+constexpr double kTracePlotHeight = 210;
+constexpr double kChangePlotHeight = 190;
+constexpr int kModelSamples = 120;
+// Longest legend label kept whole; longer ones keep their tail, where the folder name is.
+constexpr std::size_t kMaxLabelBytes = 110;
 // Okabe-Ito colours: distinguishable with the common colour-vision deficiencies.
 constexpr std::array<const char*, 4> kColours{"#0072B2", "#D55E00", "#009E73", "#CC79A7"};
+
+const char* colour(std::size_t side) { return kColours[side % kColours.size()]; }
 
 struct Scale {
     double low;
@@ -35,6 +41,28 @@ struct Scale {
     }
 };
 
+// A plot area: its pixel box and the scales of its axes.
+struct Plot {
+    double top;
+    double height;
+    Scale x;
+    Scale y;
+    double bottom() const { return top + height; }
+};
+
+// Seconds are shown in the unit that keeps the axis figures short.
+struct ValueUnit {
+    double factor = 1;  // chart value -> axis figure
+    std::string name;   // "cycles", "µs", ...
+};
+
+ValueUnit value_unit(ChartUnit unit, double largest) {
+    if (unit == ChartUnit::cycles) return {1, "cycles"};
+    if (largest >= 1e-3) return {1e3, "ms"};
+    if (largest >= 1e-6) return {1e6, "\xC2\xB5s"};
+    return {1e9, "ns"};
+}
+
 std::string shorten_label(const std::string& label) {
     if (label.size() <= kMaxLabelBytes) return label;
     std::size_t cut = label.size() - (kMaxLabelBytes - 3);
@@ -43,248 +71,369 @@ std::string shorten_label(const std::string& label) {
     return "\xE2\x80\xA6" + label.substr(cut);
 }
 
-std::string model_legend(const ChartSeries& series) {
-    if (!series.model) return "model: too few party counts to fit";
-    return "model: " + format_cycles(series.model->key_generation_per_party) + "\xC2\xB7N + " +
-           format_cycles(series.model->derivation) +
-           "\xC2\xB7N(N\xE2\x88\x92"
-           "1)";
-}
-
-struct Domain {
-    unsigned min_parties = 1;
-    unsigned max_parties = 2;
-    double max_cycles = 1;
-};
-
-Domain data_domain(const std::vector<ChartSeries>& series) {
-    Domain domain;
+Scale party_scale(const ChartData& chart) {
+    unsigned low = 0, high = 0;
     bool any = false;
-    for (const ChartSeries& s : series) {
-        for (const ChartPoint& p : s.points) {
-            if (!any) domain.min_parties = domain.max_parties = p.parties, domain.max_cycles = 0;
-            any = true;
-            domain.min_parties = std::min(domain.min_parties, p.parties);
-            domain.max_parties = std::max(domain.max_parties, p.parties);
-            domain.max_cycles = std::max({domain.max_cycles, p.p95, p.median});
-        }
-    }
-    for (const ChartSeries& s : series) {
-        if (!s.model || s.points.empty()) continue;
-        for (const ChartPoint& p : s.points)
-            domain.max_cycles = std::max(domain.max_cycles, s.model->predict(p.parties));
-    }
-    if (!(domain.max_cycles > 0)) domain.max_cycles = 1;
-    return domain;
+    auto widen = [&](unsigned parties) {
+        low = any ? std::min(low, parties) : parties;
+        high = any ? std::max(high, parties) : parties;
+        any = true;
+    };
+    for (const ChartSide& side : chart.sides)
+        for (const ChartRange& range : side.per_operation) widen(range.parties);
+    if (chart.changes)
+        for (const ChartChange& change : *chart.changes) widen(change.parties);
+    if (!any) low = 3, high = 20;
+    return {low - 0.6, high + 0.6, kLeft, kLeft + kPlotWidth};
 }
 
-void draw_axes(SvgWriter& svg, const Scale& x, const AxisTicks& x_ticks, const Scale& y,
-               const AxisTicks& y_ticks) {
-    svg.open("g", {{"stroke", "#e3e3e3"}, {"stroke-width", "1"}});
+void draw_panel_title(SvgWriter& svg, double top, const std::string& title,
+                      const std::string& note) {
+    svg.text_element("text",
+                     {{"x", svg_number(kLeft)},
+                      {"y", svg_number(top + 16)},
+                      {"font-size", "14"},
+                      {"font-weight", "bold"},
+                      {"fill", "#222222"}},
+                     title);
+    if (!note.empty())
+        svg.text_element("text",
+                         {{"x", svg_number(kLeft)},
+                          {"y", svg_number(top + 32)},
+                          {"font-size", "11"},
+                          {"fill", "#555555"}},
+                         note);
+}
+
+void draw_clip(SvgWriter& svg, const std::string& id, const Plot& plot) {
+    svg.open("defs");
+    svg.open("clipPath", {{"id", id}});
+    svg.element("rect", {{"x", svg_number(kLeft)},
+                         {"y", svg_number(plot.top)},
+                         {"width", svg_number(kPlotWidth)},
+                         {"height", svg_number(plot.height)}});
+    svg.close();
+    svg.close();
+}
+
+// Grid, frame, ticks and the axis titles of one plot area.
+void draw_axes(SvgWriter& svg, const Plot& plot, const AxisTicks& x_ticks,
+               const std::function<std::string(double)>& x_label, const AxisTicks& y_ticks,
+               const std::function<std::string(double)>& y_label, const std::string& x_title,
+               const std::string& y_title) {
+    svg.open("g", {{"stroke", "#e6e6e6"}, {"stroke-width", "1"}});
     for (const double tick : y_ticks.values)
         svg.element("line", {{"x1", svg_number(kLeft)},
                              {"x2", svg_number(kLeft + kPlotWidth)},
-                             {"y1", svg_number(y(tick))},
-                             {"y2", svg_number(y(tick))}});
+                             {"y1", svg_number(plot.y(tick))},
+                             {"y2", svg_number(plot.y(tick))}});
     svg.close();
-
-    svg.open("g", {{"stroke", "#333333"}, {"stroke-width", "1"}});
-    svg.element("line", {{"x1", svg_number(kLeft)},
-                         {"x2", svg_number(kLeft)},
-                         {"y1", svg_number(kTop)},
-                         {"y2", svg_number(kTop + kPlotHeight)}});
-    svg.element("line", {{"x1", svg_number(kLeft)},
-                         {"x2", svg_number(kLeft + kPlotWidth)},
-                         {"y1", svg_number(kTop + kPlotHeight)},
-                         {"y2", svg_number(kTop + kPlotHeight)}});
+    svg.element("rect", {{"x", svg_number(kLeft)},
+                         {"y", svg_number(plot.top)},
+                         {"width", svg_number(kPlotWidth)},
+                         {"height", svg_number(plot.height)},
+                         {"fill", "none"},
+                         {"stroke", "#333333"}});
+    svg.open("g", {{"fill", "#333333"}, {"font-size", "11"}});
     for (const double tick : x_ticks.values) {
-        if (tick < x.low || tick > x.high) continue;
-        svg.element("line", {{"x1", svg_number(x(tick))},
-                             {"x2", svg_number(x(tick))},
-                             {"y1", svg_number(kTop + kPlotHeight)},
-                             {"y2", svg_number(kTop + kPlotHeight + 5)}});
-    }
-    for (const double tick : y_ticks.values)
-        svg.element("line", {{"x1", svg_number(kLeft - 5)},
-                             {"x2", svg_number(kLeft)},
-                             {"y1", svg_number(y(tick))},
-                             {"y2", svg_number(y(tick))}});
-    svg.close();
-
-    svg.open("g", {{"fill", "#333333"}, {"font-size", "12"}});
-    for (const double tick : x_ticks.values) {
-        if (tick < x.low || tick > x.high) continue;
+        if (tick < plot.x.low || tick > plot.x.high) continue;
+        svg.element("line", {{"x1", svg_number(plot.x(tick))},
+                             {"x2", svg_number(plot.x(tick))},
+                             {"y1", svg_number(plot.bottom())},
+                             {"y2", svg_number(plot.bottom() + 4)},
+                             {"stroke", "#333333"}});
         svg.text_element("text",
-                         {{"x", svg_number(x(tick))},
-                          {"y", svg_number(kTop + kPlotHeight + 20)},
+                         {{"x", svg_number(plot.x(tick))},
+                          {"y", svg_number(plot.bottom() + 17)},
                           {"text-anchor", "middle"}},
-                         tick_label(tick));
+                         x_label(tick));
     }
     for (const double tick : y_ticks.values)
-        svg.text_element(
-            "text",
-            {{"x", svg_number(kLeft - 9)}, {"y", svg_number(y(tick) + 4)}, {"text-anchor", "end"}},
-            tick_label(tick));
+        svg.text_element("text",
+                         {{"x", svg_number(kLeft - 7)},
+                          {"y", svg_number(plot.y(tick) + 4)},
+                          {"text-anchor", "end"}},
+                         y_label(tick));
     svg.close();
-
     svg.text_element("text",
                      {{"x", svg_number(kLeft + kPlotWidth / 2)},
-                      {"y", svg_number(kHeight - 18)},
+                      {"y", svg_number(plot.bottom() + 36)},
                       {"text-anchor", "middle"},
-                      {"font-size", "14"}},
-                     "party count N");
-    const std::string y_label_x = svg_number(22);
-    const std::string y_label_y = svg_number(kTop + kPlotHeight / 2);
+                      {"font-size", "12"}},
+                     x_title);
+    const std::string label_x = svg_number(20);
+    const std::string label_y = svg_number(plot.top + plot.height / 2);
     svg.text_element("text",
-                     {{"x", y_label_x},
-                      {"y", y_label_y},
+                     {{"x", label_x},
+                      {"y", label_y},
                       {"text-anchor", "middle"},
-                      {"font-size", "14"},
-                      {"transform", "rotate(-90 " + y_label_x + ' ' + y_label_y + ')'}},
-                     "cycles per run");
+                      {"font-size", "12"},
+                      {"transform", "rotate(-90 " + label_x + ' ' + label_y + ')'}},
+                     y_title);
 }
 
-void draw_series(SvgWriter& svg, const ChartSeries& series, const char* colour, double x_offset,
-                 const Scale& x, const Scale& y) {
-    svg.open("g", {{"class", "series"}, {"clip-path", "url(#plot-area)"}});
-    if (series.model && !series.points.empty()) {
-        const double from = series.points.front().parties;
-        const double to = series.points.back().parties;
-        std::string points;
-        for (int i = 0; i <= kModelSamples; ++i) {
-            const double n = from + (to - from) * i / kModelSamples;
-            points += svg_number(x(n)) + ',' + svg_number(y(series.model->predict(n))) + ' ';
-        }
-        points.pop_back();
-        svg.element("polyline", {{"points", points},
-                                 {"fill", "none"},
-                                 {"stroke", colour},
-                                 {"stroke-width", "1.5"},
-                                 {"stroke-dasharray", "6 4"}});
-    }
-    svg.open("g", {{"stroke", colour}, {"stroke-width", "1.5"}});
-    for (const ChartPoint& p : series.points) {
-        const std::string px = svg_number(x(p.parties + x_offset));
-        const double left = x(p.parties + x_offset) - 4, right = x(p.parties + x_offset) + 4;
-        svg.element(
-            "line",
-            {{"x1", px}, {"x2", px}, {"y1", svg_number(y(p.p5))}, {"y2", svg_number(y(p.p95))}});
-        for (const double cap : {p.p5, p.p95})
-            svg.element("line", {{"x1", svg_number(left)},
-                                 {"x2", svg_number(right)},
-                                 {"y1", svg_number(y(cap))},
-                                 {"y2", svg_number(y(cap))}});
-    }
-    svg.close();
-    svg.open("g", {{"fill", colour}, {"stroke", "#ffffff"}, {"stroke-width", "1"}});
-    for (const ChartPoint& p : series.points)
-        svg.element("circle", {{"cx", svg_number(x(p.parties + x_offset))},
-                               {"cy", svg_number(y(p.median))},
-                               {"r", "4"}});
-    svg.close();
-    svg.close();
+double side_offset(std::size_t side, std::size_t sides) {
+    // Side by side, so that the ranges of two series at one party count do not hide each other.
+    return sides > 1 ? (static_cast<double>(side) - (sides - 1) / 2.0) * 0.2 : 0;
 }
 
-void draw_legend(SvgWriter& svg, const std::vector<ChartSeries>& series) {
-    std::vector<std::string> lines;
-    for (const ChartSeries& s : series) {
-        const std::string prefix = series.size() > 1 ? shorten_label(s.label) + ": " : "";
-        lines.push_back(prefix + "median, bar p5\xE2\x80\x93p95");
-        lines.push_back(prefix + model_legend(s));
-    }
-    std::size_t longest = 0;
-    for (const std::string& line : lines) longest = std::max(longest, line.size());
-    constexpr double kLineHeight = 18;
-    const double box_x = kLeft + 14, box_y = kTop + 12;
-    // About 6.6 px per character at 12 px sans-serif; the box only needs to be roughly right.
-    const double box_width = 44 + 6.6 * static_cast<double>(longest);
-    const double box_height = 10 + kLineHeight * static_cast<double>(lines.size());
-    svg.open("g", {{"class", "legend"}, {"font-size", "12"}});
-    svg.element("rect", {{"x", svg_number(box_x)},
-                         {"y", svg_number(box_y)},
-                         {"width", svg_number(box_width)},
-                         {"height", svg_number(box_height)},
-                         {"fill", "#ffffff"},
-                         {"fill-opacity", "0.9"},
-                         {"stroke", "#bbbbbb"}});
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        const char* colour = kColours[(i / 2) % kColours.size()];
-        const double line_y = box_y + 14 + kLineHeight * static_cast<double>(i);
-        const double mark_x = box_x + 18;
-        if (i % 2 == 0) {
-            svg.element("line", {{"x1", svg_number(mark_x)},
-                                 {"x2", svg_number(mark_x)},
-                                 {"y1", svg_number(line_y - 6)},
-                                 {"y2", svg_number(line_y + 6)},
-                                 {"stroke", colour},
-                                 {"stroke-width", "1.5"}});
-            svg.element("circle", {{"cx", svg_number(mark_x)},
-                                   {"cy", svg_number(line_y)},
-                                   {"r", "4"},
-                                   {"fill", colour},
-                                   {"stroke", "#ffffff"}});
-        } else {
-            svg.element("line", {{"x1", svg_number(mark_x - 12)},
-                                 {"x2", svg_number(mark_x + 12)},
-                                 {"y1", svg_number(line_y)},
-                                 {"y2", svg_number(line_y)},
-                                 {"stroke", colour},
-                                 {"stroke-width", "1.5"},
-                                 {"stroke-dasharray", "6 4"}});
+void draw_range(SvgWriter& svg, double x, double y_low, double y_high) {
+    const std::string px = svg_number(x);
+    svg.element("line",
+                {{"x1", px}, {"x2", px}, {"y1", svg_number(y_low)}, {"y2", svg_number(y_high)}});
+    for (const double cap : {y_low, y_high})
+        svg.element("line", {{"x1", svg_number(x - 4)},
+                             {"x2", svg_number(x + 4)},
+                             {"y1", svg_number(cap)},
+                             {"y2", svg_number(cap)}});
+}
+
+double draw_cost_panel(SvgWriter& svg, const ChartData& chart, double top) {
+    double largest = 0;
+    for (const ChartSide& side : chart.sides)
+        for (const ChartRange& range : side.per_operation)
+            largest = std::max({largest, range.high, range.centre});
+    const ValueUnit unit = value_unit(chart.unit, largest);
+    const AxisTicks y_ticks = nice_ticks(0, largest > 0 ? largest * unit.factor : 1, 5);
+    const Scale x = party_scale(chart);
+    const Plot plot{
+        top + kPanelTitle, kCostPlotHeight, x,
+        Scale{y_ticks.low, y_ticks.high, top + kPanelTitle + kCostPlotHeight, top + kPanelTitle}};
+
+    svg.open("g", {{"class", "panel cost-per-operation"}});
+    draw_panel_title(svg, top, "Cost per key operation (per run / N\xC2\xB2) by party count",
+                     chart.spread_label + "; dashed: the fitted model");
+    const AxisTicks x_ticks = nice_ticks(x.low, x.high, 18, 1);
+    draw_axes(
+        svg, plot, x_ticks, [](double v) { return tick_label(v); }, y_ticks,
+        [](double v) { return tick_label(v); }, "party count N", unit.name + " per key operation");
+    draw_clip(svg, "cost-plot", plot);
+    auto y = [&](double value) { return plot.y(value * unit.factor); };
+    for (std::size_t s = 0; s < chart.sides.size(); ++s) {
+        const ChartSide& side = chart.sides[s];
+        const double offset = side_offset(s, chart.sides.size());
+        svg.open("g", {{"class", "series"}, {"clip-path", "url(#cost-plot)"}});
+        if (side.model && !side.per_operation.empty()) {
+            const double from = side.per_operation.front().parties;
+            const double to = side.per_operation.back().parties;
+            std::string points;
+            for (int i = 0; i <= kModelSamples; ++i) {
+                const double n = from + (to - from) * i / kModelSamples;
+                points +=
+                    svg_number(x(n)) + ',' + svg_number(y(side.model->predict(n) / (n * n))) + ' ';
+            }
+            points.pop_back();
+            svg.element("polyline", {{"points", points},
+                                     {"fill", "none"},
+                                     {"stroke", colour(s)},
+                                     {"stroke-width", "1.5"},
+                                     {"stroke-dasharray", "6 4"}});
         }
-        svg.text_element(
-            "text",
-            {{"x", svg_number(mark_x + 20)}, {"y", svg_number(line_y + 4)}, {"fill", "#222222"}},
-            lines[i]);
+        svg.open("g", {{"class", "spread"},
+                       {"stroke", colour(s)},
+                       {"stroke-width", "1"},
+                       {"stroke-opacity", "0.6"}});
+        for (const ChartRange& range : side.per_operation)
+            draw_range(svg, x(range.parties + offset), y(range.low), y(range.high));
+        svg.close();
+        svg.open("g", {{"class", "interval"}, {"stroke", colour(s)}, {"stroke-width", "3.5"}});
+        for (const ChartRange& range : side.per_operation) {
+            if (!range.ci_low || !range.ci_high) continue;
+            const std::string px = svg_number(x(range.parties + offset));
+            svg.element("line", {{"x1", px},
+                                 {"x2", px},
+                                 {"y1", svg_number(y(*range.ci_low))},
+                                 {"y2", svg_number(y(*range.ci_high))}});
+        }
+        svg.close();
+        svg.open("g", {{"fill", colour(s)}, {"stroke", "#ffffff"}, {"stroke-width", "1"}});
+        for (const ChartRange& range : side.per_operation)
+            svg.element("circle", {{"cx", svg_number(x(range.parties + offset))},
+                                   {"cy", svg_number(y(range.centre))},
+                                   {"r", "4"}});
+        svg.close();
+        svg.close();
     }
     svg.close();
+    return plot.bottom() + kPanelAxis;
+}
+
+std::string trace_points(const RunTrace& trace, double scale, bool minimum, const Plot& plot,
+                         const ValueUnit& unit) {
+    std::string points;
+    for (const TraceBlock& block : trace.blocks) {
+        const double middle = static_cast<double>(block.first_run) + block.runs / 2.0;
+        const double value = (minimum ? block.min : block.median) * scale * unit.factor;
+        points += svg_number(plot.x(middle)) + ',' + svg_number(plot.y(value)) + ' ';
+    }
+    if (!points.empty()) points.pop_back();
+    return points;
+}
+
+double draw_trace_panel(SvgWriter& svg, const ChartData& chart, double top) {
+    std::size_t total_runs = 0;
+    double largest = 0;
+    const RunTrace* marked = nullptr;  // whose count boundaries are drawn: the longest trace
+    for (const ChartSide& side : chart.sides)
+        for (const RunTrace& trace : side.traces) {
+            if (!marked || trace.total_runs > marked->total_runs) marked = &trace;
+            total_runs = std::max(total_runs, trace.total_runs);
+            // Block medians bound the scale; a block's few slowest runs would squash the rest.
+            for (const TraceBlock& block : trace.blocks)
+                largest = std::max(largest, block.median * side.trace_scale);
+        }
+    const ValueUnit unit = value_unit(chart.unit, largest);
+    const AxisTicks y_ticks = nice_ticks(0, largest > 0 ? largest * unit.factor * 1.1 : 1, 4);
+    const AxisTicks x_ticks =
+        nice_ticks(0, static_cast<double>(std::max<std::size_t>(total_runs, 1)), 9);
+    const Plot plot{
+        top + kPanelTitle, kTracePlotHeight, Scale{0, x_ticks.high, kLeft, kLeft + kPlotWidth},
+        Scale{y_ticks.low, y_ticks.high, top + kPanelTitle + kTracePlotHeight, top + kPanelTitle}};
+
+    svg.open("g", {{"class", "panel run-trace"}});
+    bool sets = false;
+    for (const ChartSide& side : chart.sides) sets = sets || side.traces.size() > 1;
+    draw_panel_title(
+        svg, top, "Every run in sweep order: cost per key operation",
+        "per block of " + std::to_string(kTraceBlockRuns) + " runs; " +
+            (sets ? "the median, one line per sweep" : "solid: median, thin: minimum") +
+            "; grey lines: party counts");
+    draw_axes(
+        svg, plot, x_ticks, [](double v) { return tick_label(v); }, y_ticks,
+        [](double v) { return tick_label(v); }, "run index in the sweep (N = 3 first)",
+        unit.name + " per key operation");
+    draw_clip(svg, "trace-plot", plot);
+    if (marked) {
+        svg.open("g", {{"class", "count-boundaries"}, {"font-size", "10"}, {"fill", "#555555"}});
+        for (const TraceBoundary& boundary : marked->boundaries) {
+            const double bx = plot.x(static_cast<double>(boundary.first_run));
+            svg.element("line", {{"x1", svg_number(bx)},
+                                 {"x2", svg_number(bx)},
+                                 {"y1", svg_number(plot.top)},
+                                 {"y2", svg_number(plot.bottom())},
+                                 {"stroke", "#b0b0b0"},
+                                 {"stroke-width", "1"}});
+            svg.text_element("text", {{"x", svg_number(bx + 2)}, {"y", svg_number(plot.top + 11)}},
+                             std::to_string(boundary.parties));
+        }
+        svg.close();
+    }
+    for (std::size_t s = 0; s < chart.sides.size(); ++s) {
+        const ChartSide& side = chart.sides[s];
+        // Several sweeps of one side: medians only, lighter, so that they stay apart.
+        const bool one_sweep = side.traces.size() == 1;
+        svg.open("g", {{"class", "series"},
+                       {"clip-path", "url(#trace-plot)"},
+                       {"fill", "none"},
+                       {"stroke", colour(s)}});
+        for (const RunTrace& trace : side.traces) {
+            if (one_sweep)
+                svg.element("polyline",
+                            {{"points", trace_points(trace, side.trace_scale, true, plot, unit)},
+                             {"stroke-width", "0.8"},
+                             {"stroke-opacity", "0.55"}});
+            svg.element("polyline",
+                        {{"points", trace_points(trace, side.trace_scale, false, plot, unit)},
+                         {"stroke-width", "1.2"},
+                         {"stroke-opacity", one_sweep ? "0.95" : "0.6"}});
+        }
+        svg.close();
+    }
+    svg.close();
+    return plot.bottom() + kPanelAxis;
+}
+
+double draw_change_panel(SvgWriter& svg, const ChartData& chart, double top) {
+    const std::vector<ChartChange>& changes = *chart.changes;
+    double low = 0, high = 0;
+    for (const ChartChange& change : changes) {
+        low = std::min({low, change.percent, change.low.value_or(change.percent)});
+        high = std::max({high, change.percent, change.high.value_or(change.percent)});
+    }
+    if (high - low < 2) low -= 1, high += 1;  // a flat result still gets a readable scale
+    const AxisTicks y_ticks = nice_ticks(low, high, 4);
+    const Scale x = party_scale(chart);
+    const Plot plot{
+        top + kPanelTitle, kChangePlotHeight, x,
+        Scale{y_ticks.low, y_ticks.high, top + kPanelTitle + kChangePlotHeight, top + kPanelTitle}};
+
+    svg.open("g", {{"class", "panel change"}});
+    draw_panel_title(svg, top, "Change per party count, B against A", chart.change_label);
+    draw_axes(
+        svg, plot, nice_ticks(x.low, x.high, 18, 1), [](double v) { return tick_label(v); },
+        y_ticks,
+        [](double v) {
+            char buffer[32];
+            if (v == 0) return std::string("0%");
+            std::snprintf(buffer, sizeof buffer, "%+g%%", v);
+            return std::string(buffer);
+        },
+        "party count N", "change (%)");
+    svg.element("line", {{"x1", svg_number(kLeft)},
+                         {"x2", svg_number(kLeft + kPlotWidth)},
+                         {"y1", svg_number(plot.y(0))},
+                         {"y2", svg_number(plot.y(0))},
+                         {"stroke", "#333333"},
+                         {"stroke-dasharray", "3 3"}});
+    svg.open("g", {{"class", "series"}, {"stroke", "#333333"}, {"stroke-width", "1.5"}});
+    for (const ChartChange& change : changes)
+        if (change.low && change.high)
+            draw_range(svg, x(change.parties), plot.y(*change.low), plot.y(*change.high));
+    for (const ChartChange& change : changes) {
+        // Filled when an interval judged the count, hollow when only the change is known.
+        const bool judged = change.low && change.high;
+        svg.element("circle", {{"cx", svg_number(x(change.parties))},
+                               {"cy", svg_number(plot.y(change.percent))},
+                               {"r", "4"},
+                               {"fill", judged ? "#333333" : "#ffffff"}});
+    }
+    svg.close();
+    svg.close();
+    return plot.bottom() + kPanelAxis;
+}
+
+// The title and one line per side: its colour and what it measured.
+double draw_header(SvgWriter& svg, const ChartData& chart) {
+    svg.text_element("text",
+                     {{"x", svg_number(kLeft)},
+                      {"y", "28"},
+                      {"font-size", "17"},
+                      {"font-weight", "bold"},
+                      {"fill", "#222222"}},
+                     chart.title);
+    double y = 50;
+    svg.open("g", {{"class", "legend"}, {"font-size", "12"}, {"fill", "#222222"}});
+    for (std::size_t s = 0; s < chart.sides.size(); ++s, y += kLegendLine) {
+        svg.element("rect", {{"x", svg_number(kLeft)},
+                             {"y", svg_number(y - 9)},
+                             {"width", "12"},
+                             {"height", "10"},
+                             {"fill", colour(s)}});
+        svg.text_element("text", {{"x", svg_number(kLeft + 18)}, {"y", svg_number(y)}},
+                         shorten_label(chart.sides[s].label));
+    }
+    svg.close();
+    return y - kLegendLine + kPanelGap;
 }
 
 }  // namespace
 
-ChartSeries chart_series(const SweepReport& report, std::string label) {
-    ChartSeries series{std::move(label), {}, report.model};
-    for (const CountSummary& count : report.counts)
-        series.points.push_back(
-            {count.parties, count.stats.median, count.stats.p5, count.stats.p95});
-    return series;
-}
+std::string render_chart_svg(const ChartData& chart) {
+    const auto panel = [](double plot_height) {
+        return kPanelTitle + plot_height + kPanelAxis + kPanelGap;
+    };
+    const double header =
+        50 + kLegendLine * (static_cast<double>(chart.sides.size()) - 1) + kPanelGap;
+    const double height = std::max(header, 50.0) + panel(kCostPlotHeight) +
+                          panel(kTracePlotHeight) + (chart.changes ? panel(kChangePlotHeight) : 0);
 
-std::string render_chart_svg(const std::vector<ChartSeries>& series, std::string_view title) {
-    const Domain domain = data_domain(series);
-    const AxisTicks x_ticks = nice_ticks(domain.min_parties, domain.max_parties, 10, 1);
-    const AxisTicks y_ticks = nice_ticks(0, domain.max_cycles, 6);
-    const Scale x{std::min(x_ticks.low, domain.min_parties - 0.5),
-                  std::max(x_ticks.high, domain.max_parties + 0.5), kLeft, kLeft + kPlotWidth};
-    const Scale y{y_ticks.low, y_ticks.high, kTop + kPlotHeight, kTop};
-
-    SvgWriter svg(kWidth, kHeight, {{"font-family", "DejaVu Sans, Helvetica, Arial, sans-serif"}});
-    svg.text_element("title", {}, title);
+    SvgWriter svg(kWidth, height, {{"font-family", "DejaVu Sans, Helvetica, Arial, sans-serif"}});
+    svg.text_element("title", {}, chart.title);
     svg.element("rect", {{"width", "100%"}, {"height", "100%"}, {"fill", "#ffffff"}});
-    svg.text_element("text",
-                     {{"x", svg_number(kLeft)},
-                      {"y", "30"},
-                      {"font-size", "17"},
-                      {"font-weight", "bold"},
-                      {"fill", "#222222"}},
-                     title);
-    draw_axes(svg, x, x_ticks, y, y_ticks);
-    // A model with a negative term can dip below zero at small N: keep it inside the plot.
-    svg.open("defs");
-    svg.open("clipPath", {{"id", "plot-area"}});
-    svg.element("rect", {{"x", svg_number(kLeft)},
-                         {"y", svg_number(kTop)},
-                         {"width", svg_number(kPlotWidth)},
-                         {"height", svg_number(kPlotHeight)}});
-    svg.close();
-    svg.close();
-    for (std::size_t i = 0; i < series.size(); ++i) {
-        // Side by side, so that the ranges of two series at one party count do not hide each other.
-        const double offset =
-            series.size() > 1 ? (static_cast<double>(i) - (series.size() - 1) / 2.0) * 0.18 : 0;
-        draw_series(svg, series[i], kColours[i % kColours.size()], offset, x, y);
-    }
-    draw_legend(svg, series);
+    double y = std::max(draw_header(svg, chart), 50.0);
+    y = draw_cost_panel(svg, chart, y) + kPanelGap;
+    y = draw_trace_panel(svg, chart, y) + kPanelGap;
+    if (chart.changes) draw_change_panel(svg, chart, y);
     return svg.finish();
 }
 

@@ -1,34 +1,54 @@
-// Draws the cycles-per-run chart as SVG: per series, each party count's median with its p5-p95
-// range and the fitted cost model as a curve. Offers ChartSeries, chart_series(),
-// render_chart_svg().
+// Draws a sweep, a set or a comparison as one SVG of stacked panels: cost per key operation by
+// party count with its spread, a trace of every run in sweep order, and for a comparison the
+// change per count with its interval. Offers ChartData and render_chart_svg().
 #pragma once
 
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "cost_model.hpp"
-#include "sweep_report.hpp"
+#include "run_trace.hpp"
 
 namespace kexbench::report {
 
-struct ChartPoint {
+enum class ChartUnit { cycles, seconds };
+
+// One party count's cost per key operation, in the chart's unit.
+struct ChartRange {
     unsigned parties = 0;
-    double median = 0;
-    double p5 = 0;
-    double p95 = 0;
+    double centre = 0;  // the headline estimate
+    double low = 0;     // the spread of the runs
+    double high = 0;
+    std::optional<double> ci_low;  // the estimate's 95 % interval, when known
+    std::optional<double> ci_high;
 };
 
-struct ChartSeries {
-    std::string label;
-    std::vector<ChartPoint> points;
-    std::optional<CostModel> model;
+struct ChartSide {
+    std::string label;  // what was measured (backend, CPU) and where: the legend's line
+    std::vector<ChartRange> per_operation;
+    std::optional<CostModel> model;  // per run, in the chart's unit; drawn per key operation
+    std::vector<RunTrace> traces;    // one per sweep, in cycles per key operation
+    double trace_scale = 1;          // turns trace cycles into the chart's unit
 };
 
-ChartSeries chart_series(const SweepReport& report, std::string label);
+struct ChartChange {
+    unsigned parties = 0;
+    double percent = 0;
+    std::optional<double> low;  // the interval, when the comparison could judge this count
+    std::optional<double> high;
+};
 
-// One series shows as a plain chart; two or more get distinct colours and a legend entry each.
-std::string render_chart_svg(const std::vector<ChartSeries>& series, std::string_view title);
+struct ChartData {
+    std::string title;
+    ChartUnit unit = ChartUnit::cycles;
+    std::string spread_label =
+        "dot: the estimate, thick bar: its 95% interval, thin bar: p5\xE2\x80\x93p95 of the runs";
+    std::vector<ChartSide> sides;                     // one, or A then B
+    std::optional<std::vector<ChartChange>> changes;  // for a comparison: B against A
+    std::string change_label = "filled: judged by its 95% interval (bar); hollow: change only";
+};
+
+std::string render_chart_svg(const ChartData& chart);
 
 }  // namespace kexbench::report

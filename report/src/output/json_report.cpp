@@ -2,12 +2,20 @@
 
 #include <optional>
 
+#include "estimator.hpp"
+
 namespace kexbench::report {
 namespace {
 
 using Json = nlohmann::ordered_json;
 
+constexpr int kSchema = 2;
+
 Json or_null(const std::optional<double>& value) { return value ? Json(*value) : Json(nullptr); }
+
+Json interval_or_null(const std::optional<Interval>& interval) {
+    return interval ? Json::array({interval->low, interval->high}) : Json(nullptr);
+}
 
 }  // namespace
 
@@ -17,6 +25,9 @@ Json sweep_json(const SweepReport& report) {
         const Summary& s = count.stats;
         counts.push_back({
             {"parties", count.parties},
+            {"estimate", count.estimate},
+            {"estimate_ci", interval_or_null(count.estimate_ci)},
+            {"steady", count.steady},
             {"runs", s.runs},
             {"min", s.min},
             {"median", s.median},
@@ -32,14 +43,22 @@ Json sweep_json(const SweepReport& report) {
     }
     Json model = nullptr;
     if (report.model) {
+        const CostModel& fit = report.model->fit;
         model = {
-            {"key_generation_per_party", report.model->key_generation_per_party},
-            {"derivation", report.model->derivation},
-            {"r2", or_null(report.model->r2)},
-            {"max_residual_percent", or_null(report.model->max_residual_percent)},
+            {"statistic", kEstimatorName},
+            {"key_generation_per_party", fit.key_generation_per_party},
+            {"key_generation_per_party_ci", interval_or_null(report.model->key_generation_ci)},
+            {"derivation", fit.derivation},
+            {"derivation_ci", interval_or_null(report.model->derivation_ci)},
+            {"r2", or_null(fit.r2)},
+            {"max_residual_percent", or_null(fit.max_residual_percent)},
+            {"trustworthy", report.model->trustworthy},
         };
     }
-    return {{"counts", std::move(counts)}, {"model", std::move(model)}};
+    return {{"schema", kSchema},
+            {"sweeps", report.sweeps},
+            {"counts", std::move(counts)},
+            {"model", std::move(model)}};
 }
 
 Json comparison_json(const SweepComparison& comparison) {
@@ -47,20 +66,29 @@ Json comparison_json(const SweepComparison& comparison) {
     for (const CountComparison& row : comparison.counts) {
         rows.push_back({
             {"parties", row.parties},
+            {"estimate_a", row.estimate_a},
+            {"estimate_b", row.estimate_b},
             {"median_a", row.median_a},
             {"median_b", row.median_b},
             {"change_percent", or_null(row.change_percent)},
-            {"p_value", row.p_value},
+            {"change_ci_percent", interval_or_null(row.change_ci_percent)},
             {"significant", row.significant},
+            {"steady", row.steady},
         });
     }
     Json only_in_a = Json::array(), only_in_b = Json::array();
     for (const OneSidedCount& count : comparison.only_in_a) only_in_a.push_back(count.parties);
     for (const OneSidedCount& count : comparison.only_in_b) only_in_b.push_back(count.parties);
-    return {{"comparison", std::move(rows)},
+    return {{"schema", kSchema},
+            {"sweeps_a", comparison.sweeps_a},
+            {"sweeps_b", comparison.sweeps_b},
+            {"statistic", kEstimatorName},
+            {"comparison", std::move(rows)},
             {"only_in_a", std::move(only_in_a)},
             {"only_in_b", std::move(only_in_b)},
-            {"geomean_ratio", or_null(comparison.geomean_ratio)}};
+            {"geomean_ratio", or_null(comparison.geomean_ratio)},
+            {"geomean_ci", interval_or_null(comparison.geomean_ci)},
+            {"geomean_significant", comparison.geomean_significant}};
 }
 
 }  // namespace kexbench::report

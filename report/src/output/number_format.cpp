@@ -29,6 +29,21 @@ std::string format_cycles(double cycles) {
     return buffer;
 }
 
+std::string format_seconds(double seconds) {
+    if (!std::isfinite(seconds)) return format_cycles(seconds) + " s";
+    if (seconds == 0) return "0 s";
+    constexpr std::array<const char*, 4> units{"ns", "\xC2\xB5s", "ms", "s"};
+    char buffer[64];
+    // As for cycles: round to four significant digits first, then choose the unit.
+    std::snprintf(buffer, sizeof buffer, "%.3e", std::fabs(seconds) * 1e9);
+    const int exponent = std::atoi(std::strchr(buffer, 'e') + 1);
+    const int group = std::clamp(exponent / 3, 0, static_cast<int>(units.size()) - 1);
+    const int decimals = std::max(0, 3 - (exponent - 3 * group));
+    std::snprintf(buffer, sizeof buffer, "%.*f %s", decimals,
+                  seconds * 1e9 / std::pow(1000.0, group), units[static_cast<std::size_t>(group)]);
+    return buffer;
+}
+
 std::string format_percent(double percent, bool signed_change) {
     char buffer[64];
     std::snprintf(buffer, sizeof buffer, signed_change ? "%+.2f%%" : "%.2f%%", percent);

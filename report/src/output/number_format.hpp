@@ -10,6 +10,10 @@ namespace kexbench::report {
 // Four significant digits with a k/M/G suffix from 1000 up: "950", "1.235k", "123.5k", "12.35M".
 std::string format_cycles(double cycles);
 
+// Four significant digits in ns, µs, ms or s, whichever keeps 1 to 999 before the point:
+// "950.0 ns", "1.235 µs", "52.34 ms". Tables show times this way; CSV and JSON use seconds.
+std::string format_seconds(double seconds);
+
 // Two decimals and "%"; `signed_change` adds "+" to positive figures: "+3.41%", "-0.50%".
 std::string format_percent(double percent, bool signed_change = false);
 

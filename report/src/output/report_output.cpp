@@ -5,9 +5,12 @@
 #include <cstdio>
 #include <vector>
 
+#include "estimator.hpp"
 #include "json_report.hpp"
+#include "json_times.hpp"
 #include "number_format.hpp"
 #include "report_tables.hpp"
+#include "unit_columns.hpp"
 
 namespace kexbench::report {
 namespace {
@@ -17,8 +20,40 @@ struct ModelLine {
     std::string value;
 };
 
+constexpr std::size_t kTextWidth = 100;
+
+// Words of `line` in lines of at most kTextWidth columns, continuation lines indented by two.
+std::string wrapped(const std::string& line) {
+    std::string out, current;
+    std::size_t start = 0;
+    while (start < line.size()) {
+        std::size_t end = line.find(' ', start);
+        if (end == std::string::npos) end = line.size();
+        const std::string word = line.substr(start, end - start);
+        if (!current.empty() && current.size() + 1 + word.size() > kTextWidth) {
+            out += current + '\n';
+            current = "  ";
+        } else if (!current.empty() && current != "  ") {
+            current += ' ';
+        }
+        current += word;
+        start = end + 1;
+    }
+    return out + current;
+}
+
+// Text and markdown differ only in how a heading, a list item and a paragraph look.
+struct Style {
+    bool markdown = false;
+    // A whole paragraph: wrapped for text, escaped for markdown (which wraps by itself).
+    std::string text(const std::string& s) const {
+        return markdown ? escape_markdown(s) : wrapped(s);
+    }
+    std::string bullet() const { return markdown ? "- " : ""; }
+};
+
 std::string r2_text(const std::optional<double>& r2) {
-    if (!r2) return "undefined (all medians are equal)";
+    if (!r2) return "undefined (all estimates are equal)";
     // Enough decimals to show where the fit stops being perfect: 0.999999600, not 1.000000.
     const double shortfall = 1 - *r2;
     int decimals = 6;
@@ -29,105 +64,360 @@ std::string r2_text(const std::optional<double>& r2) {
     return buffer;
 }
 
-std::vector<ModelLine> model_lines(const CostModel& model) {
-    std::string residual = "undefined (all medians are 0)";
-    if (model.max_residual_percent)
-        residual = format_percent(*model.max_residual_percent, true) +
-                   " at N = " + std::to_string(model.max_residual_parties);
+// The side's counter frequency, 0 when unknown (then the unit is cycles).
+double side_hz(const ReportContext& context, std::size_t side) {
+    return side < context.sides.size() ? context.sides[side].counter_hz.value_or(0) : 0;
+}
+
+// A cycle figure with its interval in the report's unit; with both, the time goes on a second
+// line ("\n") so that text stays within 100 columns.
+std::string cycles_with_interval(double value, const std::optional<Interval>& interval, Unit unit,
+                                 double hz) {
+    std::string cycles = format_cycles(value) + " cycles";
+    if (interval)
+        cycles += ", 95% interval " + format_cycles(interval->low) + " .. " +
+                  format_cycles(interval->high);
+    if (!shows_time(unit)) return cycles;
+    const auto time = [hz](double figure) { return format_seconds(cycles_to_seconds(figure, hz)); };
+    std::string seconds = time(value);
+    if (interval)
+        seconds += ", 95% interval " + time(interval->low) + " .. " + time(interval->high);
+    return unit == Unit::time ? seconds : cycles + '\n' + seconds;
+}
+
+std::vector<ModelLine> model_lines(const ModelSummary& model, Unit unit, double hz) {
+    const CostModel& fit = model.fit;
+    std::string residual = "undefined (an estimate is 0)";
+    if (fit.max_residual_percent)
+        residual = format_percent(*fit.max_residual_percent, true) +
+                   " at N = " + std::to_string(fit.max_residual_parties);
     return {
-        {"key generation per party (a)", format_cycles(model.key_generation_per_party) + " cycles"},
-        {"one derivation (b)", format_cycles(model.derivation) + " cycles"},
-        {"R^2", r2_text(model.r2)},
+        {"key generation per party (a)",
+         cycles_with_interval(fit.key_generation_per_party, model.key_generation_ci, unit, hz)},
+        {"one derivation (b)", cycles_with_interval(fit.derivation, model.derivation_ci, unit, hz)},
+        {"R^2", r2_text(fit.r2)},
         {"largest relative residual", residual},
     };
 }
 
-std::string not_fitted_text(const SweepReport& report) {
-    return "not fitted: it needs the medians of at least " + std::to_string(kMinPartyCountsForFit) +
-           " party counts, and this folder has " + std::to_string(report.counts.size());
+std::string sweeps_text(std::size_t sweeps) {
+    return std::to_string(sweeps) + (sweeps == 1 ? " sweep" : " sweeps");
+}
+
+std::string join(const std::vector<std::string>& parts, const std::string& separator) {
+    std::string joined;
+    for (const std::string& part : parts) joined += (joined.empty() ? "" : separator) + part;
+    return joined;
+}
+
+std::string counts_list(const std::vector<unsigned>& counts) {
+    std::vector<std::string> names;
+    for (const unsigned n : counts) names.push_back(std::to_string(n));
+    return join(names, ", ");
+}
+
+using Figure = std::optional<double>;
+
+// The readable and exact sweep tables in the report's unit: every cycle figure converts with
+// --unit time; with both, the headline figures get a time column next to them.
+Table sweep_table_in_unit(const SweepReport& report, CellStyle style,
+                          const ReportContext& context) {
+    Table table = sweep_table(report, style);
+    if (!shows_time(context.unit)) return table;
+    const double hz = side_hz(context, 0);
+    std::vector<CycleColumn> columns;
+    const auto add = [&](std::string header, bool paired, auto figure) {
+        CycleColumn column{std::move(header), {}, hz, paired, {}};
+        for (const CountSummary& count : report.counts) column.cycles.push_back(figure(count));
+        columns.push_back(std::move(column));
+    };
+    if (style == CellStyle::readable) {
+        add(kEstimatorName, true, [](const CountSummary& c) -> Figure { return c.estimate; });
+        CycleColumn interval{"95% interval", {}, hz, true, {}};
+        for (const CountSummary& count : report.counts)
+            interval.intervals.push_back(count.estimate_ci);
+        columns.push_back(std::move(interval));
+        apply_unit(table, columns, context.unit, style);
+        return table;
+    }
+    add("estimate", true, [](const CountSummary& c) -> Figure { return c.estimate; });
+    add("estimate_ci_low", true, [](const CountSummary& c) -> Figure {
+        return c.estimate_ci ? Figure(c.estimate_ci->low) : std::nullopt;
+    });
+    add("estimate_ci_high", true, [](const CountSummary& c) -> Figure {
+        return c.estimate_ci ? Figure(c.estimate_ci->high) : std::nullopt;
+    });
+    add("min", false, [](const CountSummary& c) -> Figure { return c.stats.min; });
+    add("median", true, [](const CountSummary& c) -> Figure { return c.stats.median; });
+    add("mean", false, [](const CountSummary& c) -> Figure { return c.stats.mean; });
+    add("stddev", false, [](const CountSummary& c) { return c.stats.stddev; });
+    add("p5", false, [](const CountSummary& c) -> Figure { return c.stats.p5; });
+    add("p95", false, [](const CountSummary& c) -> Figure { return c.stats.p95; });
+    add("max", false, [](const CountSummary& c) -> Figure { return c.stats.max; });
+    add("median_per_derivation", false,
+        [](const CountSummary& c) { return c.median_per_derivation; });
+    apply_unit(table, columns, context.unit, style);
+    return table;
+}
+
+// The classic statistics convert with --unit time; with both they stay cycles only, as the
+// headline table above already shows times and this one would pass 100 columns.
+Table details_table_in_unit(const SweepReport& report, const ReportContext& context) {
+    Table table = details_table(report);
+    if (!shows_time(context.unit)) return table;
+    const double hz = side_hz(context, 0);
+    std::vector<CycleColumn> columns;
+    const auto add = [&](std::string header, bool paired, auto figure) {
+        CycleColumn column{std::move(header), {}, hz, paired, {}};
+        for (const CountSummary& count : report.counts) column.cycles.push_back(figure(count));
+        columns.push_back(std::move(column));
+    };
+    add("min", false, [](const CountSummary& c) -> Figure { return c.stats.min; });
+    add("median", false, [](const CountSummary& c) -> Figure { return c.stats.median; });
+    add("mean", false, [](const CountSummary& c) -> Figure { return c.stats.mean; });
+    add("stddev", false, [](const CountSummary& c) { return c.stats.stddev; });
+    add("p5", false, [](const CountSummary& c) -> Figure { return c.stats.p5; });
+    add("p95", false, [](const CountSummary& c) -> Figure { return c.stats.p95; });
+    add("max", false, [](const CountSummary& c) -> Figure { return c.stats.max; });
+    add("median/deriv", false, [](const CountSummary& c) { return c.median_per_derivation; });
+    apply_unit(table, columns, context.unit, CellStyle::readable);
+    return table;
+}
+
+// Each side's figures convert with that side's frequency; changes are ratios and stay as they
+// are.
+Table comparison_table_in_unit(const SweepComparison& comparison, CellStyle style,
+                               const ReportContext& context) {
+    Table table = comparison_table(comparison, style);
+    if (!shows_time(context.unit)) return table;
+    const bool exact = style == CellStyle::exact;
+    const double hz_a = side_hz(context, 0), hz_b = side_hz(context, 1);
+    const std::string estimate = kEstimatorName;
+    CycleColumn estimate_a{exact ? "estimate_a" : estimate + " A", {}, hz_a, true, {}};
+    CycleColumn estimate_b{exact ? "estimate_b" : estimate + " B", {}, hz_b, true, {}};
+    CycleColumn median_a{"median_a", {}, hz_a, false, {}};
+    CycleColumn median_b{"median_b", {}, hz_b, false, {}};
+    // Rows as comparison_table() lays them out: common counts, one-sided ones (exact only),
+    // the geometric mean.
+    for (const CountComparison& row : comparison.counts) {
+        estimate_a.cycles.push_back(row.estimate_a);
+        estimate_b.cycles.push_back(row.estimate_b);
+        median_a.cycles.push_back(row.median_a);
+        median_b.cycles.push_back(row.median_b);
+    }
+    if (exact) {
+        for (const OneSidedCount& count : comparison.only_in_a) {
+            estimate_a.cycles.push_back(count.estimate);
+            estimate_b.cycles.push_back(std::nullopt);
+        }
+        for (const OneSidedCount& count : comparison.only_in_b) {
+            estimate_a.cycles.push_back(std::nullopt);
+            estimate_b.cycles.push_back(count.estimate);
+        }
+    }
+    estimate_a.cycles.push_back(comparison.geomean_estimate_a);
+    estimate_b.cycles.push_back(comparison.geomean_estimate_b);
+    std::vector<CycleColumn> columns{estimate_a, estimate_b};
+    if (exact) {
+        columns.push_back(median_a);
+        columns.push_back(median_b);
+    }
+    apply_unit(table, columns, context.unit, style);
+    return table;
 }
 
 constexpr const char* kModelFormula = "cycles(N) = a*N + b*N*(N-1)";
+constexpr const char* kSteadyAdvice =
+    "the host's speed changed while they ran: pin the benchmark to one CPU (taskset -c), stop "
+    "other load, run more sweeps, or compare with scripts/compare.sh, which repeats and "
+    "interleaves them";
 
-std::string sweep_text(const SweepReport& report) {
-    std::string out = "kexbench results in " + report.folder + "\n\n";
-    out += render_text(sweep_table(report, CellStyle::readable));
-    out += "\nCost model, least squares fit to the medians: ";
-    if (!report.model) return out + not_fitted_text(report) + "\n";
-    out += std::string(kModelFormula) + "\n";
-    const auto lines = model_lines(*report.model);
+// One verdict for the whole report, below its table.
+std::string steadiness_verdict(const std::vector<unsigned>& unsteady, std::size_t total,
+                               const Style& style) {
+    if (unsteady.empty())
+        return style.bullet() + "steadiness: no level shift inside any count's runs\n";
+    return style.bullet() +
+           style.text("steadiness: " + std::to_string(unsteady.size()) + " of " +
+                      std::to_string(total) + " counts unsteady (N = " + counts_list(unsteady) +
+                      "): " + kSteadyAdvice) +
+           '\n';
+}
+
+std::string estimate_note(std::size_t sweeps, const Style& style) {
+    std::string note = std::string(kEstimatorName) +
+                       ": the 1st percentile of a sweep's runs, an estimate of the undisturbed "
+                       "cost (the host only ever adds to it)";
+    if (sweeps >= 2)
+        note += "; geometric mean over the " + std::to_string(sweeps) +
+                " sweeps, 95% t interval over them";
+    else
+        note += "; 95% interval from the counts' scatter around the model, widened for one sweep";
+    return style.bullet() + style.text(note) + '\n';
+}
+
+std::string model_text(const SweepReport& report, const Style& style,
+                       const ReportContext& context) {
+    const std::string fit =
+        std::string("weighted least squares fit to the ") + kEstimatorName + " estimates";
+    std::string out = style.markdown
+                          ? "\n**Cost model** `" + std::string(kModelFormula) + "`, " +
+                                escape_markdown(fit) + "\n\n"
+                          : "\nCost model " + std::string(kModelFormula) + ", " + fit + '\n';
+    if (!report.model)
+        return out + style.bullet() + (style.markdown ? "" : "  ") +
+               style.text("not fitted: it needs at least " + std::to_string(kMinPartyCountsForFit) +
+                          " party counts, and this side has " +
+                          std::to_string(report.counts.size())) +
+               '\n';
+    if (!report.model->trustworthy)
+        out += style.bullet() + (style.markdown ? "" : "  ") +
+               style.text("NOT TRUSTWORTHY (" + join(report.model->distrust_reasons, "; ") +
+                          "): the model does not describe these estimates; do not quote a and b") +
+               '\n';
+    const auto lines = model_lines(*report.model, context.unit, side_hz(context, 0));
     std::size_t width = 0;
     for (const ModelLine& line : lines) width = std::max(width, line.name.size());
-    for (const ModelLine& line : lines)
-        out += "  " + line.name + ':' + std::string(width - line.name.size() + 1, ' ') +
-               line.value + '\n';
+    for (const ModelLine& line : lines) {
+        std::string value = line.value;
+        const std::string continuation = style.markdown ? "; " : "\n" + std::string(width + 4, ' ');
+        for (std::size_t at = value.find('\n'); at != std::string::npos;
+             at = value.find('\n', at + continuation.size()))
+            value.replace(at, 1, continuation);
+        if (style.markdown)
+            out += "- " + escape_markdown(line.name) + ": " + escape_markdown(value) + '\n';
+        else
+            out += "  " + line.name + ':' + std::string(width - line.name.size() + 1, ' ') + value +
+                   '\n';
+    }
     return out;
 }
 
-std::string sweep_markdown(const SweepReport& report) {
-    std::string out = "**kexbench results in " + escape_markdown(report.folder) + "**\n\n";
-    out += render_markdown(sweep_table(report, CellStyle::readable));
-    out += "\n**Cost model**, least squares fit to the medians: ";
-    if (!report.model) return out + not_fitted_text(report) + ".\n";
-    out += "`" + std::string(kModelFormula) + "`\n\n";
-    for (const ModelLine& line : model_lines(*report.model))
-        out += "- " + escape_markdown(line.name) + ": " + escape_markdown(line.value) + '\n';
+std::string sweep_document(const SweepReport& report, bool details, const Style& style,
+                           const ReportContext& context) {
+    std::string heading =
+        "kexbench results in " + report.folder + " (" + sweeps_text(report.sweeps) + ")";
+    std::string out =
+        style.markdown ? "**" + escape_markdown(heading) + "**\n\n" : heading + "\n\n";
+    out += report_preamble(context, style.markdown);
+    const Table table = sweep_table_in_unit(report, CellStyle::readable, context);
+    out += style.markdown ? render_markdown(table) : render_text(table);
+    out += '\n';
+    out += estimate_note(report.sweeps, style);
+    std::vector<unsigned> unsteady;
+    for (const CountSummary& count : report.counts)
+        if (!count.steady) unsteady.push_back(count.parties);
+    out += steadiness_verdict(unsteady, report.counts.size(), style);
+    out += model_text(report, style, context);
+    if (details) {
+        out += style.markdown ? "\n**Statistics over all runs**\n\n"
+                              : "\nStatistics over all runs\n\n";
+        const Table classic = details_table_in_unit(report, context);
+        out += style.markdown ? render_markdown(classic) : render_text(classic);
+    }
     return out;
 }
 
 std::string one_sided_list(const std::vector<OneSidedCount>& counts) {
-    std::string list;
-    for (const OneSidedCount& count : counts)
-        list += (list.empty() ? "" : ", ") + std::to_string(count.parties);
-    return list;
+    std::vector<unsigned> parties;
+    for (const OneSidedCount& count : counts) parties.push_back(count.parties);
+    return counts_list(parties);
 }
 
-std::string comparison_notes(const SweepComparison& comparison, bool markdown) {
-    std::string notes = markdown ? "\n" : "";
-    const std::string bullet = markdown ? "- " : "";
-    notes += bullet + "change: (median B - median A) / median A; \"~\" when p >= 0.05 " +
-             "(two-sided Mann-Whitney U test)\n";
+std::string comparison_notes(const SweepComparison& comparison, const Style& style) {
+    std::string notes = style.markdown ? "\n" : "";
+    const std::string estimate = kEstimatorName;
+    auto note = [&](const std::string& text) { notes += style.bullet() + style.text(text) + '\n'; };
+    note("change: " + estimate + " B / " + estimate +
+         " A - 1 with its 95% interval; \"~\" when "
+         "the interval contains 0");
+    const bool single_a = comparison.sweeps_a < 2, single_b = comparison.sweeps_b < 2;
+    if (!single_a && !single_b) {
+        note("intervals: Welch t over the sweeps' log estimates (" +
+             std::to_string(comparison.sweeps_a) + " vs " + std::to_string(comparison.sweeps_b) +
+             " sweeps); geomean from each sweep's geometric mean");
+    } else {
+        note(
+            std::string("single counts are not judged: a side with one sweep cannot show how far "
+                        "a count strays from sweep to sweep"));
+        note(
+            "geomean interval: the scatter of the per-count ratios, widened for the host "
+            "phases that neighbouring counts share");
+        if (comparison.sweeps_needed && comparison.count_noise_percent) {
+            char noise[32];
+            std::snprintf(noise, sizeof noise, "%.1f", *comparison.count_noise_percent);
+            note("with the count-to-count noise seen here (" + std::string(noise) + "%), about " +
+                 std::to_string(*comparison.sweeps_needed) +
+                 " sweeps per side would judge single counts to +-5%: scripts/compare.sh "
+                 "--rounds " +
+                 std::to_string(*comparison.sweeps_needed));
+        }
+    }
+    std::vector<unsigned> unsteady;
+    for (const CountComparison& row : comparison.counts)
+        if (!row.steady) unsteady.push_back(row.parties);
+    notes += steadiness_verdict(unsteady, comparison.counts.size(), style);
     if (!comparison.only_in_a.empty())
-        notes += bullet + "party counts only in A: " + one_sided_list(comparison.only_in_a) + '\n';
+        note("party counts only in A: " + one_sided_list(comparison.only_in_a));
     if (!comparison.only_in_b.empty())
-        notes += bullet + "party counts only in B: " + one_sided_list(comparison.only_in_b) + '\n';
-    if (comparison.counts.empty()) notes += bullet + "no party count is in both folders\n";
+        note("party counts only in B: " + one_sided_list(comparison.only_in_b));
+    if (comparison.counts.empty()) note("no party count is in both sides");
     return notes;
+}
+
+std::string comparison_document(const SweepComparison& comparison, const std::string& label_a,
+                                const std::string& label_b, const Style& style,
+                                const ReportContext& context) {
+    const std::string a = label_a + " (" + sweeps_text(comparison.sweeps_a) + ")";
+    const std::string b = label_b + " (" + sweeps_text(comparison.sweeps_b) + ")";
+    const Table table = comparison_table_in_unit(comparison, CellStyle::readable, context);
+    if (style.markdown)
+        return "**A:** " + escape_markdown(a) + "  \n**B:** " + escape_markdown(b) + "\n\n" +
+               report_preamble(context, true) + render_markdown(table) +
+               comparison_notes(comparison, style);
+    return "A: " + a + "\nB: " + b + "\n\n" + report_preamble(context, false) + render_text(table) +
+           '\n' + comparison_notes(comparison, style);
 }
 
 }  // namespace
 
-std::string render_sweep_report(const SweepReport& report, OutputFormat format) {
+std::string render_sweep_report(const SweepReport& report, OutputFormat format, bool details,
+                                const ReportContext& context) {
     switch (format) {
         case OutputFormat::csv:
-            return render_csv(sweep_table(report, CellStyle::exact));
-        case OutputFormat::json:
-            return sweep_json(report).dump(2) + '\n';
+            return render_csv(sweep_table_in_unit(report, CellStyle::exact, context));
+        case OutputFormat::json: {
+            auto json = sweep_json(report);
+            add_sweep_times(json, context);
+            add_report_context(json, context);
+            return json.dump(2) + '\n';
+        }
         case OutputFormat::markdown:
-            return sweep_markdown(report);
+            return sweep_document(report, details, Style{true}, context);
         case OutputFormat::text:
             break;
     }
-    return sweep_text(report);
+    return sweep_document(report, details, Style{false}, context);
 }
 
 std::string render_comparison_report(const SweepComparison& comparison, const std::string& label_a,
-                                     const std::string& label_b, OutputFormat format) {
+                                     const std::string& label_b, OutputFormat format,
+                                     const ReportContext& context) {
     switch (format) {
         case OutputFormat::csv:
-            return render_csv(comparison_table(comparison, CellStyle::exact));
-        case OutputFormat::json:
-            return comparison_json(comparison).dump(2) + '\n';
+            return render_csv(comparison_table_in_unit(comparison, CellStyle::exact, context));
+        case OutputFormat::json: {
+            auto json = comparison_json(comparison);
+            add_comparison_times(json, context);
+            add_report_context(json, context);
+            return json.dump(2) + '\n';
+        }
         case OutputFormat::markdown:
-            return "**A:** " + escape_markdown(label_a) + "  \n**B:** " + escape_markdown(label_b) +
-                   "\n\n" + render_markdown(comparison_table(comparison, CellStyle::readable)) +
-                   comparison_notes(comparison, true);
+            return comparison_document(comparison, label_a, label_b, Style{true}, context);
         case OutputFormat::text:
             break;
     }
-    return "A: " + label_a + "\nB: " + label_b + "\n\n" +
-           render_text(comparison_table(comparison, CellStyle::readable)) + '\n' +
-           comparison_notes(comparison, false);
+    return comparison_document(comparison, label_a, label_b, Style{false}, context);
 }
 
 }  // namespace kexbench::report

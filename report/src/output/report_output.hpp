@@ -1,20 +1,26 @@
-// Renders a sweep report or a comparison in the chosen output format.
+// Renders a side's report or a comparison in the chosen output format.
 // Offers OutputFormat, render_sweep_report() and render_comparison_report().
 #pragma once
 
 #include <string>
 
 #include "comparison.hpp"
+#include "report_context.hpp"
 #include "sweep_report.hpp"
 
 namespace kexbench::report {
 
 enum class OutputFormat { text, csv, json, markdown };
 
-std::string render_sweep_report(const SweepReport& report, OutputFormat format);
+// `details` adds the classic statistics table (median, mean, spread...) to text and markdown;
+// CSV and JSON always carry them.
+// `context` adds the sweeps' contexts, the unit (times as well as cycles) and the warnings.
+std::string render_sweep_report(const SweepReport& report, OutputFormat format,
+                                bool details = false, const ReportContext& context = {});
 
 // `label_a` and `label_b` name the two folders in the text and markdown headings.
 std::string render_comparison_report(const SweepComparison& comparison, const std::string& label_a,
-                                     const std::string& label_b, OutputFormat format);
+                                     const std::string& label_b, OutputFormat format,
+                                     const ReportContext& context = {});
 
 }  // namespace kexbench::report

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "estimator.hpp"
 #include "number_format.hpp"
 
 namespace kexbench::report {
@@ -9,6 +10,7 @@ namespace {
 
 constexpr const char* kUndefinedReadable = "-";
 constexpr const char* kNoSignificantChange = "~";
+constexpr const char* kUnsteadyMark = "unsteady";
 
 std::string cycles_cell(double value, CellStyle style) {
     return style == CellStyle::exact ? format_exact(value) : format_cycles(value);
@@ -27,6 +29,13 @@ std::string optional_cell(const std::optional<double>& value, CellStyle style,
 
 std::string plain_percent(double value) { return format_percent(value); }
 std::string change_percent(double value) { return format_percent(value, true); }
+std::string bool_cell(bool value) { return value ? "true" : "false"; }
+
+std::string readable_interval(const std::optional<Interval>& interval,
+                              std::string (*readable)(double)) {
+    if (!interval) return kUndefinedReadable;
+    return readable(interval->low) + " .. " + readable(interval->high);
+}
 
 std::vector<Column> columns(CellStyle style, std::initializer_list<const char*> exact_names,
                             std::initializer_list<const char*> readable_names) {
@@ -36,71 +45,140 @@ std::vector<Column> columns(CellStyle style, std::initializer_list<const char*> 
     return result;
 }
 
+std::vector<std::string> classic_cells(const CountSummary& count, CellStyle style) {
+    const Summary& s = count.stats;
+    return {
+        std::to_string(s.runs),
+        cycles_cell(s.min, style),
+        cycles_cell(s.median, style),
+        cycles_cell(s.mean, style),
+        optional_cell(s.stddev, style, format_cycles),
+        optional_cell(s.cov_percent, style, plain_percent),
+        cycles_cell(s.p5, style),
+        cycles_cell(s.p95, style),
+        cycles_cell(s.max, style),
+        std::to_string(s.far_outliers),
+        optional_cell(count.median_per_derivation, style, format_cycles),
+    };
+}
+
 }  // namespace
 
 Table sweep_table(const SweepReport& report, CellStyle style) {
     Table table;
-    table.columns = columns(style,
-                            {"parties", "runs", "min", "median", "mean", "stddev", "cov_percent",
-                             "p5", "p95", "max", "far_outliers", "median_per_derivation"},
+    if (style == CellStyle::exact) {
+        table.columns = columns(style,
+                                {"parties", "estimate", "estimate_ci_low", "estimate_ci_high",
+                                 "steady", "runs", "min", "median", "mean", "stddev", "cov_percent",
+                                 "p5", "p95", "max", "far_outliers", "median_per_derivation"},
+                                {});
+        for (const CountSummary& count : report.counts) {
+            std::vector<std::string> cells{
+                std::to_string(count.parties), format_exact(count.estimate),
+                count.estimate_ci ? format_exact(count.estimate_ci->low) : "",
+                count.estimate_ci ? format_exact(count.estimate_ci->high) : "",
+                bool_cell(count.steady)};
+            for (std::string& cell : classic_cells(count, style)) cells.push_back(std::move(cell));
+            table.rows.push_back(std::move(cells));
+        }
+        return table;
+    }
+    const std::string estimate = kEstimatorName;
+    table.columns = {{"parties", Align::right},
+                     {"runs", Align::right},
+                     {estimate, Align::right},
+                     {"95% interval", Align::right},
+                     {"", Align::left}};
+    for (const CountSummary& count : report.counts)
+        table.rows.push_back({std::to_string(count.parties), std::to_string(count.stats.runs),
+                              format_cycles(count.estimate),
+                              readable_interval(count.estimate_ci, format_cycles),
+                              count.steady ? "" : kUnsteadyMark});
+    return table;
+}
+
+Table details_table(const SweepReport& report) {
+    Table table;
+    table.columns = columns(CellStyle::readable, {},
                             {"parties", "runs", "min", "median", "mean", "stddev", "CV", "p5",
                              "p95", "max", "far out", "median/deriv"});
     for (const CountSummary& count : report.counts) {
-        const Summary& s = count.stats;
-        table.rows.push_back({
-            std::to_string(count.parties),
-            std::to_string(s.runs),
-            cycles_cell(s.min, style),
-            cycles_cell(s.median, style),
-            cycles_cell(s.mean, style),
-            optional_cell(s.stddev, style, format_cycles),
-            optional_cell(s.cov_percent, style, plain_percent),
-            cycles_cell(s.p5, style),
-            cycles_cell(s.p95, style),
-            cycles_cell(s.max, style),
-            std::to_string(s.far_outliers),
-            optional_cell(count.median_per_derivation, style, format_cycles),
-        });
+        std::vector<std::string> cells{std::to_string(count.parties)};
+        for (std::string& cell : classic_cells(count, CellStyle::readable))
+            cells.push_back(std::move(cell));
+        table.rows.push_back(std::move(cells));
     }
     return table;
 }
 
 Table comparison_table(const SweepComparison& comparison, CellStyle style) {
     Table table;
-    table.columns = columns(
-        style, {"parties", "median_a", "median_b", "change_percent", "p_value", "significant"},
-        {"parties", "median A", "median B", "change", "p"});
     const bool exact = style == CellStyle::exact;
+    const std::string estimate = kEstimatorName;
+    if (exact)
+        table.columns = columns(
+            style,
+            {"parties", "estimate_a", "estimate_b", "median_a", "median_b", "change_percent",
+             "change_ci_low_percent", "change_ci_high_percent", "significant", "steady"},
+            {});
+    else
+        table.columns = {{"parties", Align::right},       {estimate + " A", Align::right},
+                         {estimate + " B", Align::right}, {"change", Align::right},
+                         {"95% interval", Align::right},  {"", Align::left}};
 
     for (const CountComparison& row : comparison.counts) {
-        const bool unchanged = !exact && !row.significant;
-        std::string change = unchanged ? std::string(kNoSignificantChange)
-                                       : optional_cell(row.change_percent, style, change_percent);
-        std::vector<std::string> cells{
-            std::to_string(row.parties), cycles_cell(row.median_a, style),
-            cycles_cell(row.median_b, style), change,
-            exact ? format_exact(row.p_value) : format_p_value(row.p_value)};
-        if (exact) cells.push_back(row.significant ? "true" : "false");
-        table.rows.push_back(std::move(cells));
+        if (exact) {
+            table.rows.push_back(
+                {std::to_string(row.parties), format_exact(row.estimate_a),
+                 format_exact(row.estimate_b), format_exact(row.median_a),
+                 format_exact(row.median_b), optional_cell(row.change_percent, style, nullptr),
+                 row.change_ci_percent ? format_exact(row.change_ci_percent->low) : "",
+                 row.change_ci_percent ? format_exact(row.change_ci_percent->high) : "",
+                 bool_cell(row.significant), bool_cell(row.steady)});
+            continue;
+        }
+        const bool judged_unchanged = row.change_ci_percent && !row.significant;
+        table.rows.push_back({std::to_string(row.parties), format_cycles(row.estimate_a),
+                              format_cycles(row.estimate_b),
+                              judged_unchanged
+                                  ? std::string(kNoSignificantChange)
+                                  : optional_cell(row.change_percent, style, change_percent),
+                              readable_interval(row.change_ci_percent, change_percent),
+                              row.steady ? "" : kUnsteadyMark});
     }
     if (exact) {
         // One-sided counts as rows too, so that a script reading only the CSV still sees them.
         for (const OneSidedCount& count : comparison.only_in_a)
-            table.rows.push_back(
-                {std::to_string(count.parties), format_exact(count.median), "", "", "", ""});
+            table.rows.push_back({std::to_string(count.parties), format_exact(count.estimate), "",
+                                  "", "", "", "", "", "", ""});
         for (const OneSidedCount& count : comparison.only_in_b)
-            table.rows.push_back(
-                {std::to_string(count.parties), "", format_exact(count.median), "", "", ""});
+            table.rows.push_back({std::to_string(count.parties), "", format_exact(count.estimate),
+                                  "", "", "", "", "", "", ""});
     }
 
     std::optional<double> geomean_change;
     if (comparison.geomean_ratio) geomean_change = (*comparison.geomean_ratio - 1) * 100;
-    std::vector<std::string> geomean{
-        "geomean", optional_cell(comparison.geomean_median_a, style, format_cycles),
-        optional_cell(comparison.geomean_median_b, style, format_cycles),
-        optional_cell(geomean_change, style, change_percent), ""};
-    if (exact) geomean.push_back("");
-    table.rows.push_back(std::move(geomean));
+    std::optional<Interval> geomean_ci;
+    if (comparison.geomean_ci)
+        geomean_ci = Interval{(comparison.geomean_ci->low - 1) * 100,
+                              (comparison.geomean_ci->high - 1) * 100};
+    if (exact) {
+        table.rows.push_back({"geomean",
+                              optional_cell(comparison.geomean_estimate_a, style, nullptr),
+                              optional_cell(comparison.geomean_estimate_b, style, nullptr), "", "",
+                              optional_cell(geomean_change, style, nullptr),
+                              geomean_ci ? format_exact(geomean_ci->low) : "",
+                              geomean_ci ? format_exact(geomean_ci->high) : "",
+                              bool_cell(comparison.geomean_significant), ""});
+    } else {
+        const bool judged_unchanged = geomean_ci && !comparison.geomean_significant;
+        table.rows.push_back(
+            {"geomean", optional_cell(comparison.geomean_estimate_a, style, format_cycles),
+             optional_cell(comparison.geomean_estimate_b, style, format_cycles),
+             judged_unchanged ? std::string(kNoSignificantChange)
+                              : optional_cell(geomean_change, style, change_percent),
+             readable_interval(geomean_ci, change_percent), ""});
+    }
     return table;
 }
 

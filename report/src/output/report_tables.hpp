@@ -1,5 +1,6 @@
 // Lays out sweep and comparison reports as tables: readable figures for text and markdown,
-// exact ones (and machine-friendly headers) for CSV. Offers sweep_table() and comparison_table().
+// exact ones (and machine-friendly headers) for CSV. Offers sweep_table(), details_table() and
+// comparison_table().
 #pragma once
 
 #include "comparison.hpp"
@@ -13,10 +14,15 @@ enum class CellStyle {
     exact,     // full-precision numbers, empty cells for undefined figures, JSON key names
 };
 
+// Readable: the headline columns (estimate, its interval, steadiness). Exact: every column,
+// headline and classic statistics alike.
 Table sweep_table(const SweepReport& report, CellStyle style);
 
-// Readable: only the party counts in both sweeps and a closing geometric-mean row.
-// Exact: also one row per count present in one sweep only, with the other side empty.
+// The classic statistics per count (median, mean, spread, outliers), readable.
+Table details_table(const SweepReport& report);
+
+// Readable: only the party counts in both sides and a closing geometric-mean row.
+// Exact: also one row per count present in one side only, with the other side empty.
 Table comparison_table(const SweepComparison& comparison, CellStyle style);
 
 }  // namespace kexbench::report

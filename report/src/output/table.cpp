@@ -5,8 +5,16 @@
 namespace kexbench::report {
 namespace {
 
+// Columns as a terminal shows them: one per UTF-8 character ("µs" is two columns, three bytes).
+std::size_t display_width(const std::string& text) {
+    return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
+        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    }));
+}
+
 std::string pad(const std::string& cell, std::size_t width, Align align) {
-    const std::string fill(width - std::min(width, cell.size()), ' ');
+    const std::size_t used = display_width(cell);
+    const std::string fill(width - std::min(width, used), ' ');
     return align == Align::right ? fill + cell : cell + fill;
 }
 
@@ -24,10 +32,10 @@ std::string csv_field(const std::string& cell) {
 
 std::string render_text(const Table& table) {
     std::vector<std::size_t> widths;
-    for (const Column& column : table.columns) widths.push_back(column.header.size());
+    for (const Column& column : table.columns) widths.push_back(display_width(column.header));
     for (const auto& row : table.rows)
         for (std::size_t i = 0; i < row.size() && i < widths.size(); ++i)
-            widths[i] = std::max(widths[i], row[i].size());
+            widths[i] = std::max(widths[i], display_width(row[i]));
 
     std::string out;
     auto add_line = [&](auto cell_of) {

@@ -1,0 +1,16 @@
+#include "estimator.hpp"
+
+#include <algorithm>
+#include <vector>
+
+#include "statistics.hpp"
+
+namespace kexbench::report {
+
+double count_estimate(std::span<const std::uint64_t> runs) {
+    std::vector<std::uint64_t> sorted(runs.begin(), runs.end());
+    std::sort(sorted.begin(), sorted.end());
+    return percentile_of_sorted(sorted, kEstimatorPercent);
+}
+
+}  // namespace kexbench::report

@@ -1,0 +1,168 @@
+#include "folder_checks.hpp"
+
+#include <cmath>
+#include <cstdio>
+#include <map>
+
+namespace kexbench::report {
+namespace {
+
+std::string context_path(const std::filesystem::path& folder) {
+    return (folder / kContextFileName).string();
+}
+
+std::string file_names(const std::vector<std::filesystem::path>& files) {
+    std::string names;
+    for (const std::filesystem::path& file : files)
+        names += (names.empty() ? "" : ", ") + file.filename().string();
+    return names;
+}
+
+// "8..20" or "5, 9, 12..14": runs of consecutive counts shortened.
+std::string count_list(const std::vector<unsigned>& counts) {
+    std::string list;
+    for (std::size_t i = 0; i < counts.size();) {
+        std::size_t j = i;
+        while (j + 1 < counts.size() && counts[j + 1] == counts[j] + 1) ++j;
+        list += (list.empty() ? "" : ", ") + std::to_string(counts[i]);
+        if (j >= i + 2)
+            list += ".." + std::to_string(counts[j]);
+        else if (j == i + 1)
+            list += ", " + std::to_string(counts[j]);
+        i = j + 1;
+    }
+    return list;
+}
+
+std::string hz_text(double hz) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.4f GHz", hz / 1e9);
+    return buffer;
+}
+
+void check_times(const FolderFacts& facts, std::vector<Finding>& findings) {
+    const RunContext& context = *facts.context;
+    if (!context.finished)
+        findings.push_back({FindingKind::interrupted,
+                            true,
+                            context_path(facts.folder) +
+                                " has no finished: line: the sweep was interrupted, and its last "
+                                "counts may be missing or left from an earlier sweep",
+                            {facts.folder / kContextFileName}});
+    if (!context.started) return;
+    const FileTime earliest = *context.started - kTimeSlack;
+    // An interrupted sweep has no end: only files older than its start are certainly not its own.
+    const FileTime latest =
+        context.finished ? FileTime(*context.finished + kTimeSlack) : FileTime::max();
+    std::vector<std::filesystem::path> outside;
+    for (const CountFile& count : facts.counts) {
+        if (!count.modified) continue;
+        if (*count.modified < earliest || *count.modified > latest) outside.push_back(count.file);
+    }
+    if (outside.empty()) return;
+    std::string span = "started " + format_utc_time(*context.started);
+    if (context.finished) span += ", finished " + format_utc_time(*context.finished);
+    findings.push_back({FindingKind::mixed_sweeps, true,
+                        facts.folder.string() + ": " + file_names(outside) +
+                            " written outside the sweep in " + context_path(facts.folder) + " (" +
+                            span + "): left from another sweep",
+                        outside});
+}
+
+void check_counts(const FolderFacts& facts, std::vector<Finding>& findings) {
+    std::vector<unsigned> missing;
+    std::vector<std::filesystem::path> missing_files;
+    for (unsigned n = kSweepFirstCount; n <= kSweepLastCount; ++n) {
+        bool present = false;
+        for (const CountFile& count : facts.counts) present = present || count.parties == n;
+        if (present) continue;
+        missing.push_back(n);
+        missing_files.push_back(facts.folder / (std::to_string(n) + ".txt"));
+    }
+    if (!missing.empty())
+        findings.push_back({FindingKind::missing_counts, true,
+                            facts.folder.string() + ": no result files for party count" +
+                                (missing.size() > 1 ? "s " : " ") + count_list(missing) + " (" +
+                                file_names(missing_files) + ")",
+                            missing_files});
+
+    // The usual run count is the most frequent one; a tie goes to the larger, as a file is
+    // more often cut short than padded.
+    std::map<std::size_t, unsigned> frequency;
+    for (const CountFile& count : facts.counts) ++frequency[count.runs];
+    if (frequency.size() < 2) return;
+    std::size_t usual = 0;
+    unsigned most = 0;
+    for (const auto& [runs, times] : frequency)
+        if (times >= most) usual = runs, most = times;
+    for (const CountFile& count : facts.counts) {
+        if (count.runs == usual) continue;
+        findings.push_back({FindingKind::cut_short,
+                            true,
+                            count.file.string() + " holds " + std::to_string(count.runs) +
+                                " runs where the other counts hold " + std::to_string(usual) +
+                                ": cut short, or left from another sweep",
+                            {count.file}});
+    }
+}
+
+}  // namespace
+
+std::string finding_kind_name(FindingKind kind) {
+    switch (kind) {
+        case FindingKind::no_context:
+            return "no_context";
+        case FindingKind::interrupted:
+            return "interrupted";
+        case FindingKind::mixed_sweeps:
+            return "mixed_sweeps";
+        case FindingKind::missing_counts:
+            return "missing_counts";
+        case FindingKind::cut_short:
+            return "cut_short";
+        case FindingKind::context_differs:
+            break;
+    }
+    return "context_differs";
+}
+
+std::vector<Finding> check_folder(const FolderFacts& facts) {
+    std::vector<Finding> findings;
+    if (facts.context)
+        check_times(facts, findings);
+    else
+        findings.push_back({FindingKind::no_context,
+                            false,
+                            facts.folder.string() + ": no " + kContextFileName +
+                                ": times, and the checks for an interrupted or mixed sweep, are "
+                                "unavailable",
+                            {facts.folder / kContextFileName}});
+    check_counts(facts, findings);
+    return findings;
+}
+
+std::vector<Finding> check_contexts(const std::filesystem::path& folder_a,
+                                    const std::optional<RunContext>& a,
+                                    const std::filesystem::path& folder_b,
+                                    const std::optional<RunContext>& b) {
+    std::vector<Finding> findings;
+    if (!a || !b) return findings;
+    const std::vector<std::filesystem::path> files{folder_a / kContextFileName,
+                                                   folder_b / kContextFileName};
+    const auto hz_a = a->counter_hz(), hz_b = b->counter_hz();
+    if (hz_a && hz_b && std::fabs(*hz_b - *hz_a) > kFrequencyTolerance * *hz_a)
+        findings.push_back({FindingKind::context_differs, true,
+                            "counter frequency differs: " + hz_text(*hz_a) + " in " +
+                                files[0].string() + ", " + hz_text(*hz_b) + " in " +
+                                files[1].string() + ": their cycle counts are not comparable",
+                            files});
+    if (a->cpu && b->cpu && *a->cpu != *b->cpu)
+        findings.push_back({FindingKind::context_differs, true,
+                            "CPU model differs: '" + *a->cpu + "' in " + files[0].string() + ", '" +
+                                *b->cpu + "' in " + files[1].string() +
+                                ": these sweeps ran on different hosts",
+                            files});
+    return findings;
+}
+
+}  // namespace kexbench::report

@@ -1,0 +1,66 @@
+// Checks that a result folder holds one whole sweep, and that two compared sweeps ran on like
+// hosts. Offers Finding, check_folder() and check_contexts(); every finding names its files.
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "file_times.hpp"
+#include "run_context.hpp"
+
+namespace kexbench::report {
+
+// The party counts a full sweep covers.
+inline constexpr unsigned kSweepFirstCount = 3;
+inline constexpr unsigned kSweepLastCount = 20;
+// Counter frequencies measured on one host differ by far less than this.
+inline constexpr double kFrequencyTolerance = 0.01;
+// File times and the context's whole-second times are compared with this slack.
+inline constexpr std::chrono::seconds kTimeSlack{1};
+
+enum class FindingKind {
+    no_context,       // a note: times and the time-based checks are unavailable
+    interrupted,      // context.txt without its finished: line
+    mixed_sweeps,     // result files written outside the sweep's start and end
+    missing_counts,   // party counts of a full sweep without their file
+    cut_short,        // a count whose run count differs from the others'
+    context_differs,  // compared sweeps ran at another counter frequency or on another CPU
+};
+
+struct Finding {
+    FindingKind kind = FindingKind::no_context;
+    bool warning = true;  // false for notes, which --strict does not turn into errors
+    std::string message;  // ready to show, names the files
+    std::vector<std::filesystem::path> files;
+};
+
+// A stable name for scripts: "interrupted", "mixed_sweeps", ...
+std::string finding_kind_name(FindingKind kind);
+
+struct CountFile {
+    unsigned parties = 0;
+    std::filesystem::path file;
+    std::size_t runs = 0;
+    std::optional<FileTime> modified;
+};
+
+struct FolderFacts {
+    std::filesystem::path folder;
+    std::optional<RunContext> context;  // nothing when the folder has no context.txt
+    std::vector<CountFile> counts;      // ascending party count
+};
+
+std::vector<Finding> check_folder(const FolderFacts& facts);
+
+// Differences between two sweeps' hosts that make their cycle counts incomparable: the counter
+// frequency (beyond kFrequencyTolerance) and the CPU model. The crypto backend may differ: that
+// is what a comparison of two libraries is for.
+std::vector<Finding> check_contexts(const std::filesystem::path& folder_a,
+                                    const std::optional<RunContext>& a,
+                                    const std::filesystem::path& folder_b,
+                                    const std::optional<RunContext>& b);
+
+}  // namespace kexbench::report

@@ -1,0 +1,34 @@
+// 95 % t intervals in log space for figures whose noise is multiplicative: the geometric mean of
+// replicates, and the ratio of two groups' geometric means (Welch). Offers Interval,
+// RatioEstimate, geometric_mean_interval(), ratio_interval() and widened().
+#pragma once
+
+#include <optional>
+#include <span>
+
+namespace kexbench::report {
+
+struct Interval {
+    double low = 0;
+    double high = 0;
+    bool contains(double value) const { return low <= value && value <= high; }
+};
+
+struct RatioEstimate {
+    double ratio = 1;            // a geometric mean, or a ratio of two
+    std::optional<Interval> ci;  // undefined without replicates to measure the spread
+    double log_standard_error = 0;
+    double degrees_of_freedom = 0;
+};
+
+// Geometric mean of positive `values` and its t interval (n - 1 degrees of freedom).
+RatioEstimate geometric_mean_interval(std::span<const double> values);
+
+// geomean(b) / geomean(a) with Welch's interval on the logs (Welch-Satterthwaite degrees of
+// freedom); no interval unless both groups have two or more values.
+RatioEstimate ratio_interval(std::span<const double> a, std::span<const double> b);
+
+// The same estimate with its standard error (and so its interval) multiplied by `factor`.
+RatioEstimate widened(const RatioEstimate& estimate, double factor);
+
+}  // namespace kexbench::report

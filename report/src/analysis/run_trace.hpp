@@ -1,0 +1,48 @@
+// A sweep's runs in the order they ran, as cost per key operation, condensed into short blocks
+// for drawing. Offers key_operations(), RunTrace and trace_runs().
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace kexbench::report {
+
+// Runs per block: 18000 runs become 900 blocks, few enough for a small chart, many enough to
+// show phases of a few seconds.
+inline constexpr std::size_t kTraceBlockRuns = 20;
+
+// A run of N parties makes N key pairs and N (N - 1) derivations: N + N (N - 1) = N^2 key
+// operations, each a scalar multiplication of about the same cost.
+inline double key_operations(unsigned parties) {
+    return static_cast<double>(parties) * static_cast<double>(parties);
+}
+
+struct TraceCount {
+    unsigned parties = 0;
+    std::span<const std::uint64_t> cycles;  // one figure per run, in run order
+};
+
+struct TraceBlock {
+    std::size_t first_run = 0;  // index in the whole sweep
+    std::size_t runs = 0;
+    double min = 0;     // of cycles per key operation
+    double median = 0;  // of cycles per key operation
+};
+
+struct TraceBoundary {
+    unsigned parties = 0;
+    std::size_t first_run = 0;
+};
+
+struct RunTrace {
+    std::size_t total_runs = 0;
+    std::vector<TraceBlock> blocks;         // in run order; a block never spans two counts
+    std::vector<TraceBoundary> boundaries;  // where each count starts
+};
+
+// `counts` in the order the sweep ran them (ascending party count).
+RunTrace trace_runs(std::span<const TraceCount> counts, std::size_t block_runs = kTraceBlockRuns);
+
+}  // namespace kexbench::report

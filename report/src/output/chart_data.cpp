@@ -1,0 +1,60 @@
+#include "chart_data.hpp"
+
+#include <cstdio>
+#include <vector>
+
+#include "run_trace.hpp"
+
+namespace kexbench::report {
+
+std::string side_label(const std::vector<std::optional<RunContext>>& contexts,
+                       const std::string& folder) {
+    if (contexts.empty() || !contexts.front()) return folder;
+    const RunContext* context = &*contexts.front();
+    std::string what;
+    auto add = [&](const std::optional<std::string>& part) {
+        if (part && !part->empty()) what += (what.empty() ? "" : ", ") + *part;
+    };
+    add(context->crypto);
+    add(context->cpu);
+    if (const auto hz = context->counter_hz()) {
+        char buffer[32];
+        std::snprintf(buffer, sizeof buffer, "%.4f GHz", *hz / 1e9);
+        add(std::string(buffer));
+    }
+    return what.empty() ? folder : what + ": " + folder;
+}
+
+ChartSide chart_side(const SweepSet& set, const SweepReport& report, std::string label,
+                     std::optional<double> counter_hz) {
+    const double scale = counter_hz ? 1 / *counter_hz : 1;
+    ChartSide side{std::move(label), {}, std::nullopt, {}, scale};
+    if (report.model) side.model = report.model->fit;
+    if (side.model) {
+        side.model->key_generation_per_party *= scale;
+        side.model->derivation *= scale;
+    }
+    for (const CountSummary& count : report.counts) {
+        const double per_operation = scale / key_operations(count.parties);
+        ChartRange range{count.parties,
+                         count.estimate * per_operation,
+                         count.stats.p5 * per_operation,
+                         count.stats.p95 * per_operation,
+                         {},
+                         {}};
+        if (count.estimate_ci) {
+            range.ci_low = count.estimate_ci->low * per_operation;
+            range.ci_high = count.estimate_ci->high * per_operation;
+        }
+        side.per_operation.push_back(range);
+    }
+    for (const Sweep& sweep : set.sweeps) {
+        std::vector<TraceCount> counts;
+        for (const PartyResult& result : sweep.results)
+            counts.push_back({result.parties, result.cycles});
+        side.traces.push_back(trace_runs(counts));
+    }
+    return side;
+}
+
+}  // namespace kexbench::report

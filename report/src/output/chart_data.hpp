@@ -1,0 +1,25 @@
+// Turns a loaded sweep and its summary into what the chart draws, in cycles or seconds, with a
+// label saying what was measured. Offers side_label() and chart_side().
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "chart.hpp"
+#include "run_context.hpp"
+#include "sweep_report.hpp"
+#include "sweep_set.hpp"
+
+namespace kexbench::report {
+
+// "libsodium 1.0.18, AMD EPYC 7B13, 2.5961 GHz: results/a" from the first sweep's context (a set
+// is one build on one host); the folder alone without a context.
+std::string side_label(const std::vector<std::optional<RunContext>>& contexts,
+                       const std::string& folder);
+
+// The side's estimates with their intervals and spread, its model and one trace per sweep;
+// `counter_hz` set: values in seconds, otherwise in cycles.
+ChartSide chart_side(const SweepSet& set, const SweepReport& report, std::string label,
+                     std::optional<double> counter_hz);
+
+}  // namespace kexbench::report

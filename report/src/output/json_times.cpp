@@ -1,0 +1,53 @@
+#include "json_times.hpp"
+
+namespace kexbench::report {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+std::optional<double> side_hz(const ReportContext& context, std::size_t side) {
+    if (!shows_time(context.unit) || side >= context.sides.size()) return std::nullopt;
+    return context.sides[side].counter_hz;
+}
+
+// Next to each named cycle figure (a number or a [low, high] pair), its value in seconds.
+void add_seconds(Json& object, std::initializer_list<const char*> keys, double hz) {
+    for (const char* key : keys) {
+        if (!object.contains(key)) continue;
+        const Json& cycles = object[key];
+        Json seconds = nullptr;
+        if (cycles.is_number())
+            seconds = cycles.get<double>() / hz;
+        else if (cycles.is_array())
+            seconds = Json::array({cycles[0].get<double>() / hz, cycles[1].get<double>() / hz});
+        object[std::string(key) + "_s"] = std::move(seconds);
+    }
+}
+
+}  // namespace
+
+void add_sweep_times(Json& json, const ReportContext& context) {
+    const auto hz = side_hz(context, 0);
+    if (!hz) return;
+    for (Json& count : json["counts"])
+        add_seconds(count,
+                    {"estimate", "estimate_ci", "min", "median", "mean", "stddev", "p5", "p95",
+                     "max", "median_per_derivation"},
+                    *hz);
+    if (json["model"].is_object())
+        add_seconds(json["model"],
+                    {"key_generation_per_party", "key_generation_per_party_ci", "derivation",
+                     "derivation_ci"},
+                    *hz);
+}
+
+void add_comparison_times(Json& json, const ReportContext& context) {
+    const auto hz_a = side_hz(context, 0), hz_b = side_hz(context, 1);
+    if (!hz_a || !hz_b) return;
+    for (Json& row : json["comparison"]) {
+        add_seconds(row, {"estimate_a", "median_a"}, *hz_a);
+        add_seconds(row, {"estimate_b", "median_b"}, *hz_b);
+    }
+}
+
+}  // namespace kexbench::report

@@ -1,0 +1,108 @@
+#include "report_context.hpp"
+
+#include <cstdio>
+#include <filesystem>
+
+#include "table.hpp"
+
+namespace kexbench::report {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+std::string hz_text(double hz) {
+    char buffer[48];
+    std::snprintf(buffer, sizeof buffer, "%.4f GHz", hz / 1e9);
+    return buffer;
+}
+
+std::string unit_line(const ReportContext& context) {
+    if (!shows_time(context.unit)) {
+        bool known = !context.sides.empty();
+        for (const SideContext& side : context.sides) known = known && side.counter_hz;
+        return known ? "unit: cycles (times with --unit time or both)"
+                     : "unit: cycles (times need the counter frequency from context.txt)";
+    }
+    std::string line = context.unit == Unit::time ? "unit: seconds, from cycles at "
+                                                  : "unit: cycles and seconds, at ";
+    const char* names[] = {"A ", "B "};
+    for (std::size_t i = 0; i < context.sides.size(); ++i) {
+        if (i > 0) line += ", ";
+        if (context.sides.size() > 1) line += names[i % 2];
+        line += hz_text(context.sides[i].counter_hz.value_or(0));
+    }
+    return line + " (tsc_hz in context.txt)";
+}
+
+Json context_json(const std::optional<RunContext>& context) {
+    if (!context) return nullptr;
+    Json values = Json::object();
+    for (const auto& [key, value] : context_entries(*context)) {
+        if (key == "tsc_hz")
+            values[key] = *context->tsc_hz;
+        else if (key == "tsc_invariant")
+            values[key] = *context->tsc_invariant;
+        else
+            values[key] = value;
+    }
+    return values;
+}
+
+Json side_json(const SideContext& side) {
+    Json sweeps = Json::array();
+    for (const LabelledContext& sweep : side.sweeps)
+        sweeps.push_back({{"folder", sweep.label}, {"context", context_json(sweep.context)}});
+    return sweeps;
+}
+
+Json hz_json(const std::optional<double>& hz) { return hz ? Json(*hz) : Json(nullptr); }
+
+}  // namespace
+
+std::string report_preamble(const ReportContext& context, bool markdown) {
+    if (context.sides.empty()) return "";
+    // Short names: the headings already give the folders. A sweep of a set goes by its
+    // subfolder ("3", "A/3"), a side of one sweep by its folder, or by "A" or "B".
+    std::vector<LabelledContext> sweeps;
+    const char* side_names[] = {"A", "B"};
+    const bool comparison = context.sides.size() > 1;
+    for (std::size_t s = 0; s < context.sides.size(); ++s) {
+        const auto& side = context.sides[s].sweeps;
+        for (const LabelledContext& sweep : side) {
+            const std::string sub = std::filesystem::path(sweep.label).filename().string();
+            std::string label = comparison ? side_names[s % 2] : "";
+            if (side.size() > 1) label += (comparison ? "/" : "") + sub;
+            if (label.empty()) label = sweep.label;
+            sweeps.push_back({label, sweep.context});
+        }
+    }
+    std::string out = context_header(sweeps, markdown);
+    const std::string unit = unit_line(context);
+    out += markdown ? "- " + escape_markdown(unit) + "\n\n" : unit + "\n\n";
+    return out;
+}
+
+void add_report_context(Json& json, const ReportContext& context) {
+    if (context.sides.empty()) return;
+    json["unit"] = unit_name(context.unit);
+    if (context.sides.size() == 1) {
+        json["counter_hz"] = hz_json(context.sides[0].counter_hz);
+        json["context"] = side_json(context.sides[0]);
+    } else if (context.sides.size() == 2) {
+        json["counter_hz_a"] = hz_json(context.sides[0].counter_hz);
+        json["counter_hz_b"] = hz_json(context.sides[1].counter_hz);
+        json["context"] = {{"a", side_json(context.sides[0])}, {"b", side_json(context.sides[1])}};
+    }
+    Json warnings = Json::array();
+    for (const Finding& finding : context.findings) {
+        Json files = Json::array();
+        for (const auto& file : finding.files) files.push_back(file.string());
+        warnings.push_back({{"kind", finding_kind_name(finding.kind)},
+                            {"severity", finding.warning ? "warning" : "note"},
+                            {"message", finding.message},
+                            {"files", std::move(files)}});
+    }
+    json["warnings"] = std::move(warnings);
+}
+
+}  // namespace kexbench::report

@@ -1,0 +1,51 @@
+#include "side_review.hpp"
+
+#include "file_times.hpp"
+
+namespace kexbench::report {
+namespace {
+
+FolderFacts folder_facts(const Sweep& sweep, const std::optional<RunContext>& context) {
+    FolderFacts facts{sweep.folder, context, {}};
+    const std::vector<ResultFileTime> times = result_file_times(sweep.folder);
+    for (const PartyResult& result : sweep.results) {
+        CountFile count{result.parties, sweep.folder / (std::to_string(result.parties) + ".txt"),
+                        result.cycles.size(), std::nullopt};
+        for (const ResultFileTime& time : times)
+            if (time.parties == result.parties) count.modified = time.modified;
+        facts.counts.push_back(std::move(count));
+    }
+    return facts;
+}
+
+}  // namespace
+
+SideReview review_side(std::span<const Sweep> sweeps) {
+    SideReview review;
+    double hz_sum = 0;
+    bool every_hz = !sweeps.empty();
+    for (const Sweep& sweep : sweeps) {
+        review.contexts.push_back(read_run_context(sweep.folder));
+        const auto& context = review.contexts.back();
+        for (Finding& finding : check_folder(folder_facts(sweep, context)))
+            review.findings.push_back(std::move(finding));
+        const auto hz = context ? context->counter_hz() : std::nullopt;
+        every_hz = every_hz && hz;
+        if (hz) hz_sum += *hz;
+    }
+    for (std::size_t i = 1; i < sweeps.size(); ++i)
+        for (Finding& finding : check_contexts(sweeps.front().folder, review.contexts.front(),
+                                               sweeps[i].folder, review.contexts[i]))
+            review.findings.push_back(std::move(finding));
+    if (every_hz) review.counter_hz = hz_sum / static_cast<double>(sweeps.size());
+    return review;
+}
+
+std::vector<Finding> review_hosts(std::span<const Sweep> a, const SideReview& review_a,
+                                  std::span<const Sweep> b, const SideReview& review_b) {
+    if (a.empty() || b.empty()) return {};
+    return check_contexts(a.front().folder, review_a.contexts.front(), b.front().folder,
+                          review_b.contexts.front());
+}
+
+}  // namespace kexbench::report

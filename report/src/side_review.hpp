@@ -1,0 +1,31 @@
+// What the report says about the sweeps of one side beyond their figures: each sweep's
+// context.txt, the checks of its folder, and the side's counter frequency. Offers SideReview,
+// review_side() and review_hosts().
+#pragma once
+
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "folder_checks.hpp"
+#include "result_dir.hpp"
+#include "run_context.hpp"
+
+namespace kexbench::report {
+
+struct SideReview {
+    std::vector<std::optional<RunContext>> contexts;  // one per sweep, in the side's order
+    std::vector<Finding> findings;                    // every sweep's, then the set's own
+    // The mean of the sweeps' measured frequencies; nothing unless every sweep has one.
+    std::optional<double> counter_hz;
+};
+
+// Reads each sweep's context.txt and result file times (InputError when unreadable) and checks
+// every folder; the sweeps of a set are also checked for like hosts against the first.
+SideReview review_side(std::span<const Sweep> sweeps);
+
+// A comparison's hosts: the first sweep of each side against the other's.
+std::vector<Finding> review_hosts(std::span<const Sweep> a, const SideReview& review_a,
+                                  std::span<const Sweep> b, const SideReview& review_b);
+
+}  // namespace kexbench::report

@@ -1,0 +1,281 @@
+// What context.txt brings as a user meets it: warnings on standard error and in JSON, --strict,
+// the context header, times next to cycles and the chart's labels; from small fixture folders
+// whose file times are set like a real sweep's.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "process_runner.hpp"
+#include "temp_dir.hpp"
+
+namespace kexbench::report {
+namespace {
+
+using testing::run_program;
+using testing::TempDir;
+
+constexpr std::int64_t kStarted = 1797759808;  // 2026-12-20T09:43:28Z
+constexpr const char* kContext =
+    "kexbench: 0.1.0\ncrypto: libsodium 1.0.18\ncpu: Test CPU 9000\ntsc_invariant: yes\n"
+    "tsc_hz: 2000000000\nstarted: 2026-12-20T09:43:28Z\n";
+constexpr const char* kFinished = "finished: 2026-12-20T09:48:28Z\n";
+
+void set_modified(const std::filesystem::path& file, std::int64_t seconds) {
+    const timespec times[2] = {{seconds, 0}, {seconds, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0) << file;
+}
+
+// A whole sweep of 5 runs per count, each file written during the sweep: N = 3 costs 9000
+// cycles a run, so at 2 GHz one key operation takes 500 ns.
+void write_sweep(const TempDir& dir, const std::string& name, const std::string& context,
+                 unsigned last = 20, std::size_t runs = 5) {
+    for (unsigned n = 3; n <= last; ++n) {
+        std::string values;
+        for (std::size_t i = 0; i < runs; ++i) values += std::to_string(1000 * n * n + i) + ',';
+        const auto file = dir.write(name + "/" + std::to_string(n) + ".txt", values);
+        set_modified(file, kStarted + 10 * (n - 2));
+    }
+    if (!context.empty()) dir.write(name + "/context.txt", context);
+}
+
+struct Case {
+    const char* name;
+    std::function<void(const TempDir&)> make;  // fills folder "s" (and "t" to compare)
+    bool compare;
+    std::vector<std::string> kinds;  // of the JSON warnings, in order
+    std::string message;             // on stderr
+};
+
+TEST(FolderWarnings, EachOnStandardErrorAndInJsonAndFatalWithStrict) {
+    const std::string whole = std::string(kContext) + kFinished;
+    const std::vector<Case> cases{
+        {"whole sweep", [&](const TempDir& d) { write_sweep(d, "s", whole); }, false, {}, ""},
+        {"interrupted",
+         [&](const TempDir& d) { write_sweep(d, "s", kContext); },
+         false,
+         {"interrupted"},
+         "s/context.txt has no finished: line"},
+        {"mixed by file times",
+         [&](const TempDir& d) {
+             write_sweep(d, "s", whole);
+             for (unsigned n = 9; n <= 20; ++n)
+                 set_modified(d.path() / "s" / (std::to_string(n) + ".txt"), kStarted - 3600);
+         },
+         false,
+         {"mixed_sweeps"},
+         "s: 9.txt, 10.txt, 11.txt, 12.txt, 13.txt, 14.txt, 15.txt, 16.txt, 17.txt, 18.txt, "
+         "19.txt, 20.txt written outside the sweep"},
+        {"missing counts",
+         [&](const TempDir& d) { write_sweep(d, "s", whole, 7); },
+         false,
+         {"missing_counts"},
+         "s: no result files for party counts 8..20"},
+        {"cut short",
+         [&](const TempDir& d) {
+             write_sweep(d, "s", whole);
+             d.write("s/5.txt", "25000,25001,");
+             set_modified(d.path() / "s/5.txt", kStarted + 30);
+         },
+         false,
+         {"cut_short"},
+         "s/5.txt holds 2 runs where the other counts hold 5"},
+        {"unlike hosts",
+         [&](const TempDir& d) {
+             write_sweep(d, "s", whole);
+             std::string other = whole;
+             other.replace(other.find("2000000000"), 10, "2100000000");
+             other.replace(other.find("libsodium 1.0.18"), 16, "Monocypher 4.0.2");
+             write_sweep(d, "t", other);
+         },
+         true,
+         {"context_differs"},
+         "counter frequency differs: 2.0000 GHz in "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TempDir dir;
+        c.make(dir);
+        std::vector<std::string> folders{(dir.path() / "s").string()};
+        if (c.compare) folders.push_back((dir.path() / "t").string());
+        const auto run = [&](std::vector<std::string> options) {
+            options.insert(options.begin(), folders.begin(), folders.end());
+            options.insert(options.begin(), KEXBENCH_REPORT_BINARY);
+            return run_program(options);
+        };
+
+        const auto json = run({"--format", "json"});
+        ASSERT_EQ(json.status, 0) << json.err;
+        std::vector<std::string> kinds;
+        const auto document = nlohmann::json::parse(json.out);
+        for (const auto& warning : document["warnings"]) {
+            kinds.push_back(warning["kind"]);
+            EXPECT_EQ(warning["severity"], "warning");
+            EXPECT_FALSE(warning["files"].empty());
+        }
+        EXPECT_EQ(kinds, c.kinds);
+
+        const auto text = run({});
+        EXPECT_EQ(text.status, 0);
+        const auto strict = run({"--strict", "--svg", (dir.path() / "chart.svg").string()});
+        if (c.kinds.empty()) {
+            EXPECT_EQ(text.err, "");
+            EXPECT_EQ(strict.status, 0) << strict.err;
+            continue;
+        }
+        EXPECT_NE(text.err.find("kexbench-report: warning: "), std::string::npos) << text.err;
+        EXPECT_NE(text.err.find(c.message), std::string::npos) << text.err;
+        EXPECT_EQ(strict.status, 1);
+        EXPECT_NE(strict.err.find("kexbench-report: error: "), std::string::npos) << strict.err;
+        EXPECT_NE(strict.err.find("with --strict"), std::string::npos) << strict.err;
+        EXPECT_EQ(strict.out, "") << "a failed run printed a report";
+        EXPECT_FALSE(std::filesystem::exists(dir.path() / "chart.svg")) << "nor wrote a chart";
+    }
+}
+
+TEST(FolderWarnings, AFolderWithoutContextIsReadWithANoteThatStrictAccepts) {
+    const TempDir dir;
+    write_sweep(dir, "s", "");
+    const std::string folder = (dir.path() / "s").string();
+    const auto result = run_program({KEXBENCH_REPORT_BINARY, folder, "--strict"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "kexbench-report: note: " + folder +
+                              ": no context.txt: times, and the checks for an interrupted or "
+                              "mixed sweep, are unavailable\n");
+    EXPECT_NE(result.out.find("context: none (no context.txt)"), std::string::npos);
+    EXPECT_NE(result.out.find("unit: cycles"), std::string::npos);
+    const auto time = run_program({KEXBENCH_REPORT_BINARY, folder, "--unit", "time"});
+    EXPECT_EQ(time.status, 1);
+    EXPECT_NE(time.err.find(folder + ": cannot show times: the counter frequency is unknown"),
+              std::string::npos)
+        << time.err;
+}
+
+TEST(FolderWarnings, TheHeaderShowsBothContextsOfAComparison) {
+    const TempDir dir;
+    const std::string whole = std::string(kContext) + kFinished;
+    write_sweep(dir, "s", whole);
+    std::string other = whole;
+    other.replace(other.find("libsodium 1.0.18"), 16, "Monocypher 4.0.2");
+    write_sweep(dir, "t", other);
+    const std::string a = (dir.path() / "s").string(), b = (dir.path() / "t").string();
+    const auto result = run_program({KEXBENCH_REPORT_BINARY, a, b});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "") << "another backend is what a comparison is for";
+    EXPECT_NE(result.out.find("crypto:\n  A: libsodium 1.0.18\n  B: Monocypher 4.0.2\n"
+                              "cpu: Test CPU 9000\n"),
+              std::string::npos)
+        << result.out;
+
+    const auto json =
+        nlohmann::json::parse(run_program({KEXBENCH_REPORT_BINARY, a, b, "--format", "json"}).out);
+    EXPECT_EQ(json["context"]["b"][0]["context"]["crypto"], "Monocypher 4.0.2");
+    EXPECT_EQ(json["context"]["a"][0]["context"]["tsc_hz"], 2000000000);
+    EXPECT_EQ(json["counter_hz_b"], 2e9);
+    EXPECT_EQ(json["unit"], "both");
+}
+
+TEST(Units, TimesComeFromEachSidesMeasuredFrequency) {
+    const TempDir dir;
+    const std::string whole = std::string(kContext) + kFinished;
+    write_sweep(dir, "s", whole);
+    std::string faster = whole;
+    faster.replace(faster.find("2000000000"), 10, "4000000000");
+    write_sweep(dir, "t", faster);
+    const std::string a = (dir.path() / "s").string(), b = (dir.path() / "t").string();
+
+    const auto json_run = run_program({KEXBENCH_REPORT_BINARY, a, "--format", "json"});
+    ASSERT_EQ(json_run.status, 0) << json_run.err;
+    const auto json = nlohmann::json::parse(json_run.out);
+    EXPECT_EQ(json["unit"], "both");
+    EXPECT_EQ(json["counter_hz"], 2e9);
+    const auto& three = json["counts"][0];
+    EXPECT_DOUBLE_EQ(three["estimate_s"].get<double>(), three["estimate"].get<double>() / 2e9);
+    EXPECT_NEAR(three["median_s"].get<double>(), 9002e-9 / 2, 1e-15);  // runs 9000..9004
+    EXPECT_DOUBLE_EQ(json["model"]["derivation_s"].get<double>(),
+                     json["model"]["derivation"].get<double>() / 2e9);
+
+    // Side B's counter runs twice as fast: the same cycles are half the time.
+    const auto compared = run_program({KEXBENCH_REPORT_BINARY, a, b, "--format", "json"});
+    const auto rows = nlohmann::json::parse(compared.out)["comparison"];
+    EXPECT_DOUBLE_EQ(rows[0]["median_a_s"].get<double>(), 2 * rows[0]["median_b_s"].get<double>());
+
+    const auto csv = run_program({KEXBENCH_REPORT_BINARY, a, "--format", "csv", "--unit", "time"});
+    EXPECT_EQ(csv.out.rfind("parties,estimate_s,estimate_ci_low_s,estimate_ci_high_s,steady,runs,"
+                            "min_s,median_s,",
+                            0),
+              0u)
+        << csv.out;
+    EXPECT_NE(csv.out.find("\n3,4.50002"), std::string::npos) << csv.out;
+
+    const auto text = run_program({KEXBENCH_REPORT_BINARY, a});
+    const auto compared_text = run_program({KEXBENCH_REPORT_BINARY, a, b});
+    EXPECT_NE(text.out.find("unit: cycles and seconds, at 2.0000 GHz"), std::string::npos);
+    EXPECT_NE(text.out.find("p1 time"), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("  4.500 \xC2\xB5s"), std::string::npos) << text.out;
+    // Times next to cycles still fit 100 columns (one per UTF-8 character).
+    for (const auto* report : {&text.out, &compared_text.out}) {
+        std::size_t columns = 0, widest = 0;
+        for (const char ch : *report) {
+            if (ch == '\n')
+                columns = 0;
+            else if ((static_cast<unsigned char>(ch) & 0xC0) != 0x80)
+                widest = std::max(widest, ++columns);
+        }
+        EXPECT_LE(widest, 100u) << *report;
+    }
+    const auto cycles = run_program({KEXBENCH_REPORT_BINARY, a, "--unit", "cycles"});
+    EXPECT_EQ(cycles.out.find("\xC2\xB5s"), std::string::npos) << cycles.out;
+}
+
+TEST(Charts, FromTheBinaryWithThePanelsAndTheContextsLabels) {
+    ASSERT_STRNE(KEXBENCH_XMLLINT, "") << "xmllint not found: install libxml2-utils";
+    const TempDir dir;
+    const std::string whole = std::string(kContext) + kFinished;
+    write_sweep(dir, "s", whole);
+    write_sweep(dir, "t", "");
+    const std::string a = (dir.path() / "s").string(), b = (dir.path() / "t").string();
+    const std::string chart = (dir.path() / "chart.svg").string();
+    struct Expected {
+        std::vector<std::string> folders;
+        std::vector<std::string> options;
+        int panels;
+        std::vector<std::string> texts;
+    };
+    const std::vector<Expected> cases{
+        {{a},
+         {},
+         2,
+         {">libsodium 1.0.18, Test CPU 9000, 2.0000 GHz: " + a + "</text>",
+          ">cycles per key operation</text>"}},
+        {{a}, {"--unit", "time"}, 2, {">ns per key operation</text>"}},
+        {{a, b},
+         {},
+         3,
+         {">A libsodium 1.0.18, Test CPU 9000, 2.0000 GHz: " + a + "</text>", ">B " + b + "</text>",
+          "Change per party count"}},
+    };
+    for (const Expected& c : cases) {
+        std::vector<std::string> arguments{KEXBENCH_REPORT_BINARY};
+        arguments.insert(arguments.end(), c.folders.begin(), c.folders.end());
+        arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+        arguments.insert(arguments.end(), {"--svg", chart});
+        SCOPED_TRACE(arguments.size());
+        ASSERT_EQ(run_program(arguments).status, 0);
+        EXPECT_EQ(run_program({KEXBENCH_XMLLINT, "--noout", chart}).status, 0);
+        const auto panels = run_program(
+            {KEXBENCH_XMLLINT, "--xpath", "count(//*[starts-with(@class,'panel ')])", chart});
+        EXPECT_EQ(panels.out, std::to_string(c.panels) + "\n");
+        const std::string svg = testing::slurp(chart);
+        for (const std::string& text : c.texts)
+            EXPECT_NE(svg.find(text), std::string::npos) << text;
+    }
+}
+
+}  // namespace
+}  // namespace kexbench::report

@@ -1,0 +1,177 @@
+#include "folder_checks.hpp"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "file_times.hpp"
+#include "result_file.hpp"
+#include "temp_dir.hpp"
+
+namespace kexbench::report {
+namespace {
+
+using std::chrono::milliseconds;
+using std::chrono::seconds;
+
+const UtcSeconds kStart = *parse_utc_time("2026-12-20T09:43:28Z");
+const UtcSeconds kFinish = kStart + seconds(300);
+
+// A whole sweep: every count of 1000 runs, written while the sweep ran.
+FolderFacts whole_sweep() {
+    FolderFacts facts{"run", RunContext{}, {}};
+    facts.context->started = kStart;
+    facts.context->finished = kFinish;
+    for (unsigned n = 3; n <= 20; ++n)
+        facts.counts.push_back({n, facts.folder / (std::to_string(n) + ".txt"), 1000,
+                                FileTime(kStart + seconds(15 * (n - 2)))});
+    return facts;
+}
+
+struct Case {
+    const char* name;
+    std::function<void(FolderFacts&)> change;
+    std::vector<FindingKind> kinds;
+    std::string message;             // part of the first finding's message
+    std::vector<std::string> files;  // the first finding's files
+};
+
+TEST(FolderChecks, EachKindOfIncompleteOrMixedFolder) {
+    const std::vector<Case> cases{
+        {"whole sweep", [](FolderFacts&) {}, {}, "", {}},
+        {"within the slack either side",
+         [](FolderFacts& f) {
+             f.counts.front().modified = FileTime(kStart - milliseconds(900));
+             f.counts.back().modified = FileTime(kFinish + milliseconds(900));
+         },
+         {},
+         "",
+         {}},
+        {"interrupted: no end, later files are its own",
+         [](FolderFacts& f) {
+             f.context->finished.reset();
+             f.counts.back().modified = FileTime(kFinish + seconds(3600));
+         },
+         {FindingKind::interrupted},
+         "run/context.txt has no finished: line: the sweep was interrupted",
+         {"run/context.txt"}},
+        {"old counts left from an earlier sweep",
+         [](FolderFacts& f) {
+             for (CountFile& count : f.counts)
+                 if (count.parties >= 9) count.modified = FileTime(kStart - seconds(2));
+         },
+         {FindingKind::mixed_sweeps},
+         "run: 9.txt, 10.txt, 11.txt, 12.txt, 13.txt, 14.txt, 15.txt, 16.txt, 17.txt, 18.txt, "
+         "19.txt, 20.txt written outside the sweep in run/context.txt (started "
+         "2026-12-20T09:43:28Z, finished 2026-12-20T09:48:28Z): left from another sweep",
+         {"run/9.txt", "run/10.txt", "run/11.txt", "run/12.txt", "run/13.txt", "run/14.txt",
+          "run/15.txt", "run/16.txt", "run/17.txt", "run/18.txt", "run/19.txt", "run/20.txt"}},
+        {"a file written after the end",
+         [](FolderFacts& f) { f.counts[2].modified = FileTime(kFinish + seconds(2)); },
+         {FindingKind::mixed_sweeps},
+         "run: 5.txt written outside",
+         {"run/5.txt"}},
+        {"only 3..7 and 12",
+         [](FolderFacts& f) {
+             std::erase_if(f.counts,
+                           [](const CountFile& c) { return c.parties > 7 && c.parties != 12; });
+         },
+         {FindingKind::missing_counts},
+         "run: no result files for party counts 8..11, 13..20 (8.txt, 9.txt, 10.txt, 11.txt, "
+         "13.txt",
+         {"run/8.txt", "run/9.txt", "run/10.txt", "run/11.txt", "run/13.txt", "run/14.txt",
+          "run/15.txt", "run/16.txt", "run/17.txt", "run/18.txt", "run/19.txt", "run/20.txt"}},
+        {"two missing next to each other",
+         [](FolderFacts& f) { f.counts.resize(16); },
+         {FindingKind::missing_counts},
+         "party counts 19, 20 (19.txt, 20.txt)",
+         {"run/19.txt", "run/20.txt"}},
+        {"a file cut short by a full disk",
+         [](FolderFacts& f) { f.counts[2].runs = 512; },
+         {FindingKind::cut_short},
+         "run/5.txt holds 512 runs where the other counts hold 1000",
+         {"run/5.txt"}},
+        {"no context: a note, and the checks that need no times still run",
+         [](FolderFacts& f) {
+             f.context.reset();
+             f.counts.pop_back();
+         },
+         {FindingKind::no_context, FindingKind::missing_counts},
+         "run: no context.txt: times, and the checks for an interrupted or mixed sweep, are "
+         "unavailable",
+         {"run/context.txt"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FolderFacts facts = whole_sweep();
+        c.change(facts);
+        const std::vector<Finding> findings = check_folder(facts);
+        std::vector<FindingKind> kinds;
+        for (const Finding& finding : findings) kinds.push_back(finding.kind);
+        EXPECT_EQ(kinds, c.kinds);
+        if (findings.empty() || c.kinds.empty()) continue;
+        EXPECT_NE(findings.front().message.find(c.message), std::string::npos)
+            << findings.front().message;
+        std::vector<std::string> files;
+        for (const auto& file : findings.front().files) files.push_back(file.string());
+        EXPECT_EQ(files, c.files);
+        EXPECT_EQ(findings.front().warning, c.kinds.front() != FindingKind::no_context);
+    }
+}
+
+TEST(FolderChecks, ComparedHostsMustMatchInFrequencyAndCpuButNotInBackend) {
+    RunContext a;
+    a.tsc_hz = 2'600'000'000;
+    a.cpu = "AMD EPYC 7B13";
+    a.crypto = "libsodium 1.0.18";
+    RunContext b = a;
+    b.crypto = "Monocypher 4.0.2";
+    b.tsc_hz = 2'620'000'000;  // 0.77 %: the same host measured twice
+    EXPECT_TRUE(check_contexts("a", a, "b", b).empty());
+    EXPECT_TRUE(check_contexts("a", a, "b", std::nullopt).empty());
+
+    b.tsc_hz = 2'640'000'000;  // 1.5 %
+    b.cpu = "Intel Xeon";
+    const auto findings = check_contexts("a", a, "b", b);
+    ASSERT_EQ(findings.size(), 2u);
+    EXPECT_EQ(findings[0].message,
+              "counter frequency differs: 2.6000 GHz in a/context.txt, 2.6400 GHz in "
+              "b/context.txt: their cycle counts are not comparable");
+    EXPECT_NE(findings[1].message.find("CPU model differs: 'AMD EPYC 7B13' in a/context.txt, "
+                                       "'Intel Xeon' in b/context.txt"),
+              std::string::npos);
+    for (const Finding& finding : findings) EXPECT_TRUE(finding.warning);
+
+    b = a;
+    b.tsc_hz = 0;  // unmeasured: nothing to compare
+    EXPECT_TRUE(check_contexts("a", a, "b", b).empty());
+}
+
+TEST(FileTimes, ModificationTimesOfTheResultFilesOnly) {
+    const testing::TempDir dir;
+    dir.write("3.txt", "1,");
+    dir.write("12.txt", "1,");
+    dir.write("context.txt", "cpu: x\n");
+    const auto set = [&](const char* name, std::chrono::nanoseconds since_epoch) {
+        const auto whole = std::chrono::floor<seconds>(since_epoch);
+        const timespec times[2] = {{whole.count(), (since_epoch - whole).count()},
+                                   {whole.count(), (since_epoch - whole).count()}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, (dir.path() / name).c_str(), times, 0), 0);
+    };
+    set("3.txt", seconds(1797759808) + milliseconds(250));
+    set("12.txt", seconds(1797759700));
+    const auto times = result_file_times(dir.path());
+    ASSERT_EQ(times.size(), 2u);
+    EXPECT_EQ(times[0].parties, 3u);
+    EXPECT_EQ(times[0].modified, FileTime(seconds(1797759808) + milliseconds(250)));
+    EXPECT_EQ(times[1].file, dir.path() / "12.txt");
+    EXPECT_EQ(times[1].modified, FileTime(seconds(1797759700)));
+    EXPECT_THROW(result_file_times(dir.path() / "missing"), InputError);
+}
+
+}  // namespace
+}  // namespace kexbench::report

@@ -1,0 +1,88 @@
+#include "run_context.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "result_file.hpp"
+#include "temp_dir.hpp"
+
+namespace kexbench::report {
+namespace {
+
+constexpr const char* kFullContext =
+    "kexbench: 0.1.0\n"
+    "crypto: libsodium 1.0.18\n"
+    "compiler: g++ 12.2.0\n"
+    "flags: Release, -mavx (AVX on, AVX2 off in kexbench's own code)\n"
+    "cpu: AMD EPYC 7B13\n"
+    "cpus: 0-14\n"
+    "tsc_invariant: yes\n"
+    "tsc_hz: 2596123456\n"
+    "governor: performance\n"
+    "kernel: 6.1.0-18-amd64\n"
+    "started: 2026-12-20T09:43:28Z\n"
+    "a_key_from_a_later_version: anything: at all\n"
+    "finished: 2026-12-20T09:45:05Z\n";
+
+TEST(RunContext, ReadsEveryKnownKeyAndIgnoresOthers) {
+    const RunContext context = parse_run_context(kFullContext, "context.txt");
+    EXPECT_EQ(context.kexbench, "0.1.0");
+    EXPECT_EQ(context.crypto, "libsodium 1.0.18");
+    EXPECT_EQ(context.compiler, "g++ 12.2.0");
+    EXPECT_EQ(context.flags, "Release, -mavx (AVX on, AVX2 off in kexbench's own code)");
+    EXPECT_EQ(context.cpu, "AMD EPYC 7B13");
+    EXPECT_EQ(context.cpus, "0-14");
+    EXPECT_EQ(context.tsc_invariant, true);
+    EXPECT_EQ(context.counter_hz(), 2596123456.0);
+    EXPECT_EQ(context.governor, "performance");
+    EXPECT_EQ(context.kernel, "6.1.0-18-amd64");
+    ASSERT_TRUE(context.started && context.finished);
+    EXPECT_EQ(*context.finished - *context.started, std::chrono::seconds(97));
+    EXPECT_EQ(format_utc_time(*context.started), "2026-12-20T09:43:28Z");
+    EXPECT_EQ(context.started->time_since_epoch(), std::chrono::seconds(1797759808));
+}
+
+TEST(RunContext, AnInterruptedSweepHasNoEndAndAnUnmeasuredFrequencyIsUnknown) {
+    const RunContext context =
+        parse_run_context("tsc_hz: 0\r\n\nstarted: 2026-01-01T00:00:00Z\n", "c");
+    EXPECT_FALSE(context.finished);
+    EXPECT_FALSE(context.counter_hz());
+    EXPECT_FALSE(context.cpu);
+}
+
+TEST(RunContext, MalformedLinesNameTheFileAndLine) {
+    const std::vector<std::pair<std::string, std::string>> cases{
+        {"cpu: x\nno separator\n", "ctx: line 2: expected 'key: value'"},
+        {"cpu:x\n", "ctx: line 1: expected 'key: value'"},
+        {": value\n", "ctx: line 1: expected 'key: value'"},
+        {"tsc_hz: 2.6e9\n", "ctx: line 1: tsc_hz should be a whole number of Hz, not '2.6e9'"},
+        {"tsc_hz: -5\n", "ctx: line 1: tsc_hz should be a whole number"},
+        {"tsc_invariant: true\n", "ctx: line 1: tsc_invariant should be yes or no"},
+        {"\nstarted: 2026-12-20 09:43:28\n", "ctx: line 2: started should be a UTC time"},
+        {"finished: 2026-02-30T09:43:28Z\n", "ctx: line 1: finished should be a UTC time"},
+        {"finished: 2026-12-20T24:00:00Z\n", "ctx: line 1: finished should be a UTC time"},
+    };
+    for (const auto& [text, message] : cases) {
+        try {
+            parse_run_context(text, "ctx");
+            ADD_FAILURE() << "accepted: " << text;
+        } catch (const InputError& error) {
+            EXPECT_NE(std::string(error.what()).find(message), std::string::npos) << error.what();
+        }
+    }
+}
+
+TEST(RunContext, AFolderWithoutContextHasNoneAndAnUnreadableOneIsAnError) {
+    const testing::TempDir dir;
+    EXPECT_FALSE(read_run_context(dir.path()));
+    dir.write("context.txt", "cpu: Test CPU\n");
+    EXPECT_EQ(read_run_context(dir.path())->cpu, "Test CPU");
+    std::filesystem::remove(dir.path() / "context.txt");
+    std::filesystem::create_directory(dir.path() / "context.txt");
+    EXPECT_THROW(read_run_context(dir.path()), InputError);
+}
+
+}  // namespace
+}  // namespace kexbench::report

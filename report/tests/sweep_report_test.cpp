@@ -1,0 +1,113 @@
+#include "sweep_report.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "model_trust.hpp"
+#include "noisy_sweeps.hpp"
+#include "student_t.hpp"
+
+namespace kexbench::report {
+namespace {
+
+using testing::constant_sweep;
+using testing::model_cost;
+using testing::noisy_sweep;
+using testing::sweep_set_of;
+
+const std::vector<unsigned> kCounts{3, 4, 5, 6, 7, 8};
+
+TEST(StudentT, QuantilesMatchTheTables) {
+    const std::vector<std::pair<double, double>> cases{
+        {1, 12.706205}, {2, 4.302653}, {4, 2.776445}, {10, 2.228139}, {1e6, 1.959966}};
+    for (const auto& [dof, t] : cases) EXPECT_NEAR(two_sided_critical_value(dof), t, 1e-6) << dof;
+    EXPECT_NEAR(student_t_quantile(0.05, 4), -2.131847, 1e-6);
+}
+
+// Three sweeps of one exact model, each 10 % slower than the one before.
+TEST(SummarizeSide, ASetWhoseSweepsDifferByAKnownFactor) {
+    std::vector<Sweep> sweeps;
+    for (const double factor : {1.0, 1.1, 1.21})
+        sweeps.push_back(
+            constant_sweep(kCounts, [&](unsigned n) { return model_cost(n, factor); }));
+    const SweepReport report = summarize_side(sweep_set_of(sweeps));
+    EXPECT_EQ(report.sweeps, 3u);
+    // The log estimates are 0, ln 1.1, 2 ln 1.1 above the model: mean ln 1.1, sd ln 1.1.
+    const double half = 4.302653 * std::log(1.1) / std::sqrt(3.0);
+    for (const CountSummary& count : report.counts) {
+        const double centre = model_cost(count.parties, 1.1);
+        EXPECT_NEAR(count.estimate / centre, 1, 1e-6);
+        ASSERT_TRUE(count.estimate_ci);
+        EXPECT_NEAR(count.estimate_ci->low / centre, std::exp(-half), 1e-6);
+        EXPECT_NEAR(count.estimate_ci->high / centre, std::exp(half), 1e-6);
+        EXPECT_EQ(count.stats.runs, 3 * 200u);
+        EXPECT_TRUE(count.steady);
+    }
+    ASSERT_TRUE(report.model);
+    EXPECT_NEAR(report.model->fit.derivation / (80'000 * 1.1), 1, 1e-5);
+    // b of the sweeps: 80k, 88k, 96.8k; t(2) * sd / sqrt(3) either side.
+    const double sd = std::sqrt((std::pow(80 - 88.266667, 2) + std::pow(88 - 88.266667, 2) +
+                                 std::pow(96.8 - 88.266667, 2)) /
+                                2) *
+                      1000;
+    EXPECT_NEAR(report.model->derivation_ci->high - report.model->fit.derivation,
+                4.302653 * sd / std::sqrt(3.0), 1);
+    EXPECT_TRUE(report.model->trustworthy);
+}
+
+// One sweep: each count's interval is the model's relative residual scatter, t(n - 2) and
+// widened twice, on either side in log terms; b's is twice its regression interval.
+TEST(SummarizeSide, OneSweepTakesItsIntervalsFromTheScatterAroundTheModel) {
+    const SweepReport report = summarize_sweep(noisy_sweep(5, 1.0));
+    ASSERT_TRUE(report.model);
+    const CostModel& fit = report.model->fit;
+    const double t = 2.119905;  // t(0.975, 16)
+    const double half = t * 2 * *fit.relative_residual_sd;
+    for (const CountSummary& count : report.counts) {
+        ASSERT_TRUE(count.estimate_ci);
+        EXPECT_NEAR(std::log(count.estimate_ci->high / count.estimate), half, 1e-9);
+        EXPECT_NEAR(std::log(count.estimate / count.estimate_ci->low), half, 1e-9);
+    }
+    EXPECT_NEAR(report.model->derivation_ci->high - fit.derivation,
+                t * 2 * *fit.derivation_standard_error, 1e-6);
+    EXPECT_TRUE(report.model->trustworthy);
+}
+
+TEST(SummarizeSide, MarksAShiftedCountUnsteady) {
+    Sweep sweep = constant_sweep(
+        kCounts, [](unsigned n) { return model_cost(n); }, 1000);
+    for (std::size_t i = 500; i < 1000; ++i)
+        sweep.results[2].cycles[i] += sweep.results[2].cycles[i] / 10;
+    const SweepReport report = summarize_sweep(sweep);
+    for (const CountSummary& count : report.counts)
+        EXPECT_EQ(count.steady, count.parties != 5) << count.parties;
+}
+
+TEST(ModelTrust, DistrustsNegativeCoefficientsPoorFitsAndLargeResiduals) {
+    struct Case {
+        std::string name;
+        double (*cost)(unsigned);
+        std::string reason;  // empty: trustworthy
+    };
+    const std::vector<Case> cases{
+        {"exact", [](unsigned n) { return model_cost(n); }, ""},
+        {"negative a", [](unsigned n) { return -50'000.0 * n + 80'000.0 * n * (n - 1); },
+         "a is negative"},
+        {"one count 40 % slow", [](unsigned n) { return model_cost(n) * (n == 3 ? 1.4 : 1.0); },
+         "residual"},
+    };
+    for (const Case& c : cases) {
+        const SweepReport report = summarize_sweep(constant_sweep(kCounts, c.cost));
+        ASSERT_TRUE(report.model) << c.name;
+        EXPECT_EQ(report.model->trustworthy, c.reason.empty()) << c.name;
+        std::string reasons;
+        for (const std::string& r : report.model->distrust_reasons) reasons += r + "; ";
+        if (!c.reason.empty()) {
+            EXPECT_NE(reasons.find(c.reason), std::string::npos) << reasons;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace kexbench::report
