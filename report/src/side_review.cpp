@@ -24,10 +24,12 @@ SideReview review_side(std::span<const Sweep> sweeps) {
     SideReview review;
     double hz_sum = 0;
     bool every_hz = !sweeps.empty();
+    std::vector<FolderFacts> facts;
     for (const Sweep& sweep : sweeps) {
         review.contexts.push_back(read_run_context(sweep.folder));
         const auto& context = review.contexts.back();
-        for (Finding& finding : check_folder(folder_facts(sweep, context)))
+        facts.push_back(folder_facts(sweep, context));
+        for (Finding& finding : check_folder(facts.back()))
             review.findings.push_back(std::move(finding));
         const auto hz = context ? context->counter_hz() : std::nullopt;
         every_hz = every_hz && hz;
@@ -36,6 +38,10 @@ SideReview review_side(std::span<const Sweep> sweeps) {
     for (std::size_t i = 1; i < sweeps.size(); ++i)
         for (Finding& finding : check_contexts(sweeps.front().folder, review.contexts.front(),
                                                sweeps[i].folder, review.contexts[i]))
+            review.findings.push_back(std::move(finding));
+    // A set's sweeps are its subfolders; a lone sweep has nothing to overlap with.
+    if (sweeps.size() > 1)
+        for (Finding& finding : check_overlaps(sweeps.front().folder.parent_path(), facts))
             review.findings.push_back(std::move(finding));
     if (every_hz) review.counter_hz = hz_sum / static_cast<double>(sweeps.size());
     return review;

@@ -21,7 +21,8 @@ struct SideReview {
 };
 
 // Reads each sweep's context.txt and result file times (InputError when unreadable) and checks
-// every folder; the sweeps of a set are also checked for like hosts against the first.
+// every folder; the sweeps of a set are also checked for like hosts against the first, and for
+// sweeps that ran at the same time.
 SideReview review_side(std::span<const Sweep> sweeps);
 
 // A comparison's hosts: the first sweep of each side against the other's.

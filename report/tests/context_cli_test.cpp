@@ -44,6 +44,17 @@ void write_sweep(const TempDir& dir, const std::string& name, const std::string&
     if (!context.empty()) dir.write(name + "/context.txt", context);
 }
 
+// The sweep that follows write_sweep()'s: it starts in the second that one finishes.
+void write_next_sweep(const TempDir& dir, const std::string& name) {
+    std::string context = kContext;
+    const std::string started = "09:43:28Z";
+    context.replace(context.find(started), started.size(), "09:48:28Z");
+    write_sweep(dir, name, context + "finished: 2026-12-20T09:53:28Z\n");
+    for (unsigned n = 3; n <= 20; ++n)
+        set_modified(dir.path() / name / (std::to_string(n) + ".txt"),
+                     kStarted + 300 + 10 * (n - 2));
+}
+
 struct Case {
     const char* name;
     std::function<void(const TempDir&)> make;  // fills folder "s" (and "t" to compare)
@@ -96,6 +107,23 @@ TEST(FolderWarnings, EachOnStandardErrorAndInJsonAndFatalWithStrict) {
          true,
          {"context_differs"},
          "counter frequency differs: 2.0000 GHz in "},
+        {"a set whose sweeps ran side by side",
+         [&](const TempDir& d) {
+             for (const char* sweep : {"s/1", "s/2", "s/3"}) write_sweep(d, sweep, whole);
+         },
+         false,
+         {"overlapping_sweeps"},
+         "/s/3 overlap): their spread understates the variation between sweeps"},
+        {"sides that ran side by side, each set's sweeps one after another",
+         [&](const TempDir& d) {
+             for (const std::string side : {"s", "t"}) {
+                 write_sweep(d, side + "/1", whole);
+                 write_next_sweep(d, side + "/2");
+             }
+         },
+         true,
+         {},
+         ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -151,6 +151,60 @@ TEST(FolderChecks, ComparedHostsMustMatchInFrequencyAndCpuButNotInBackend) {
     EXPECT_TRUE(check_contexts("a", a, "b", b).empty());
 }
 
+// A set of three sweeps, each with a span given as minutes from kStart (no end: interrupted).
+FolderFacts timed_sweep(const char* folder, int start, std::optional<int> finish) {
+    FolderFacts facts{folder, RunContext{}, {}};
+    facts.context->started = kStart + std::chrono::minutes(start);
+    if (finish) facts.context->finished = kStart + std::chrono::minutes(*finish);
+    return facts;
+}
+
+TEST(FolderChecks, SweepsOfASetThatRanAtTheSameTime) {
+    struct SetCase {
+        const char* name;
+        std::vector<FolderFacts> sweeps;
+        std::vector<std::string> files;  // of the one overlap finding; none for no finding
+    };
+    const std::vector<SetCase> cases{
+        {"one after another, the next starting in the second the last finished",
+         {timed_sweep("a/1", 0, 5), timed_sweep("a/2", 5, 10), timed_sweep("a/3", 10, 15)},
+         {}},
+        {"two of three side by side",
+         {timed_sweep("a/1", 0, 5), timed_sweep("a/2", 6, 11), timed_sweep("a/3", 1, 6)},
+         {"a/1/context.txt", "a/3/context.txt"}},
+        {"one within another's span",
+         {timed_sweep("a/1", 0, 15), timed_sweep("a/2", 5, 6)},
+         {"a/1/context.txt", "a/2/context.txt"}},
+        {"an interrupted sweep is left to its own warning",
+         {timed_sweep("a/1", 0, 5), timed_sweep("a/2", 2, std::nullopt), timed_sweep("a/3", 5, 10)},
+         {}},
+        {"a sweep without context",
+         {timed_sweep("a/1", 0, 5), FolderFacts{"a/2", std::nullopt, {}}},
+         {}},
+    };
+    for (const SetCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<Finding> findings = check_overlaps("a", c.sweeps);
+        if (c.files.empty()) {
+            EXPECT_TRUE(findings.empty()) << findings.front().message;
+            continue;
+        }
+        ASSERT_EQ(findings.size(), 1u);
+        EXPECT_EQ(findings[0].kind, FindingKind::overlapping_sweeps);
+        EXPECT_TRUE(findings[0].warning);
+        std::vector<std::string> files;
+        for (const auto& file : findings[0].files) files.push_back(file.string());
+        EXPECT_EQ(files, c.files);
+    }
+    const std::vector<FolderFacts> all_three{timed_sweep("a/1", 0, 5), timed_sweep("a/2", 1, 6),
+                                             timed_sweep("a/3", 2, 7)};
+    EXPECT_EQ(check_overlaps("a", all_three).at(0).message,
+              "sweeps of set a ran at the same time (a/1, a/2, a/3 overlap): their spread "
+              "understates the variation between sweeps run at different times, so intervals "
+              "may be too narrow; run a set's sweeps one after another, as scripts/compare.sh "
+              "does");
+}
+
 TEST(FileTimes, ModificationTimesOfTheResultFilesOnly) {
     const testing::TempDir dir;
     dir.write("3.txt", "1,");

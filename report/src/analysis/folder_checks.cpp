@@ -120,6 +120,8 @@ std::string finding_kind_name(FindingKind kind) {
             return "missing_counts";
         case FindingKind::cut_short:
             return "cut_short";
+        case FindingKind::overlapping_sweeps:
+            return "overlapping_sweeps";
         case FindingKind::context_differs:
             break;
     }
@@ -163,6 +165,38 @@ std::vector<Finding> check_contexts(const std::filesystem::path& folder_a,
                                 ": these sweeps ran on different hosts",
                             files});
     return findings;
+}
+
+std::vector<Finding> check_overlaps(const std::filesystem::path& set_folder,
+                                    std::span<const FolderFacts> sweeps) {
+    const auto timed = [](const FolderFacts& sweep) {
+        return sweep.context && sweep.context->started && sweep.context->finished;
+    };
+    // Whole-second times never put a later start before an earlier end, so strict comparisons
+    // keep back-to-back sweeps apart.
+    const auto overlap = [](const RunContext& a, const RunContext& b) {
+        return *a.started < *b.finished && *b.started < *a.finished;
+    };
+    std::vector<bool> overlapping(sweeps.size(), false);
+    for (std::size_t i = 0; i < sweeps.size(); ++i)
+        for (std::size_t j = i + 1; j < sweeps.size(); ++j)
+            if (timed(sweeps[i]) && timed(sweeps[j]) &&
+                overlap(*sweeps[i].context, *sweeps[j].context))
+                overlapping[i] = overlapping[j] = true;
+    std::string names;
+    std::vector<std::filesystem::path> files;
+    for (std::size_t i = 0; i < sweeps.size(); ++i) {
+        if (!overlapping[i]) continue;
+        names += (names.empty() ? "" : ", ") + sweeps[i].folder.string();
+        files.push_back(sweeps[i].folder / kContextFileName);
+    }
+    if (files.empty()) return {};
+    return {{FindingKind::overlapping_sweeps, true,
+             "sweeps of set " + set_folder.string() + " ran at the same time (" + names +
+                 " overlap): their spread understates the variation between sweeps run at "
+                 "different times, so intervals may be too narrow; run a set's sweeps one after "
+                 "another, as scripts/compare.sh does",
+             files}};
 }
 
 }  // namespace kexbench::report

@@ -1,10 +1,12 @@
-// Checks that a result folder holds one whole sweep, and that two compared sweeps ran on like
-// hosts. Offers Finding, check_folder() and check_contexts(); every finding names its files.
+// Checks that a result folder holds one whole sweep, that compared sweeps ran on like hosts and
+// that a set's sweeps ran one after another. Offers Finding, check_folder(), check_contexts() and
+// check_overlaps(); every finding names its files.
 #pragma once
 
 #include <cstddef>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -22,12 +24,13 @@ inline constexpr double kFrequencyTolerance = 0.01;
 inline constexpr std::chrono::seconds kTimeSlack{1};
 
 enum class FindingKind {
-    no_context,       // a note: times and the time-based checks are unavailable
-    interrupted,      // context.txt without its finished: line
-    mixed_sweeps,     // result files written outside the sweep's start and end
-    missing_counts,   // party counts of a full sweep without their file
-    cut_short,        // a count whose run count differs from the others'
-    context_differs,  // compared sweeps ran at another counter frequency or on another CPU
+    no_context,          // a note: times and the time-based checks are unavailable
+    interrupted,         // context.txt without its finished: line
+    mixed_sweeps,        // result files written outside the sweep's start and end
+    missing_counts,      // party counts of a full sweep without their file
+    cut_short,           // a count whose run count differs from the others'
+    context_differs,     // compared sweeps ran at another counter frequency or on another CPU
+    overlapping_sweeps,  // sweeps of one set ran at the same time
 };
 
 struct Finding {
@@ -62,5 +65,13 @@ std::vector<Finding> check_contexts(const std::filesystem::path& folder_a,
                                     const std::optional<RunContext>& a,
                                     const std::filesystem::path& folder_b,
                                     const std::optional<RunContext>& b);
+
+// Sweeps of one set whose started..finished spans overlap: they shared the host's phases, so
+// their spread understates how far sweeps run at different times differ and the set's intervals
+// come out too narrow. One finding naming every such sweep; a sweep without both times is
+// skipped (an interrupted one is warned about by check_folder()). Sweeps that merely follow each
+// other within the same second do not overlap.
+std::vector<Finding> check_overlaps(const std::filesystem::path& set_folder,
+                                    std::span<const FolderFacts> sweeps);
 
 }  // namespace kexbench::report
