@@ -379,6 +379,15 @@ std::string comparison_document(const SweepComparison& comparison, const std::st
            '\n' + comparison_notes(comparison, style);
 }
 
+// The JSON document with the unit's time figures and the sweeps' contexts added.
+template <typename AddTimes>
+std::string json_document(nlohmann::ordered_json json, AddTimes add_times,
+                          const ReportContext& context) {
+    add_times(json, context);
+    add_report_context(json, context);
+    return json.dump(2) + '\n';
+}
+
 }  // namespace
 
 std::string render_sweep_report(const SweepReport& report, OutputFormat format, bool details,
@@ -386,18 +395,13 @@ std::string render_sweep_report(const SweepReport& report, OutputFormat format, 
     switch (format) {
         case OutputFormat::csv:
             return render_csv(sweep_table_in_unit(report, CellStyle::exact, context));
-        case OutputFormat::json: {
-            auto json = sweep_json(report);
-            add_sweep_times(json, context);
-            add_report_context(json, context);
-            return json.dump(2) + '\n';
-        }
+        case OutputFormat::json:
+            return json_document(sweep_json(report), add_sweep_times, context);
         case OutputFormat::markdown:
-            return sweep_document(report, details, Style{true}, context);
         case OutputFormat::text:
             break;
     }
-    return sweep_document(report, details, Style{false}, context);
+    return sweep_document(report, details, Style{format == OutputFormat::markdown}, context);
 }
 
 std::string render_comparison_report(const SweepComparison& comparison, const std::string& label_a,
@@ -406,18 +410,14 @@ std::string render_comparison_report(const SweepComparison& comparison, const st
     switch (format) {
         case OutputFormat::csv:
             return render_csv(comparison_table_in_unit(comparison, CellStyle::exact, context));
-        case OutputFormat::json: {
-            auto json = comparison_json(comparison);
-            add_comparison_times(json, context);
-            add_report_context(json, context);
-            return json.dump(2) + '\n';
-        }
+        case OutputFormat::json:
+            return json_document(comparison_json(comparison), add_comparison_times, context);
         case OutputFormat::markdown:
-            return comparison_document(comparison, label_a, label_b, Style{true}, context);
         case OutputFormat::text:
             break;
     }
-    return comparison_document(comparison, label_a, label_b, Style{false}, context);
+    return comparison_document(comparison, label_a, label_b,
+                               Style{format == OutputFormat::markdown}, context);
 }
 
 }  // namespace kexbench::report
