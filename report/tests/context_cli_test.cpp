@@ -195,9 +195,14 @@ TEST(FolderWarnings, TheHeaderShowsBothContextsOfAComparison) {
     const auto result = run_program({KEXBENCH_REPORT_BINARY, a, b});
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.err, "") << "another backend is what a comparison is for";
-    EXPECT_NE(result.out.find("crypto:\n  A: libsodium 1.0.18\n  B: Monocypher 4.0.2\n"
-                              "cpu: Test CPU 9000\n"),
-              std::string::npos)
+    EXPECT_NE(
+        result.out.find("\n\nkexbench: 0.1.0\ncrypto: A libsodium 1.0.18, B Monocypher 4.0.2\n"
+                        "cpu: Test CPU 9000\ntsc_invariant: yes\ntsc: 2.0000 GHz\n"
+                        "started .. finished:\n"
+                        "  A: 2026-12-20T09:43:28Z .. 09:48:28Z (1 sweep)\n"
+                        "  B: 2026-12-20T09:43:28Z .. 09:48:28Z (1 sweep)\n"
+                        "unit: cycles and seconds, at A 2.0000 GHz, B 2.0000 GHz"),
+        std::string::npos)
         << result.out;
 
     const auto json =
@@ -206,6 +211,32 @@ TEST(FolderWarnings, TheHeaderShowsBothContextsOfAComparison) {
     EXPECT_EQ(json["context"]["a"][0]["context"]["tsc_hz"], 2000000000);
     EXPECT_EQ(json["counter_hz_b"], 2e9);
     EXPECT_EQ(json["unit"], "both");
+}
+
+TEST(FolderWarnings, TheHeaderOfTwoSetsSaysPerSideWhatEachSideShares) {
+    const TempDir dir;
+    std::string faster = std::string(kContext) + kFinished;
+    faster.replace(faster.find("2000000000"), 10, "2001000000");  // 0.05 %: one figure
+    for (const std::string side : {"s", "t"}) {
+        write_sweep(dir, side + "/1", side == "s" ? std::string(kContext) + kFinished : faster);
+        write_next_sweep(dir, side + "/2");
+    }
+    std::string interrupted = kContext;  // the third of "t" never finished
+    interrupted.replace(interrupted.find("09:43:28Z"), 9, "09:53:28Z");
+    write_sweep(dir, "t/3", interrupted);
+    const auto result = run_program(
+        {KEXBENCH_REPORT_BINARY, (dir.path() / "s").string(), (dir.path() / "t").string()});
+    EXPECT_NE(result.out.find("\n\nkexbench: 0.1.0\ncrypto: libsodium 1.0.18\n"
+                              "cpu: Test CPU 9000\ntsc_invariant: yes\n"
+                              "tsc: 2.0002 GHz (5 sweeps within 0.05 %)\n"
+                              "started .. finished:\n"
+                              "  A: 2026-12-20T09:43:28Z .. 09:53:28Z (2 sweeps)\n"
+                              "  B: 2026-12-20T09:43:28Z .. 09:53:28Z (3 sweeps; interrupted, no "
+                              "finished line: B/3)\nunit: "),
+              std::string::npos)
+        << result.out;
+    EXPECT_NE(result.err.find("t/3/context.txt has no finished: line"), std::string::npos)
+        << result.err;
 }
 
 TEST(Units, TimesComeFromEachSidesMeasuredFrequency) {

@@ -1,58 +1,267 @@
 #include "context_header.hpp"
 
-#include <map>
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <numeric>
 
 #include "table.hpp"
 
 namespace kexbench::report {
 namespace {
 
-std::string line(const std::string& key, const std::string& value, bool markdown,
-                 bool nested = false) {
-    if (!markdown) return std::string(nested ? "  " : "") + key + ": " + value + '\n';
-    return std::string(nested ? "  - " : "- ") + escape_markdown(key) + ": " +
-           escape_markdown(value) + '\n';
+constexpr std::size_t kMaxColumns = 100;
+
+using Labelled = std::pair<std::string, std::string>;  // a sweep's or a side's name, a value
+
+struct Sweep {
+    const std::string* label;
+    const RunContext* context;
+};
+
+struct Side {
+    const std::string* name;
+    std::vector<Sweep> sweeps;  // those with a context
+};
+
+class Lines {
+  public:
+    explicit Lines(bool markdown) : markdown_(markdown) {}
+
+    void line(const std::string& key, const std::string& value, bool nested = false) {
+        if (!markdown_) {
+            out_ += std::string(nested ? "  " : "") + key + ": " + value + '\n';
+            return;
+        }
+        out_ += std::string(nested ? "  - " : "- ") + escape_markdown(key) + ": " +
+                escape_markdown(value) + '\n';
+    }
+
+    void list(const std::string& key, const std::vector<Labelled>& values) {
+        out_ += markdown_ ? "- " + escape_markdown(key) + ":\n" : key + ":\n";
+        for (const auto& [label, value] : values) line(label, value, true);
+    }
+
+    // "key: A x, B y" when that reads unambiguously within the width, else a line per side.
+    void per_side(const std::string& key, const std::vector<Labelled>& values) {
+        std::string joined;
+        bool plain = true;
+        for (const auto& [name, value] : values) {
+            joined += (joined.empty() ? "" : ", ") + name + ' ' + value;
+            plain = plain && value.find(',') == std::string::npos;
+        }
+        if (plain && key.size() + 2 + joined.size() <= kMaxColumns)
+            line(key, joined);
+        else
+            list(key, values);
+    }
+
+    std::string take() { return std::move(out_); }
+
+  private:
+    bool markdown_;
+    std::string out_;
+};
+
+std::optional<std::string> value_of(const RunContext& context, const std::string& key) {
+    for (auto& [name, value] : context_entries(context))
+        if (name == key) return value;
+    return std::nullopt;
+}
+
+// Every value of `key` the sweeps have, or nothing when one of them lacks it or they differ.
+std::optional<std::string> shared_value(const std::vector<Sweep>& sweeps, const std::string& key) {
+    std::optional<std::string> shared;
+    for (const Sweep& sweep : sweeps) {
+        const auto value = value_of(*sweep.context, key);
+        if (!value || (shared && *shared != *value)) return std::nullopt;
+        shared = value;
+    }
+    return shared;
+}
+
+std::vector<Sweep> all_sweeps(const std::vector<Side>& sides) {
+    std::vector<Sweep> all;
+    for (const Side& side : sides) all.insert(all.end(), side.sweeps.begin(), side.sweeps.end());
+    return all;
+}
+
+void plain_key(Lines& lines, const std::vector<Side>& sides, const std::string& key) {
+    if (const auto shared = shared_value(all_sweeps(sides), key)) {
+        lines.line(key, *shared);
+        return;
+    }
+    std::vector<Labelled> per_side;
+    for (const Side& side : sides) {
+        const auto shared = shared_value(side.sweeps, key);
+        if (sides.size() < 2 || side.sweeps.empty() || !shared) {
+            per_side.clear();
+            break;
+        }
+        per_side.emplace_back(*side.name, *shared);
+    }
+    if (!per_side.empty()) {
+        lines.per_side(key, per_side);
+        return;
+    }
+    std::vector<Labelled> per_sweep;
+    for (const Sweep& sweep : all_sweeps(sides))
+        if (const auto value = value_of(*sweep.context, key))
+            per_sweep.emplace_back(*sweep.label, *value);
+    lines.list(key, per_sweep);
+}
+
+std::string ghz_text(double hz) {
+    if (hz == 0) return "unknown (tsc_hz 0)";
+    char buffer[48];
+    std::snprintf(buffer, sizeof buffer, "%.4f GHz", hz / 1e9);
+    return buffer;
+}
+
+// The frequencies as one figure, their mean, when they agree within kTscAgreement.
+std::optional<std::string> agreeing_tsc(const std::vector<std::uint64_t>& hz) {
+    const auto [low, high] = std::minmax_element(hz.begin(), hz.end());
+    if (*high == 0) return ghz_text(0);
+    if (*low == 0 || static_cast<double>(*high - *low) > kTscAgreement * *low) return std::nullopt;
+    const double mean = std::accumulate(hz.begin(), hz.end(), 0.0) / hz.size();
+    std::string text = ghz_text(mean);
+    if (hz.size() == 1) return text;
+    text += " (" + std::to_string(hz.size()) + " sweeps ";
+    if (*low == *high) return text + "all equal)";
+    // Rounded up, so the figure bounds the spread.
+    const double percent = 100.0 * (*high - *low) / *low;
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.2f", std::ceil(percent * 100 - 1e-9) / 100);
+    return text + "within " + buffer + " %)";
+}
+
+void tsc_key(Lines& lines, const std::vector<Side>& sides) {
+    const std::string key = "tsc";
+    std::vector<std::uint64_t> all;
+    std::vector<Labelled> per_sweep;
+    for (const Sweep& sweep : all_sweeps(sides)) {
+        if (!sweep.context->tsc_hz) continue;
+        all.push_back(*sweep.context->tsc_hz);
+        per_sweep.emplace_back(*sweep.label, ghz_text(static_cast<double>(all.back())));
+    }
+    if (all.empty()) return;
+    const bool everyone = all.size() == all_sweeps(sides).size();
+    if (everyone && std::adjacent_find(all.begin(), all.end(), std::not_equal_to{}) == all.end()) {
+        lines.line(key, ghz_text(static_cast<double>(all.front())));
+        return;
+    }
+    if (everyone) {
+        if (const auto one = agreeing_tsc(all)) {
+            lines.line(key, *one);
+            return;
+        }
+    }
+    std::vector<Labelled> per_side;
+    for (const Side& side : sides) {
+        std::vector<std::uint64_t> hz;
+        for (const Sweep& sweep : side.sweeps)
+            if (sweep.context->tsc_hz) hz.push_back(*sweep.context->tsc_hz);
+        const auto figure =
+            !hz.empty() && hz.size() == side.sweeps.size() ? agreeing_tsc(hz) : std::nullopt;
+        if (sides.size() < 2 || !figure) {
+            per_side.clear();
+            break;
+        }
+        per_side.emplace_back(*side.name, *figure);
+    }
+    if (!per_side.empty())
+        lines.per_side(key, per_side);
+    else
+        lines.list(key, per_sweep);
+}
+
+std::string date_of(const std::string& time) { return time.substr(0, time.find('T')); }
+
+// "2026-12-20T10:24:45Z .. 10:29:59Z (3 sweeps)": the first start to the last finish, naming
+// the sweeps that never finished.
+std::string span(const std::vector<Sweep>& sweeps) {
+    std::optional<UtcSeconds> first, last;
+    std::string unfinished;
+    for (const Sweep& sweep : sweeps) {
+        const RunContext& context = *sweep.context;
+        if (context.started) first = first ? std::min(*first, *context.started) : *context.started;
+        if (context.finished)
+            last = last ? std::max(*last, *context.finished) : *context.finished;
+        else
+            unfinished += (unfinished.empty() ? "" : ", ") + *sweep.label;
+    }
+    const std::string from = first ? format_utc_time(*first) : "?";
+    std::string to = last ? format_utc_time(*last) : "?";
+    if (first && last && date_of(from) == date_of(to)) to = to.substr(to.find('T') + 1);
+    std::string text = from + " .. " + to + " (" + std::to_string(sweeps.size()) +
+                       (sweeps.size() == 1 ? " sweep" : " sweeps");
+    if (!unfinished.empty()) text += "; interrupted, no finished line: " + unfinished;
+    return text + ")";
+}
+
+void time_keys(Lines& lines, const std::vector<Side>& sides) {
+    const std::string key = "started .. finished";
+    std::vector<Labelled> per_side;
+    for (const Side& side : sides)
+        if (!side.sweeps.empty()) per_side.emplace_back(*side.name, span(side.sweeps));
+    if (per_side.size() == 1)
+        lines.line(key, per_side.front().second);
+    else if (!per_side.empty())
+        lines.list(key, per_side);
+}
+
+// What a single sweep's file says, line by line.
+void one_sweep(Lines& lines, const RunContext& context) {
+    for (auto& [key, value] : context_entries(context)) lines.line(key, value);
 }
 
 }  // namespace
 
-std::string context_header(const std::vector<LabelledContext>& sweeps, bool markdown) {
-    // Keys in the file's order, each with the values of the sweeps that have it.
-    std::vector<std::string> keys;
-    std::map<std::string, std::vector<std::pair<std::string, std::string>>> values;
+std::string context_header(const std::vector<ContextSide>& sides, bool markdown) {
+    std::vector<Side> present;
     std::string without;
-    std::size_t with_context = 0;
-    for (const LabelledContext& sweep : sweeps) {
-        if (!sweep.context) {
-            without += (without.empty() ? "" : ", ") + sweep.label;
-            continue;
-        }
-        ++with_context;
-        for (auto& [key, value] : context_entries(*sweep.context)) {
-            auto& list = values[key];
-            if (list.empty()) keys.push_back(key);
-            list.emplace_back(sweep.label, value);
+    std::size_t sweep_count = 0;
+    for (const ContextSide& side : sides) {
+        Side& kept = present.emplace_back(Side{&side.name, {}});
+        for (const LabelledContext& sweep : side.sweeps) {
+            ++sweep_count;
+            if (sweep.context)
+                kept.sweeps.push_back({&sweep.label, &*sweep.context});
+            else
+                without += (without.empty() ? "" : ", ") + sweep.label;
         }
     }
-    std::string out;
-    for (const std::string& key : keys) {
-        const auto& list = values[key];
-        // Shared by every sweep that has a context; those without one are named below.
-        bool shared = list.size() == with_context;
-        for (const auto& entry : list) shared = shared && entry.second == list.front().second;
-        if (shared || sweeps.size() == 1) {
-            out += line(key, list.front().second, markdown);
-            continue;
+    Lines lines(markdown);
+    const std::vector<Sweep> all = all_sweeps(present);
+    if (sweep_count == 1 && all.size() == 1) {
+        one_sweep(lines, *all.front().context);
+    } else if (!all.empty()) {
+        // Keys in the file's order; the two times go together, where "started" stood.
+        std::vector<std::string> keys;
+        for (const Sweep& sweep : all)
+            for (auto& [key, value] : context_entries(*sweep.context))
+                if (std::find(keys.begin(), keys.end(), key) == keys.end()) keys.push_back(key);
+        bool times_shown = false;
+        for (const std::string& key : keys) {
+            if (key == "tsc_hz") {
+                tsc_key(lines, present);
+            } else if (key == "started" || key == "finished") {
+                if (!times_shown) time_keys(lines, present);
+                times_shown = true;
+            } else {
+                plain_key(lines, present, key);
+            }
         }
-        out += markdown ? "- " + escape_markdown(key) + ":\n" : key + ":\n";
-        for (const auto& [label, value] : list) out += line(label, value, markdown, true);
     }
     if (!without.empty()) {
         const std::string note = "none (no " + std::string(kContextFileName) + ")";
-        out += sweeps.size() == 1 ? line("context", note, markdown)
-                                  : line("context", note + " for " + without, markdown);
+        if (sweep_count == 1)
+            lines.line("context", note);
+        else
+            lines.line("context", note + " for " + without);
     }
-    return out;
+    return lines.take();
 }
 
 }  // namespace kexbench::report

@@ -1,6 +1,7 @@
 // The context lines above a report, as benchstat prints "cpu:" lines: for one sweep its
-// context.txt, for several sweeps the shared values once and the differing ones per sweep.
-// Offers LabelledContext and context_header().
+// context.txt, for several sweeps each value as briefly as it stays exact: once when shared, once
+// per side when each side shares it, per sweep otherwise; the counter frequency in GHz and the
+// sweeps' times as one span per side. Offers LabelledContext, ContextSide and context_header().
 #pragma once
 
 #include <optional>
@@ -16,8 +17,16 @@ struct LabelledContext {
     std::optional<RunContext> context;
 };
 
+struct ContextSide {
+    std::string name;                     // "A" or "B" in a comparison; empty for the only side
+    std::vector<LabelledContext> sweeps;  // labelled as in a list of all sweeps
+};
+
+// Sweeps whose counter frequencies lie this close (relative spread) are shown as one figure.
+inline constexpr double kTscAgreement = 0.001;
+
 // Plain "key: value" lines, or markdown list items when `markdown` is set; empty when there is
-// nothing to say.
-std::string context_header(const std::vector<LabelledContext>& sweeps, bool markdown);
+// nothing to say. Lines the header composes stay within 100 columns.
+std::string context_header(const std::vector<ContextSide>& sides, bool markdown);
 
 }  // namespace kexbench::report

@@ -63,20 +63,22 @@ std::string report_preamble(const ReportContext& context, bool markdown) {
     if (context.sides.empty()) return "";
     // Short names: the headings already give the folders. A sweep of a set goes by its
     // subfolder ("3", "A/3"), a side of one sweep by its folder, or by "A" or "B".
-    std::vector<LabelledContext> sweeps;
+    std::vector<ContextSide> sides;
     const char* side_names[] = {"A", "B"};
     const bool comparison = context.sides.size() > 1;
     for (std::size_t s = 0; s < context.sides.size(); ++s) {
         const auto& side = context.sides[s].sweeps;
+        ContextSide& named =
+            sides.emplace_back(ContextSide{comparison ? side_names[s % 2] : "", {}});
         for (const LabelledContext& sweep : side) {
             const std::string sub = std::filesystem::path(sweep.label).filename().string();
-            std::string label = comparison ? side_names[s % 2] : "";
+            std::string label = named.name;
             if (side.size() > 1) label += (comparison ? "/" : "") + sub;
             if (label.empty()) label = sweep.label;
-            sweeps.push_back({label, sweep.context});
+            named.sweeps.push_back({label, sweep.context});
         }
     }
-    std::string out = context_header(sweeps, markdown);
+    std::string out = context_header(sides, markdown);
     const std::string unit = unit_line(context);
     out += markdown ? "- " + escape_markdown(unit) + "\n\n" : unit + "\n\n";
     return out;
