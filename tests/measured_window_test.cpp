@@ -93,13 +93,15 @@ extern "C" void crypto_key_exchange(std::uint8_t shared_key[32], const std::uint
 // Every heap allocation and release of the program goes through these.
 namespace {
 
-void* charged_allocate(std::size_t size) {
+// Not inlined: once inlined into a replaced operator delete, g++ (with the sanitizers) follows
+// a block from new into free() and takes the pair for a mismatch.
+[[gnu::noinline]] void* charged_allocate(std::size_t size) {
     void* block = std::malloc(size == 0 ? 1 : size);
     if (block != nullptr) charge(work::allocation);
     return block;
 }
 
-void charged_release(void* block) {
+[[gnu::noinline]] void charged_release(void* block) {
     if (block != nullptr) charge(work::release);
     std::free(block);
 }
