@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # How far apart two sides of the same build come out, from compare.sh output folders of A/A runs
 # (the same executable on both sides): the spread that any real difference has to stand out from.
-# Per folder and party count, each side's estimate is the mean over its sweeps of the sweep's
-# 10th percentile (the low end of a run series is the least disturbed cost); the change is B's
-# estimate over A's, and the geomean change is the geometric mean of those ratios, minus one.
+# Per folder and party count, each side's estimate combines the 10th percentiles of its sweeps
+# (the low end of a run series is the least disturbed cost) by their mean, or with --combine by
+# their median or minimum; the change is B's estimate over A's, and the geomean change is the
+# geometric mean of those ratios, minus one.
 #
-#   aa-spread.sh OUT ...
+#   aa-spread.sh [--combine mean|median|min] OUT ...
 #
 # Prints each folder's geomean change and range of per-count changes, then over all folders: the
 # standard deviation and 10th to 90th percentile of the geomean change, the standard deviation of
@@ -13,8 +14,13 @@
 set -euo pipefail
 program=aa-spread.sh
 
-if (($# == 0)) || [[ $1 == -* ]]; then
-  echo "Usage: $program OUT ...   (output folders of compare.sh EXE EXE OUT)" >&2
+combine=mean
+if [ "${1:-}" = --combine ]; then
+  combine=${2:-}
+  shift 2 || true
+fi
+if (($# == 0)) || [[ $1 == -* ]] || [[ ! $combine =~ ^(mean|median|min)$ ]]; then
+  echo "Usage: $program [--combine mean|median|min] OUT ...   (output folders of compare.sh EXE EXE OUT)" >&2
   exit 2
 fi
 
@@ -34,8 +40,17 @@ for out in "$@"; do
       echo "$out $side $n $(p10 "$file")"
     done
   done
-done | awk '
-  { sum[$1, $2, $3] += $4; count[$1, $2, $3]++; counts[$1, $3] = 1; if (!($1 in seen)) { seen[$1] = 1; order[++folders] = $1 } }
+done | awk -v combine="$combine" '
+  { k = ++count[$1, $2, $3]; value[$1, $2, $3, k] = $4; counts[$1, $3] = 1
+    if (!($1 in seen)) { seen[$1] = 1; order[++folders] = $1 } }
+  function estimate(folder, side, n,   m, i, v) {
+    m = count[folder, side, n]
+    for (i = 1; i <= m; i++) v[i] = value[folder, side, n, i]
+    if (combine == "median") return percentile(v, m, 0.5)
+    if (combine == "min") return percentile(v, m, 0)
+    return average(v, m)
+  }
+  function average(values, n,   i, total) { for (i = 1; i <= n; i++) total += values[i]; return total / n }
   function percentile(values, n, p,   sorted, i, j, t, h, lo) {
     for (i = 1; i <= n; i++) sorted[i] = values[i]
     for (i = 2; i <= n; i++) for (j = i; j > 1 && sorted[j - 1] > sorted[j]; j--) { t = sorted[j]; sorted[j] = sorted[j - 1]; sorted[j - 1] = t }
@@ -56,7 +71,7 @@ done | awk '
         split(key, part, SUBSEP)
         if (part[1] != folder) continue
         if (!count[folder, "a", part[2]] || !count[folder, "b", part[2]]) continue
-        change = 100 * ((sum[folder, "b", part[2]] / count[folder, "b", part[2]]) / (sum[folder, "a", part[2]] / count[folder, "a", part[2]]) - 1)
+        change = 100 * (estimate(folder, "b", part[2]) / estimate(folder, "a", part[2]) - 1)
         rows[++row_count] = change; k++; logs += log(1 + change / 100)
         if (change < low) low = change
         if (change > high) high = change
@@ -69,7 +84,8 @@ done | awk '
       if (rows[i] > 5 || rows[i] < -5) beyond5++
       if (rows[i] > 10 || rows[i] < -10) beyond10++
     }
-    printf "\n%d comparisons; geomean change: sd %.2f %%, 10th to 90th percentile %+.2f %% to %+.2f %%\n",
+    printf "\nsides: %s of the sweeps\x27 10th percentiles\n", combine
+    printf "%d comparisons; geomean change: sd %.2f %%, 10th to 90th percentile %+.2f %% to %+.2f %%\n",
       folders, sd(geomean, folders), percentile(geomean, folders, 0.1), percentile(geomean, folders, 0.9)
     printf "%d per-count changes: sd %.2f %%; beyond +-2 %%: %.0f %%, +-5 %%: %.0f %%, +-10 %%: %.0f %%\n",
       row_count, sd(rows, row_count), 100 * beyond2 / row_count, 100 * beyond5 / row_count, 100 * beyond10 / row_count
