@@ -11,7 +11,7 @@
 # report of OUT/a against OUT/b on standard output (also in OUT/report.txt) and its chart in
 # OUT/compare.svg. One executable: K sweeps into OUT/1 .. OUT/K, its report and OUT/chart.svg.
 # Each sweep runs in its own folder, which receives its N.txt files, its standard output
-# (summary.txt) and its standard error (stderr.txt).
+# (summary.txt) and its standard error (stderr.txt); OUT/runner.txt says how they were run.
 # Environment: KEXBENCH_REPORT names the kexbench-report to use (default: this repository's
 # build/report/kexbench-report).
 set -euo pipefail
@@ -218,10 +218,14 @@ run_duet() {
 
 started=$SECONDS
 case $schedule in
-single) echo "$program: $rounds sweep(s) of ${exes[0]} on CPU ${cpus[0]} into $out" >&2 ;;
-duet) echo "$program: $rounds round(s), A = ${exes[0]} on CPU ${cpus[0]} and B = ${exes[1]} on CPU ${cpus[1]} at the same time, into $out" >&2 ;;
-alternating) echo "$program: $rounds round(s), A = ${exes[0]} and B = ${exes[1]} one after the other on CPU ${cpus[0]}, into $out" >&2 ;;
+single) plan="$rounds sweep(s) of ${exes[0]} on CPU ${cpus[0]}" ;;
+duet) plan="$rounds round(s), A = ${exes[0]} on CPU ${cpus[0]} and B = ${exes[1]} on CPU ${cpus[1]} at the same time" ;;
+alternating) plan="$rounds round(s), A = ${exes[0]} and B = ${exes[1]} one after the other on CPU ${cpus[0]}" ;;
 esac
+echo "$program: $plan, into $out" >&2
+# How the sweeps were made, for whoever reads them later.
+printf '%s\n' "$plan" "schedule: $schedule" "started: $(date -u '+%Y-%m-%d %H:%M:%S UTC')" >"$out/runner.txt" ||
+  fail "$out/runner.txt: cannot write"
 [ "$schedule" = single ] || mkdir "$out/a" "$out/b"
 
 for round in $(seq "$rounds"); do

@@ -103,7 +103,8 @@ run alternating --schedule alternating --rounds 3 --cpus "$first_cpu" "$a" "$b" 
 expect "$status" 0 "exit status"
 expect "$(order)" "a 1 b 1 b 2 a 2 a 3 b 3 " "order of the sweeps"
 for side in a b; do for round in 1 2 3; do expect_sweep "$out/$side/$round" "$first_cpu"; done; done
-expect "$(entries "$out")" "a b report.txt " "files of the output folder"
+expect "$(entries "$out")" "a b report.txt runner.txt " "files of the output folder"
+expect_in "$out/runner.txt" "schedule: alternating" "runner.txt"
 expect "$(cat "$work/report-args")" "$out/a $out/b --svg $out/compare.svg" "report arguments"
 expect "$(cat "$work/stdout")" "stand-in report" "standard output"
 expect "$(cat "$out/report.txt")" "stand-in report" "report.txt"
@@ -139,7 +140,7 @@ out=$work/single
 run single --rounds 3 "$a" "$out"
 expect "$status" 0 "exit status"
 for round in 1 2 3; do expect_sweep "$out/$round" "$last_cpu"; done
-expect "$(entries "$out")" "1 2 3 report.txt " "files of the output folder"
+expect "$(entries "$out")" "1 2 3 report.txt runner.txt " "files of the output folder"
 expect "$(cat "$work/report-args")" "$out --svg $out/chart.svg" "report arguments"
 
 run failing-sweep FAIL_AT=b/2 --schedule alternating --rounds 3 "$a" "$b" "$work/failing"
