@@ -9,7 +9,8 @@
 #
 # The two sides of a comparison never share a sweep; the comparisons themselves are random draws
 # from the pool (the same draws for the same SEED). Scaled copies multiply every value of B by the
-# factor, rounded to an integer. Needs jq and a kexbench-report with JSON schema 2.
+# factor, rounded to an integer. Needs jq (installed when missing) and a kexbench-report with JSON
+# schema 2.
 # Environment: KEXBENCH_REPORT (default: this repository's build/report/kexbench-report),
 # COMPARISONS per check (default 50), SEED (default 1).
 set -euo pipefail
@@ -31,7 +32,8 @@ if (($# != 1)) || [[ $1 == -* ]]; then
 fi
 [[ $comparisons =~ ^[1-9][0-9]*$ ]] || fail "COMPARISONS must be a positive integer, not '$comparisons'"
 [[ $seed =~ ^[0-9]+$ ]] || fail "SEED must be a non-negative integer, not '$seed'"
-command -v jq >/dev/null || fail "jq not found; install it with: bash scripts/install-packages.sh jq"
+command -v jq >/dev/null || bash "$repo/scripts/install-packages.sh" jq >&2 ||
+  fail "jq is needed and could not be installed"
 [ -x "$report" ] || fail "kexbench-report not found at $report; build it with
   cmake --build build --target kexbench-report, or name one with KEXBENCH_REPORT"
 [ -d "$1" ] || fail "$1: not a folder"
