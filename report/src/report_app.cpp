@@ -136,16 +136,18 @@ Prepared compare(const Options& options) {
         findings.push_back(std::move(finding));
     prepared.context.unit = choose_unit(options, prepared.context.sides, options.folders);
 
-    const SweepComparison comparison = compare_sides(a, b);
+    const SweepReport report_a = summarize_side(a);
+    const SweepReport report_b = summarize_side(b);
+    const SweepComparison comparison = compare_summaries(report_a, report_b);
     if (options.svg_path) {
         ChartData chart;
         chart.title = "kexbench: B against A";
         chart.unit = chart_unit(prepared.context.unit);
         const Unit unit = prepared.context.unit;
-        chart.sides.push_back(chart_side(a, summarize_side(a),
+        chart.sides.push_back(chart_side(a, report_a,
                                          "A " + side_label(review_a.contexts, a.folder.string()),
                                          chart_hz(unit, prepared.context.sides[0])));
-        chart.sides.push_back(chart_side(b, summarize_side(b),
+        chart.sides.push_back(chart_side(b, report_b,
                                          "B " + side_label(review_b.contexts, b.folder.string()),
                                          chart_hz(unit, prepared.context.sides[1])));
         std::vector<ChartChange> changes;

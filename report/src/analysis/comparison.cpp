@@ -5,27 +5,20 @@
 #include <map>
 #include <set>
 
-#include "estimator.hpp"
 #include "student_t.hpp"
 
 namespace kexbench::report {
 namespace {
 
 struct SideView {
-    SweepReport report;
     std::map<unsigned, const CountSummary*> by_parties;
     // Per sweep: its estimate per party count.
-    std::vector<std::map<unsigned, double>> sweep_estimates;
+    const std::vector<std::map<unsigned, double>>& sweep_estimates;
 };
 
-SideView view_of(const SweepSet& set) {
-    SideView view{summarize_side(set), {}, {}};
-    for (const CountSummary& count : view.report.counts) view.by_parties[count.parties] = &count;
-    for (const Sweep& sweep : set.sweeps) {
-        std::map<unsigned, double>& estimates = view.sweep_estimates.emplace_back();
-        for (const PartyResult& result : sweep.results)
-            estimates[result.parties] = count_estimate(result.cycles);
-    }
+SideView view_of(const SweepReport& report) {
+    SideView view{{}, report.estimates_by_sweep};
+    for (const CountSummary& count : report.counts) view.by_parties[count.parties] = &count;
     return view;
 }
 
@@ -125,11 +118,11 @@ void add_geomean(SweepComparison& comparison, const SideView& a, const SideView&
 
 }  // namespace
 
-SweepComparison compare_sides(const SweepSet& a, const SweepSet& b) {
+SweepComparison compare_summaries(const SweepReport& a, const SweepReport& b) {
     const SideView view_a = view_of(a), view_b = view_of(b);
     SweepComparison comparison;
-    comparison.sweeps_a = a.sweeps.size();
-    comparison.sweeps_b = b.sweeps.size();
+    comparison.sweeps_a = a.sweeps;
+    comparison.sweeps_b = b.sweeps;
     std::set<unsigned> all;
     for (const auto& [parties, count] : view_a.by_parties) all.insert(parties);
     for (const auto& [parties, count] : view_b.by_parties) all.insert(parties);
@@ -145,6 +138,10 @@ SweepComparison compare_sides(const SweepSet& a, const SweepSet& b) {
     }
     add_geomean(comparison, view_a, view_b);
     return comparison;
+}
+
+SweepComparison compare_sides(const SweepSet& a, const SweepSet& b) {
+    return compare_summaries(summarize_side(a), summarize_side(b));
 }
 
 SweepComparison compare_sweeps(const Sweep& a, const Sweep& b) {

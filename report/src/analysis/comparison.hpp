@@ -1,5 +1,6 @@
 // Compares side B against side A (one sweep or a set of sweeps each) per party count and over
-// all common counts, with 95 % intervals whose replicates are sweeps. Offers compare_sides().
+// all common counts, with 95 % intervals whose replicates are sweeps. Offers compare_summaries()
+// and, summarising the sides first, compare_sides().
 #pragma once
 
 #include <cstddef>
@@ -56,6 +57,9 @@ struct SweepComparison {
     std::optional<std::size_t> sweeps_needed;
 };
 
+// From the sides' summaries (summarize_side), so that a caller that shows them too summarises
+// each side once.
+SweepComparison compare_summaries(const SweepReport& a, const SweepReport& b);
 SweepComparison compare_sides(const SweepSet& a, const SweepSet& b);
 SweepComparison compare_sweeps(const Sweep& a, const Sweep& b);  // one sweep per side
 

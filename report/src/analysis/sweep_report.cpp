@@ -71,9 +71,11 @@ SweepReport summarize_side(const SweepSet& set) {
     std::map<const Sweep*, CostModel> fit_of_sweep;
     for (const Sweep& sweep : set.sweeps) {
         std::vector<ModelPoint> points;
+        std::map<unsigned, double>& sweep_estimates = report.estimates_by_sweep.emplace_back();
         for (const PartyResult& result : sweep.results) {
             Gathered& g = gathered[result.parties];
             const double estimate = count_estimate(result.cycles);
+            sweep_estimates[result.parties] = estimate;
             g.runs.insert(g.runs.end(), result.cycles.begin(), result.cycles.end());
             g.estimates.push_back(estimate);
             g.steady = g.steady && assess_steadiness(result.cycles).steady;

@@ -3,6 +3,7 @@
 // cost model fitted to the estimates with intervals and a trust verdict. Offers summarize_side().
 #pragma once
 
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -52,6 +53,9 @@ struct SweepReport {
     std::size_t sweeps = 0;
     std::vector<CountSummary> counts;   // ascending party count
     std::optional<ModelSummary> model;  // nothing when too few counts to fit
+    // Per sweep, in set order: its estimate at each of its party counts (what comparisons
+    // replicate over).
+    std::vector<std::map<unsigned, double>> estimates_by_sweep;
 };
 
 SweepReport summarize_side(const SweepSet& set);
