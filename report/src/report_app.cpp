@@ -21,41 +21,32 @@ namespace {
 
 constexpr const char* kProgram = "kexbench-report: ";
 
-// The folders whose result files are read: each side's folder and, for a set, its sweeps.
-std::vector<std::filesystem::path> folders_read(const Options& options) {
-    std::vector<std::filesystem::path> folders;
-    for (const std::filesystem::path side : options.folders) {
-        folders.push_back(side);
-        std::error_code error;
-        std::filesystem::directory_iterator entries(side, error);
-        for (const std::filesystem::directory_iterator end; !error && entries != end;
-             entries.increment(error))
-            if (entries->is_directory(error)) folders.push_back(entries->path());
-    }
-    return folders;
-}
-
-// Why the chart path is one of the files the report reads, if it is: an existing result file
-// reached by any path or link, or a result-file name in an input folder (the file may appear
-// before a later run, and a second sweep must not find a chart there).
-std::optional<std::string> chart_path_is_an_input(const Options& options) {
+// Why the chart path is one of the files the report reads, if it is: a result file of a loaded
+// sweep reached by any path or link, or a result-file name in a folder being read (the file may
+// appear before a later run, and a second sweep must not find a chart there).
+std::optional<std::string> chart_path_is_an_input(const Options& options,
+                                                  std::span<const SweepSet> sides) {
     if (!options.svg_path) return std::nullopt;
     const std::filesystem::path chart = *options.svg_path;
     const std::filesystem::path chart_folder =
         chart.parent_path().empty() ? std::filesystem::path(".") : chart.parent_path();
     const bool has_result_name = party_count_from_file_name(chart.filename().string()).has_value();
-    for (const std::filesystem::path& folder : folders_read(options)) {
-        std::error_code error;
-        if (has_result_name && std::filesystem::equivalent(chart_folder, folder, error))
-            return "--svg " + chart.string() + " is a result file name in " + folder.string() +
+    std::error_code error;
+    for (const SweepSet& side : sides) {
+        if (has_result_name && std::filesystem::equivalent(chart_folder, side.folder, error))
+            return "--svg " + chart.string() + " is a result file name in " + side.folder.string() +
                    ", a folder being read";
-        std::filesystem::directory_iterator entries(folder, error);
-        for (const std::filesystem::directory_iterator end; !error && entries != end;
-             entries.increment(error)) {
-            const std::filesystem::path& input = entries->path();
-            if (party_count_from_file_name(input.filename().string()) &&
-                std::filesystem::equivalent(chart, input, error))
-                return "--svg " + chart.string() + " is " + input.string() + ", a file being read";
+        for (const Sweep& sweep : side.sweeps) {
+            if (has_result_name && std::filesystem::equivalent(chart_folder, sweep.folder, error))
+                return "--svg " + chart.string() + " is a result file name in " +
+                       sweep.folder.string() + ", a folder being read";
+            for (const PartyResult& result : sweep.results) {
+                const std::filesystem::path input =
+                    sweep.folder / (std::to_string(result.parties) + ".txt");
+                if (std::filesystem::equivalent(chart, input, error))
+                    return "--svg " + chart.string() + " is " + input.string() +
+                           ", a file being read";
+            }
         }
     }
     return std::nullopt;
@@ -97,8 +88,7 @@ std::optional<double> chart_hz(Unit unit, const SideContext& side) {
     return unit == Unit::time ? side.counter_hz : std::nullopt;
 }
 
-Prepared summarise(const Options& options) {
-    const SweepSet set = load_sweep_set(options.folders.front());
+Prepared summarise(const Options& options, const SweepSet& set) {
     const std::span<const Sweep> sweeps(set.sweeps);
     const SideReview review = review_side(sweeps);
     Prepared prepared;
@@ -121,9 +111,7 @@ Prepared summarise(const Options& options) {
     return prepared;
 }
 
-Prepared compare(const Options& options) {
-    const SweepSet a = load_sweep_set(options.folders[0]);
-    const SweepSet b = load_sweep_set(options.folders[1]);
+Prepared compare(const Options& options, const SweepSet& a, const SweepSet& b) {
     const std::span<const Sweep> sweeps_a(a.sweeps), sweeps_b(b.sweeps);
     const SideReview review_a = review_side(sweeps_a);
     const SideReview review_b = review_side(sweeps_b);
@@ -189,13 +177,15 @@ bool report_findings(const std::vector<Finding>& findings, bool strict, std::ost
 }  // namespace
 
 int run_report(const Options& options, std::ostream& out, std::ostream& err) {
-    if (const auto clash = chart_path_is_an_input(options)) {
-        err << kProgram << *clash << "; choose another chart path\n";
-        return kExitUsage;
-    }
     try {
+        std::vector<SweepSet> sides;
+        for (const std::string& folder : options.folders) sides.push_back(load_sweep_set(folder));
+        if (const auto clash = chart_path_is_an_input(options, sides)) {
+            err << kProgram << *clash << "; choose another chart path\n";
+            return kExitUsage;
+        }
         const Prepared prepared =
-            options.folders.size() == 1 ? summarise(options) : compare(options);
+            sides.size() == 1 ? summarise(options, sides[0]) : compare(options, sides[0], sides[1]);
         if (report_findings(prepared.context.findings, options.strict, err)) return kExitBadInput;
         if (prepared.chart) write_text_file(*options.svg_path, render_chart_svg(*prepared.chart));
         errno = 0;
