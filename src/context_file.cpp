@@ -42,44 +42,6 @@ std::string governor_value(const std::vector<std::string>& governors) {
     return value;
 }
 
-// Closes on destruction unless the close was already done (and checked) by close_checked.
-class file_descriptor {
-  public:
-    explicit file_descriptor(int fd) : fd_(fd) {}
-    ~file_descriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    file_descriptor(const file_descriptor&) = delete;
-    file_descriptor& operator=(const file_descriptor&) = delete;
-
-    bool is_open() const { return fd_ >= 0; }
-
-    // write(2) may write less than asked; carries on until all is written or it fails.
-    bool write_all(const std::string& text) const {
-        const char* position = text.data();
-        std::size_t remaining = text.size();
-        while (remaining > 0) {
-            const ssize_t written = ::write(fd_, position, remaining);
-            if (written < 0) {
-                if (errno == EINTR) continue;
-                return false;
-            }
-            position += written;
-            remaining -= static_cast<std::size_t>(written);
-        }
-        return true;
-    }
-
-    bool close_checked() {
-        const int fd = fd_;
-        fd_ = -1;
-        return ::close(fd) == 0;
-    }
-
-  private:
-    int fd_;
-};
-
 context_file_result failed(const char* step, int os_error) { return {false, step, os_error}; }
 
 }  // namespace
@@ -99,35 +61,26 @@ std::string format_finished_line(std::time_t finished) {
 }
 
 context_file_result write_context_header(const run_context& context) {
-    // Everything that allocates comes first, so that no exception leaves the temporary file.
     const std::string header = format_context_header(context);
-    const std::string temporary =
-        std::string(".") + CONTEXT_FILE_NAME + "." + std::to_string(getpid()) + ".tmp";
-
-    ::unlink(temporary.c_str());  // left by a killed process that had this process id
-    file_descriptor file(
-        ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666));
-    if (!file.is_open()) return failed("create", errno);
-    if (!file.write_all(header) || !file.close_checked()) {
-        const int os_error = errno;
-        ::unlink(temporary.c_str());
-        return failed("write", os_error);
-    }
-    if (std::rename(temporary.c_str(), CONTEXT_FILE_NAME) != 0) {
-        const int os_error = errno;
-        ::unlink(temporary.c_str());
-        return failed("create", os_error);
-    }
-    return {true, "", 0};
+    return replace_file(CONTEXT_FILE_NAME, [&header](std::FILE* file) {
+        return std::fputs(header.c_str(), file) >= 0;
+    });
 }
 
 context_file_result append_finished_line(std::time_t finished) {
     const std::string text = format_finished_line(finished);
     // No O_CREAT: a "finished:" line without its header would describe nothing.
-    file_descriptor file(::open(CONTEXT_FILE_NAME, O_WRONLY | O_APPEND | O_CLOEXEC));
-    if (!file.is_open() || !file.write_all(text) || !file.close_checked()) {
-        return failed("write", errno);
+    const int fd = ::open(CONTEXT_FILE_NAME, O_WRONLY | O_APPEND | O_CLOEXEC);
+    std::FILE* file = fd >= 0 ? fdopen(fd, "a") : nullptr;
+    if (file == nullptr) {
+        const int os_error = errno;
+        if (fd >= 0) ::close(fd);
+        return failed("write", os_error);
     }
+    const bool written = std::fputs(text.c_str(), file) >= 0 && std::fflush(file) == 0;
+    const int write_error = errno;
+    if (std::fclose(file) != 0 && written) return failed("write", errno);
+    if (!written) return failed("write", write_error);
     return {true, "", 0};
 }
 

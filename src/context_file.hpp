@@ -5,22 +5,19 @@
 #include <ctime>
 #include <string>
 
+#include "replaced_file.hpp"
 #include "run_context.hpp"
 
 constexpr const char* CONTEXT_FILE_NAME = "context.txt";
 
-struct context_file_result {
-    bool ok = false;
-    const char* failed_step = "";  // "create" or "write" when !ok
-    int os_error = 0;              // errno of the failed step
-};
+using context_file_result = replace_result;
 
 // Every line of the header, "started:" last; values are flattened to one line each.
 std::string format_context_header(const run_context& context);
 std::string format_finished_line(std::time_t finished);
 
-// Replaces context.txt through a temporary file in the same folder, so that a reader sees the old
-// file or the whole new header, never a part.
+// Replaces context.txt through replace_file, so that a reader sees the old file or the whole new
+// header, never a part.
 context_file_result write_context_header(const run_context& context);
 // Appends to the context.txt the header created; fails if it is gone.
 context_file_result append_finished_line(std::time_t finished);

@@ -1,0 +1,25 @@
+// Replaces a file in the working directory as a whole, for the result files and context.txt:
+// a reader sees the old file or the complete new one, never a part. Offers replace_file().
+#pragma once
+
+#include <cstdio>
+#include <functional>
+
+struct replace_result {
+    bool ok = false;
+    const char* failed_step = "";  // "create" or "write" when !ok
+    int os_error = 0;              // errno of the failed step
+};
+
+// How the descriptor of the file being written becomes a stream; the default is fdopen. The
+// stream owns the descriptor. Tests pass streams that fail at a chosen step.
+using stream_opener = std::FILE* (*)(int fd);
+std::FILE* open_write_stream(int fd);
+
+// `fill` writes the content and returns false at the first failed write. It writes to a
+// temporary file next to `name` that is renamed over it once every write, the flush, the sync and
+// the close have succeeded; on failure the temporary file is removed and an earlier file stays
+// as it was. A name taken by a device or pipe is written in place; a folder is EISDIR at "create".
+// Throws std::bad_alloc, after cleaning up, when a step fails for lack of memory (ENOMEM).
+replace_result replace_file(const char* name, const std::function<bool(std::FILE*)>& fill,
+                            stream_opener open_stream = open_write_stream);
