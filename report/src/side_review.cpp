@@ -7,13 +7,10 @@ namespace {
 
 FolderFacts folder_facts(const Sweep& sweep, const std::optional<RunContext>& context) {
     FolderFacts facts{sweep.folder, context, {}};
-    const std::vector<ResultFileTime> times = result_file_times(sweep.folder);
     for (const PartyResult& result : sweep.results) {
-        CountFile count{result.parties, sweep.folder / (std::to_string(result.parties) + ".txt"),
-                        result.cycles.size(), std::nullopt};
-        for (const ResultFileTime& time : times)
-            if (time.parties == result.parties) count.modified = time.modified;
-        facts.counts.push_back(std::move(count));
+        const std::filesystem::path file = sweep.folder / (std::to_string(result.parties) + ".txt");
+        facts.counts.push_back(
+            {result.parties, file, result.cycles.size(), modification_time(file)});
     }
     return facts;
 }

@@ -205,11 +205,10 @@ TEST(FolderChecks, SweepsOfASetThatRanAtTheSameTime) {
               "does");
 }
 
-TEST(FileTimes, ModificationTimesOfTheResultFilesOnly) {
+TEST(FileTimes, ModificationTimeToTheNanosecond) {
     const testing::TempDir dir;
     dir.write("3.txt", "1,");
     dir.write("12.txt", "1,");
-    dir.write("context.txt", "cpu: x\n");
     const auto set = [&](const char* name, std::chrono::nanoseconds since_epoch) {
         const auto whole = std::chrono::floor<seconds>(since_epoch);
         const timespec times[2] = {{whole.count(), (since_epoch - whole).count()},
@@ -218,13 +217,10 @@ TEST(FileTimes, ModificationTimesOfTheResultFilesOnly) {
     };
     set("3.txt", seconds(1797759808) + milliseconds(250));
     set("12.txt", seconds(1797759700));
-    const auto times = result_file_times(dir.path());
-    ASSERT_EQ(times.size(), 2u);
-    EXPECT_EQ(times[0].parties, 3u);
-    EXPECT_EQ(times[0].modified, FileTime(seconds(1797759808) + milliseconds(250)));
-    EXPECT_EQ(times[1].file, dir.path() / "12.txt");
-    EXPECT_EQ(times[1].modified, FileTime(seconds(1797759700)));
-    EXPECT_THROW(result_file_times(dir.path() / "missing"), InputError);
+    EXPECT_EQ(modification_time(dir.path() / "3.txt"),
+              FileTime(seconds(1797759808) + milliseconds(250)));
+    EXPECT_EQ(modification_time(dir.path() / "12.txt"), FileTime(seconds(1797759700)));
+    EXPECT_THROW(modification_time(dir.path() / "missing"), InputError);
 }
 
 }  // namespace
