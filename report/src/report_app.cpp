@@ -149,6 +149,14 @@ Prepared compare(const Options& options, const SweepSet& a, const SweepSet& b) {
             changes.push_back(change);
         }
         chart.changes = changes;
+        if (comparison.geomean_ratio) {
+            ChartGeomean geomean{(*comparison.geomean_ratio - 1) * 100, {}, {}};
+            if (comparison.geomean_ci) {
+                geomean.low = (comparison.geomean_ci->low - 1) * 100;
+                geomean.high = (comparison.geomean_ci->high - 1) * 100;
+            }
+            chart.geomean = geomean;
+        }
         prepared.chart = std::move(chart);
     }
     prepared.report = render_comparison_report(comparison, a.folder.string(), b.folder.string(),

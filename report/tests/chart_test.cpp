@@ -119,6 +119,27 @@ TEST_F(ChartDocument, AComparisonAddsTheChangePanelAndBothSeries) {
     EXPECT_NE(svg.find("D55E00"), std::string::npos) << "second colour";
 }
 
+TEST_F(ChartDocument, TheChangePanelShowsEachVerdictAndTheGeomean) {
+    ChartData chart;
+    chart.sides.push_back(side_of(exact_sweep("a", 120000, 131000, {3, 4, 5}), "A"));
+    chart.sides.push_back(side_of(exact_sweep("b", 120000, 131000, {3, 4, 5}), "B"));
+    // Changed (interval above 0), "~" (interval across 0), not judged.
+    chart.changes =
+        std::vector<ChartChange>{{3, 6.0, 2.0, 10.0}, {4, 1.0, -3.0, 5.0}, {5, 4.0, {}, {}}};
+    chart.geomean = ChartGeomean{3.0, -1.0, 7.0};
+    const std::string svg = render_chart_svg(chart);
+    expect_well_formed(svg);
+    const auto fill_of = [&](int n) {
+        return query(svg,
+                     "string((//*[contains(@class,'panel change')]//*[local-name()='circle'])[" +
+                         std::to_string(n) + "]/@fill)");
+    };
+    EXPECT_NE(fill_of(1), fill_of(2)) << "a changed count and a ~ count look alike";
+    EXPECT_EQ(fill_of(3), "#ffffff\n") << "a count without an interval is hollow";
+    EXPECT_EQ(query(svg, "count(//*[@class='geomean']/*[local-name()='rect'])"), "1\n");
+    EXPECT_NE(svg.find("geomean +3.0% (-1.0% .. +7.0%): ~"), std::string::npos);
+}
+
 TEST_F(ChartDocument, TimesUseTheMeasuredFrequencyAndAReadableUnit) {
     // 3 parties, 9 key operations a run: 90,000 cycles a run at 2 GHz are 5 us per operation.
     ChartData chart;

@@ -177,15 +177,20 @@ double side_offset(std::size_t side, std::size_t sides) {
     return sides > 1 ? (static_cast<double>(side) - (sides - 1) / 2.0) * 0.2 : 0;
 }
 
-void draw_range(SvgWriter& svg, double x, double y_low, double y_high) {
+// A vertical bar with caps, in the group's stroke unless `stroke` names one.
+void draw_range(SvgWriter& svg, double x, double y_low, double y_high,
+                const std::string& stroke = "") {
     const std::string px = svg_number(x);
-    svg.element("line",
-                {{"x1", px}, {"x2", px}, {"y1", svg_number(y_low)}, {"y2", svg_number(y_high)}});
-    for (const double cap : {y_low, y_high})
-        svg.element("line", {{"x1", svg_number(x - 4)},
-                             {"x2", svg_number(x + 4)},
-                             {"y1", svg_number(cap)},
-                             {"y2", svg_number(cap)}});
+    const auto line = [&](double x1, double x2, double y1, double y2) {
+        SvgWriter::Attributes attributes{{"x1", svg_number(x1)},
+                                         {"x2", svg_number(x2)},
+                                         {"y1", svg_number(y1)},
+                                         {"y2", svg_number(y2)}};
+        if (!stroke.empty()) attributes.emplace_back("stroke", stroke);
+        svg.element("line", attributes);
+    };
+    line(x, x, y_low, y_high);
+    for (const double cap : {y_low, y_high}) line(x - 4, x + 4, cap, cap);
 }
 
 double draw_cost_panel(SvgWriter& svg, const ChartData& chart, double top) {
@@ -343,12 +348,59 @@ double draw_trace_panel(SvgWriter& svg, const ChartData& chart, double top) {
     return plot.bottom() + kPanelAxis;
 }
 
+std::string signed_percent(double percent) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%+.1f%%", percent);
+    return buffer;
+}
+
+// The geomean's band (its interval) and line across the plot, and a label saying what it is.
+void draw_geomean(SvgWriter& svg, const Plot& plot, const ChartGeomean& geomean) {
+    constexpr const char* kGeomeanColour = "#7B3294";
+    svg.open("g", {{"class", "geomean"}});
+    std::string label = "geomean " + signed_percent(geomean.percent);
+    if (geomean.low && geomean.high) {
+        const double band_top = plot.y(*geomean.high), band_bottom = plot.y(*geomean.low);
+        svg.element("rect", {{"x", svg_number(kLeft)},
+                             {"y", svg_number(band_top)},
+                             {"width", svg_number(kPlotWidth)},
+                             {"height", svg_number(band_bottom - band_top)},
+                             {"fill", kGeomeanColour},
+                             {"fill-opacity", "0.12"}});
+        const bool changed = *geomean.low > 0 || *geomean.high < 0;
+        label += " (" + signed_percent(*geomean.low) + " .. " + signed_percent(*geomean.high) +
+                 (changed ? "): changed" : "): ~");
+    } else {
+        label += ": not judged";
+    }
+    svg.element("line", {{"x1", svg_number(kLeft)},
+                         {"x2", svg_number(kLeft + kPlotWidth)},
+                         {"y1", svg_number(plot.y(geomean.percent))},
+                         {"y2", svg_number(plot.y(geomean.percent))},
+                         {"stroke", kGeomeanColour},
+                         {"stroke-width", "1.5"}});
+    svg.text_element("text",
+                     {{"x", svg_number(kLeft + kPlotWidth - 6)},
+                      {"y", svg_number(plot.top + 14)},
+                      {"text-anchor", "end"},
+                      {"font-size", "12"},
+                      {"font-weight", "bold"},
+                      {"fill", kGeomeanColour}},
+                     label);
+    svg.close();
+}
+
 double draw_change_panel(SvgWriter& svg, const ChartData& chart, double top) {
     const std::vector<ChartChange>& changes = *chart.changes;
     double low = 0, high = 0;
     for (const ChartChange& change : changes) {
         low = std::min({low, change.percent, change.low.value_or(change.percent)});
         high = std::max({high, change.percent, change.high.value_or(change.percent)});
+    }
+    if (chart.geomean) {
+        const ChartGeomean& g = *chart.geomean;
+        low = std::min({low, g.percent, g.low.value_or(g.percent)});
+        high = std::max({high, g.percent, g.high.value_or(g.percent)});
     }
     if (high - low < 2) low -= 1, high += 1;  // a flat result still gets a readable scale
     const AxisTicks y_ticks = nice_ticks(low, high, 4);
@@ -375,17 +427,27 @@ double draw_change_panel(SvgWriter& svg, const ChartData& chart, double top) {
                          {"y2", svg_number(plot.y(0))},
                          {"stroke", "#333333"},
                          {"stroke-dasharray", "3 3"}});
-    svg.open("g", {{"class", "series"}, {"stroke", "#333333"}, {"stroke-width", "1.5"}});
+    if (chart.geomean) draw_geomean(svg, plot, *chart.geomean);
+    // Black when the interval excludes 0 (the count changed), grey when it contains 0 ("~"),
+    // hollow when there is no interval: the verdict reads from the colour alone.
+    constexpr const char* kChanged = "#222222";
+    constexpr const char* kUnchanged = "#9A9A9A";
+    const auto colour_of = [&](const ChartChange& change) {
+        return *change.low > 0 || *change.high < 0 ? kChanged : kUnchanged;
+    };
+    svg.open("g", {{"class", "series"}, {"stroke", kChanged}, {"stroke-width", "1.5"}});
     for (const ChartChange& change : changes)
         if (change.low && change.high)
-            draw_range(svg, x(change.parties), plot.y(*change.low), plot.y(*change.high));
+            draw_range(svg, x(change.parties), plot.y(*change.low), plot.y(*change.high),
+                       colour_of(change));
     for (const ChartChange& change : changes) {
-        // Filled when an interval judged the count, hollow when only the change is known.
         const bool judged = change.low && change.high;
+        const std::string colour = judged ? colour_of(change) : kChanged;
         svg.element("circle", {{"cx", svg_number(x(change.parties))},
                                {"cy", svg_number(plot.y(change.percent))},
                                {"r", "4"},
-                               {"fill", judged ? "#333333" : "#ffffff"}});
+                               {"stroke", colour},
+                               {"fill", judged ? colour : "#ffffff"}});
     }
     svg.close();
     svg.close();

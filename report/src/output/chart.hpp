@@ -39,6 +39,13 @@ struct ChartChange {
     std::optional<double> high;
 };
 
+// The geometric mean of the changes over the common counts, with its interval when judged.
+struct ChartGeomean {
+    double percent = 0;
+    std::optional<double> low;
+    std::optional<double> high;
+};
+
 struct ChartData {
     std::string title;
     ChartUnit unit = ChartUnit::cycles;
@@ -46,7 +53,10 @@ struct ChartData {
         "dot: the estimate, thick bar: its 95% interval, thin bar: p5\xE2\x80\x93p95 of the runs";
     std::vector<ChartSide> sides;                     // one, or A then B
     std::optional<std::vector<ChartChange>> changes;  // for a comparison: B against A
-    std::string change_label = "filled: judged by its 95% interval (bar); hollow: change only";
+    std::optional<ChartGeomean> geomean;              // drawn across the change panel
+    std::string change_label =
+        "black: changed (its 95% interval, the bar, excludes 0); grey: ~ (the interval contains "
+        "0); hollow: not judged (one sweep on a side); band: the geomean";
 };
 
 std::string render_chart_svg(const ChartData& chart);
