@@ -35,16 +35,15 @@ std::optional<bool> parse_yes_no(std::string_view text) {
     return std::nullopt;
 }
 
-struct Field {
-    std::string_view key;
-    // Stores the value, or returns the form it should have had.
-    std::optional<std::string_view> (*store)(RunContext&, std::string_view);
-};
-
 template <std::optional<std::string> RunContext::*member>
 std::optional<std::string_view> store_text(RunContext& context, std::string_view value) {
     context.*member = std::string(value);
     return std::nullopt;
+}
+
+template <std::optional<std::string> RunContext::*member>
+std::optional<std::string> text_of(const RunContext& context) {
+    return context.*member;
 }
 
 template <std::optional<UtcSeconds> RunContext::*member>
@@ -54,10 +53,21 @@ std::optional<std::string_view> store_time(RunContext& context, std::string_view
     return std::nullopt;
 }
 
+template <std::optional<UtcSeconds> RunContext::*member>
+std::optional<std::string> time_of(const RunContext& context) {
+    if (!(context.*member)) return std::nullopt;
+    return format_utc_time(*(context.*member));
+}
+
 std::optional<std::string_view> store_hz(RunContext& context, std::string_view value) {
     context.tsc_hz = parse_hz(value);
     if (!context.tsc_hz) return "a whole number of Hz";
     return std::nullopt;
+}
+
+std::optional<std::string> hz_of(const RunContext& context) {
+    if (!context.tsc_hz) return std::nullopt;
+    return std::to_string(*context.tsc_hz);
 }
 
 std::optional<std::string_view> store_invariant(RunContext& context, std::string_view value) {
@@ -66,44 +76,40 @@ std::optional<std::string_view> store_invariant(RunContext& context, std::string
     return std::nullopt;
 }
 
+std::optional<std::string> invariant_of(const RunContext& context) {
+    if (!context.tsc_invariant) return std::nullopt;
+    return *context.tsc_invariant ? "yes" : "no";
+}
+
+// The known keys, in the file's order: how each value is read, and written back as text.
+struct Field {
+    std::string_view key;
+    // Stores the value, or returns the form it should have had.
+    std::optional<std::string_view> (*store)(RunContext&, std::string_view);
+    std::optional<std::string> (*text)(const RunContext&);
+};
+
 constexpr Field kFields[] = {
-    {"kexbench", store_text<&RunContext::kexbench>},
-    {"crypto", store_text<&RunContext::crypto>},
-    {"compiler", store_text<&RunContext::compiler>},
-    {"flags", store_text<&RunContext::flags>},
-    {"cpu", store_text<&RunContext::cpu>},
-    {"cpus", store_text<&RunContext::cpus>},
-    {"tsc_invariant", store_invariant},
-    {"tsc_hz", store_hz},
-    {"governor", store_text<&RunContext::governor>},
-    {"kernel", store_text<&RunContext::kernel>},
-    {"started", store_time<&RunContext::started>},
-    {"finished", store_time<&RunContext::finished>},
+    {"kexbench", store_text<&RunContext::kexbench>, text_of<&RunContext::kexbench>},
+    {"crypto", store_text<&RunContext::crypto>, text_of<&RunContext::crypto>},
+    {"compiler", store_text<&RunContext::compiler>, text_of<&RunContext::compiler>},
+    {"flags", store_text<&RunContext::flags>, text_of<&RunContext::flags>},
+    {"cpu", store_text<&RunContext::cpu>, text_of<&RunContext::cpu>},
+    {"cpus", store_text<&RunContext::cpus>, text_of<&RunContext::cpus>},
+    {"tsc_invariant", store_invariant, invariant_of},
+    {"tsc_hz", store_hz, hz_of},
+    {"governor", store_text<&RunContext::governor>, text_of<&RunContext::governor>},
+    {"kernel", store_text<&RunContext::kernel>, text_of<&RunContext::kernel>},
+    {"started", store_time<&RunContext::started>, time_of<&RunContext::started>},
+    {"finished", store_time<&RunContext::finished>, time_of<&RunContext::finished>},
 };
 
 }  // namespace
 
 std::vector<std::pair<std::string, std::string>> context_entries(const RunContext& context) {
     std::vector<std::pair<std::string, std::string>> entries;
-    const auto text = [&](const char* key, const std::optional<std::string>& value) {
-        if (value) entries.emplace_back(key, *value);
-    };
-    const auto time = [&](const char* key, const std::optional<UtcSeconds>& value) {
-        if (value) entries.emplace_back(key, format_utc_time(*value));
-    };
-    text("kexbench", context.kexbench);
-    text("crypto", context.crypto);
-    text("compiler", context.compiler);
-    text("flags", context.flags);
-    text("cpu", context.cpu);
-    text("cpus", context.cpus);
-    if (context.tsc_invariant)
-        entries.emplace_back("tsc_invariant", *context.tsc_invariant ? "yes" : "no");
-    if (context.tsc_hz) entries.emplace_back("tsc_hz", std::to_string(*context.tsc_hz));
-    text("governor", context.governor);
-    text("kernel", context.kernel);
-    time("started", context.started);
-    time("finished", context.finished);
+    for (const Field& field : kFields)
+        if (auto value = field.text(context)) entries.emplace_back(field.key, std::move(*value));
     return entries;
 }
 
