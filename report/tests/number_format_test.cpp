@@ -37,14 +37,11 @@ TEST(NumberFormat, TimesGetFourSignificantDigitsInTheUnitThatFits) {
     for (const auto& [value, text] : cases) EXPECT_EQ(format_seconds(value), text) << value;
 }
 
-TEST(NumberFormat, PercentagesAndPValues) {
+TEST(NumberFormat, PercentagesAndFrequencies) {
     EXPECT_EQ(format_percent(3.4149), "3.41%");
     EXPECT_EQ(format_percent(3.4149, true), "+3.41%");
     EXPECT_EQ(format_percent(-0.5, true), "-0.50%");
-    EXPECT_EQ(format_p_value(0.0321), "0.032");
-    EXPECT_EQ(format_p_value(1), "1.000");
-    EXPECT_EQ(format_p_value(0.0004), "<0.001");
-    EXPECT_EQ(format_p_value(1e-300), "<0.001");
+    EXPECT_EQ(format_ghz(2596121347), "2.5961 GHz");
 }
 
 TEST(NumberFormat, ExactFiguresReadBackUnchanged) {

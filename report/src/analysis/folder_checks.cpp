@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <map>
 
+#include "number_format.hpp"
+
 namespace kexbench::report {
 namespace {
 
@@ -32,12 +34,6 @@ std::string count_list(const std::vector<unsigned>& counts) {
         i = j + 1;
     }
     return list;
-}
-
-std::string hz_text(double hz) {
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%.4f GHz", hz / 1e9);
-    return buffer;
 }
 
 void check_times(const FolderFacts& facts, std::vector<Finding>& findings) {
@@ -154,8 +150,8 @@ std::vector<Finding> check_contexts(const std::filesystem::path& folder_a,
     const auto hz_a = a->counter_hz(), hz_b = b->counter_hz();
     if (hz_a && hz_b && std::fabs(*hz_b - *hz_a) > kFrequencyTolerance * *hz_a)
         findings.push_back({FindingKind::context_differs, true,
-                            "counter frequency differs: " + hz_text(*hz_a) + " in " +
-                                files[0].string() + ", " + hz_text(*hz_b) + " in " +
+                            "counter frequency differs: " + format_ghz(*hz_a) + " in " +
+                                files[0].string() + ", " + format_ghz(*hz_b) + " in " +
                                 files[1].string() + ": their cycle counts are not comparable",
                             files});
     if (a->cpu && b->cpu && *a->cpu != *b->cpu)

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "number_format.hpp"
 #include "run_trace.hpp"
 
 namespace kexbench::report {
@@ -17,11 +18,7 @@ std::string side_label(const std::vector<std::optional<RunContext>>& contexts,
     };
     add(context->crypto);
     add(context->cpu);
-    if (const auto hz = context->counter_hz()) {
-        char buffer[32];
-        std::snprintf(buffer, sizeof buffer, "%.4f GHz", *hz / 1e9);
-        add(std::string(buffer));
-    }
+    if (const auto hz = context->counter_hz()) add(format_ghz(*hz));
     return what.empty() ? folder : what + ": " + folder;
 }
 

@@ -6,6 +6,7 @@
 #include <functional>
 #include <numeric>
 
+#include "number_format.hpp"
 #include "table.hpp"
 
 namespace kexbench::report {
@@ -114,9 +115,7 @@ void plain_key(Lines& lines, const std::vector<Side>& sides, const std::string& 
 
 std::string ghz_text(double hz) {
     if (hz == 0) return "unknown (tsc_hz 0)";
-    char buffer[48];
-    std::snprintf(buffer, sizeof buffer, "%.4f GHz", hz / 1e9);
-    return buffer;
+    return format_ghz(hz);
 }
 
 // The frequencies as one figure, their mean, when they agree within kTscAgreement.

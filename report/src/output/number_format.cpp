@@ -50,10 +50,9 @@ std::string format_percent(double percent, bool signed_change) {
     return buffer;
 }
 
-std::string format_p_value(double p) {
-    if (p < 0.0005) return "<0.001";
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%.3f", p);
+std::string format_ghz(double hz) {
+    char buffer[48];
+    std::snprintf(buffer, sizeof buffer, "%.4f GHz", hz / 1e9);
     return buffer;
 }
 

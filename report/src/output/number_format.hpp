@@ -1,4 +1,4 @@
-// Turns figures into text: readable ones for tables (k/M/G suffixes, percentages, p-values) and
+// Turns figures into text: readable ones for tables (k/M/G suffixes, times, percentages, GHz) and
 // exact shortest round-trip ones for CSV. Offers the format_* functions.
 #pragma once
 
@@ -17,8 +17,8 @@ std::string format_seconds(double seconds);
 // Two decimals and "%"; `signed_change` adds "+" to positive figures: "+3.41%", "-0.50%".
 std::string format_percent(double percent, bool signed_change = false);
 
-// Three decimals, as benchstat prints them; "<0.001" below that.
-std::string format_p_value(double p);
+// A counter frequency in Hz as GHz with four decimals: "2.5961 GHz".
+std::string format_ghz(double hz);
 
 // The shortest text that reads back as the same double ("123456", "0.1", "1.5e+20").
 std::string format_exact(double value);

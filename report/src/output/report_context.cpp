@@ -3,18 +3,13 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "number_format.hpp"
 #include "table.hpp"
 
 namespace kexbench::report {
 namespace {
 
 using Json = nlohmann::ordered_json;
-
-std::string hz_text(double hz) {
-    char buffer[48];
-    std::snprintf(buffer, sizeof buffer, "%.4f GHz", hz / 1e9);
-    return buffer;
-}
 
 std::string unit_line(const ReportContext& context) {
     if (!shows_time(context.unit)) {
@@ -29,7 +24,7 @@ std::string unit_line(const ReportContext& context) {
     for (std::size_t i = 0; i < context.sides.size(); ++i) {
         if (i > 0) line += ", ";
         if (context.sides.size() > 1) line += names[i % 2];
-        line += hz_text(context.sides[i].counter_hz.value_or(0));
+        line += format_ghz(context.sides[i].counter_hz.value_or(0));
     }
     return line + " (tsc_hz in context.txt)";
 }
