@@ -35,14 +35,6 @@ run_context known_context() {
     return context;
 }
 
-std::set<std::string> names_in(const std::filesystem::path& dir) {
-    std::set<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-        names.insert(entry.path().filename().string());
-    }
-    return names;
-}
-
 TEST(ContextFile, HeaderHoldsTheKeysInTheirOrder) {
     EXPECT_EQ(format_context_header(known_context()),
               "kexbench: 0.1.0\n"
@@ -121,7 +113,7 @@ TEST(ContextFile, HeaderReplacesAnOldFileAndTheFinishedLineFollowsIt) {
     });
     EXPECT_EQ(read_file(dir.path / "context.txt"),
               format_context_header(known_context()) + "finished: 2026-12-20T09:45:05Z\n");
-    EXPECT_EQ(names_in(dir.path), std::set<std::string>{"context.txt"}) << "temporary file left";
+    EXPECT_EQ(file_names(dir.path), std::set<std::string>{"context.txt"}) << "temporary file left";
 }
 
 struct FailureCase {
@@ -141,7 +133,7 @@ TEST_P(ContextFileFailure, NamesTheFileTheStepAndTheReasonAndLeavesNoTemporaryFi
     const FailureCase& c = GetParam();
     temp_dir dir;
     if (c.prepare != nullptr) c.prepare(dir.path / "context.txt");
-    const auto before = names_in(dir.path);
+    const auto before = file_names(dir.path);
     context_file_result result;
     in_directory(dir.path, [&] {
         result = c.header ? write_context_header(known_context())
@@ -151,7 +143,7 @@ TEST_P(ContextFileFailure, NamesTheFileTheStepAndTheReasonAndLeavesNoTemporaryFi
     EXPECT_STREQ(result.failed_step, c.failed_step);
     EXPECT_EQ(result.os_error, c.os_error) << std::strerror(result.os_error);
     EXPECT_EQ(context_file_failure_message(result), c.message);
-    EXPECT_EQ(names_in(dir.path), before);
+    EXPECT_EQ(file_names(dir.path), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -182,7 +174,7 @@ TEST(ContextFileInTheBinary, UncreatableContextFileStopsBeforeAnyRun) {
               std::string::npos)
         << outcome.standard_error;
     EXPECT_EQ(outcome.standard_output, "");
-    EXPECT_EQ(names_in(dir), std::set<std::string>{"context.txt"}) << "a result file was written";
+    EXPECT_EQ(file_names(dir), std::set<std::string>{"context.txt"}) << "a result file was written";
 }
 
 }  // namespace

@@ -22,14 +22,6 @@ extern char** environ;
 
 namespace {
 
-std::set<std::string> file_names(const std::filesystem::path& dir) {
-    std::set<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-        names.insert(entry.path().filename().string());
-    }
-    return names;
-}
-
 // ---------------------------------------------------------------------------------------------
 // Unknown arguments
 

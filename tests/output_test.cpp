@@ -75,14 +75,6 @@ TEST_F(CycleFile, ReplacesAnExistingLongerFile) {
     EXPECT_EQ(read_file(dir.path / "12.txt"), expected_content());
 }
 
-std::set<std::string> file_names(const std::filesystem::path& dir) {
-    std::set<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-        names.insert(entry.path().filename().string());
-    }
-    return names;
-}
-
 TEST_F(CycleFile, LeavesOnlyTheResultFileWithTheUsualPermissions) {
     const mode_t previous_mask = umask(022);
     cycle_file_result result{};

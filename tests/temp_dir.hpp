@@ -1,11 +1,12 @@
-// A fresh temporary directory, removed with its contents when the object goes away, and a
-// helper that reads a whole file.
+// A fresh temporary directory, removed with its contents when the object goes away, and helpers
+// that read a whole file and list the names in a directory.
 #pragma once
 
 #include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -30,6 +31,15 @@ inline std::string read_file(const std::filesystem::path& path) {
     std::ostringstream content;
     content << in.rdbuf();
     return content.str();
+}
+
+// The names of everything directly in dir.
+inline std::set<std::string> file_names(const std::filesystem::path& dir) {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        names.insert(entry.path().filename().string());
+    }
+    return names;
 }
 
 // Runs the body with the working directory set to dir, restoring it afterwards.
