@@ -60,7 +60,8 @@ std::string readings_file_name(unsigned parties) {
 }
 
 std::string format_readings_line(const RunReading& reading) {
-    return std::to_string(reading.chain_ticks) + ' ' + std::to_string(reading.canary_ticks) + '\n';
+    return std::to_string(reading.chain_ticks) + ' ' + std::to_string(reading.canary_ticks) + ' ' +
+           std::to_string(reading.reference_ticks) + '\n';
 }
 
 std::vector<RunReading> parse_readings(std::string_view text) {
@@ -68,6 +69,8 @@ std::vector<RunReading> parse_readings(std::string_view text) {
     std::vector<RunReading> readings;
     std::size_t line = 0;
     std::string problem;
+    // Set by the first line: the file has the reference's column (or is of the older form).
+    bool reference_column = false;
     while (!text.empty()) {
         ++line;
         const auto chain = take_integer(text, "the chain's ticks", problem);
@@ -78,6 +81,23 @@ std::vector<RunReading> parse_readings(std::string_view text) {
         text.remove_prefix(1);
         const auto canary = take_integer(text, "the canary's ticks", problem);
         if (!canary) throw ReadingsParseError(line, problem);
+        std::optional<std::uint64_t> reference;
+        const bool third = !text.empty() && text.front() == ' ';
+        if (line == 1) reference_column = third;
+        if (third && !reference_column)
+            throw ReadingsParseError(line,
+                                     "a third column (the reference's ticks), where line 1 "
+                                     "has two: every line has the same form");
+        if (reference_column && !third)
+            throw ReadingsParseError(line,
+                                     "expected one space and the reference's ticks, as on "
+                                     "line 1, found " +
+                                         describe(text));
+        if (third) {
+            text.remove_prefix(1);
+            reference = take_integer(text, "the reference's ticks", problem);
+            if (!reference) throw ReadingsParseError(line, problem);
+        }
         if (text.empty())
             throw ReadingsParseError(
                 line, "expected the end of the line, found the end of the file (truncated file?)");
@@ -87,7 +107,10 @@ std::vector<RunReading> parse_readings(std::string_view text) {
         // A zero chain cannot give a clock, and kexbench never times a chain at 0 ticks.
         if (*chain == 0)
             throw ReadingsParseError(line, "the chain's ticks are 0 (a chain takes time)");
-        readings.push_back({*chain, *canary});
+        if (reference && *reference == 0)
+            throw ReadingsParseError(line,
+                                     "the reference's ticks are 0 (it is read before every run)");
+        readings.push_back({*chain, *canary, reference.value_or(0)});
     }
     return readings;
 }

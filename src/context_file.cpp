@@ -54,6 +54,7 @@ std::string format_context_header(const run_context& context) {
            line(context_key("clock_chain_adds"), std::to_string(context.clock_chain_adds)) +
            line(context_key("canary"), context.canary) +
            line(context_key("canary_ops"), std::to_string(context.canary_ops)) +
+           line(context_key("reference_exchanges"), std::to_string(context.reference_exchanges)) +
            line(context_key("started"), iso_8601_utc(context.started));
 }
 

@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <string>
 
-// Chosen by measurement (docs/core-clock.md): about 20 us and 4 us at 3.3 GHz, resolving the clock
-// to about 0.2 % per reading, for under 0.5 % of a sweep's time.
-constexpr std::uint64_t CLOCK_CHAIN_ADDS = 65536;
+// Chosen by measurement (docs/core-clock.md): about 10 us and 4 us at 3.3 GHz, resolving the clock
+// to about 0.2 % per reading; with the reference exchange, under 1 % of a sweep's time.
+constexpr std::uint64_t CLOCK_CHAIN_ADDS = 32768;
 constexpr std::uint64_t CANARY_OPS = 24576;
 // The chain does this many adds per loop pass, the canary this many multiplies.
 constexpr std::uint64_t ADDS_PER_PASS = 32;
@@ -17,6 +17,7 @@ constexpr std::uint64_t CANARY_OPS_PER_PASS = 24;
 struct core_clock_readings {
     std::uint64_t chain_ticks;   // counter ticks of CLOCK_CHAIN_ADDS dependent adds
     std::uint64_t canary_ticks;  // counter ticks of CANARY_OPS multiplies; 0 without the canary
+    std::uint64_t reference_ticks = 0;  // counter ticks of the reference exchange (main.cpp)
 };
 
 struct canary_support {

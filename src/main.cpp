@@ -13,6 +13,7 @@
 #include "core_clock.hpp"
 #include "out_of_memory.hpp"
 #include "progress.hpp"
+#include "reference_exchange.hpp"
 #include "run_context.hpp"
 #include "summary_output.hpp"
 #include "sweep.hpp"
@@ -49,8 +50,11 @@ int run(int argc, char** argv) {
 
     const canary_support canary = detect_canary();
     sweep_hooks hooks;
+    // The reference exchange comes last, nearest to the run whose state it shares.
     hooks.read_core_clock = [available = canary.available] {
-        return take_core_clock_readings(available);
+        core_clock_readings readings = take_core_clock_readings(available);
+        readings.reference_ticks = time_reference_exchange();
+        return readings;
     };
     std::optional<turn_taker> turns;
     if (choice.take_turns) {
@@ -74,6 +78,7 @@ int run(int argc, char** argv) {
     context.clock_chain_adds = CLOCK_CHAIN_ADDS;
     context.canary = canary.description;
     context.canary_ops = canary.available ? CANARY_OPS : 0;
+    context.reference_exchanges = REFERENCE_EXCHANGES;
     std::fputs(format_run_context(context).c_str(), stderr);
     for (const std::string& warning : run_context_warnings(context)) {
         std::fprintf(stderr, "%s\n", warning.c_str());

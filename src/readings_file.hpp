@@ -1,5 +1,6 @@
 // Writes one party count's core-clock readings to "<N>.readings.txt" beside "<N>.txt": one line
-// per run in run order, "CHAIN_TICKS CANARY_TICKS\n", replaced as a whole like the result files.
+// per run in run order, "CHAIN_TICKS CANARY_TICKS REFERENCE_TICKS\n", replaced as a whole like the
+// result files.
 #pragma once
 
 #include <cstdint>
@@ -11,7 +12,7 @@
 
 using readings_file_result = named_replace_result;  // named "3.readings.txt" ... "20.readings.txt"
 
-// "51234 9470\n"
+// "51234 9470 12830\n"
 std::string format_readings_line(const core_clock_readings& readings);
 
 // RUNS lines, through replace_file: on failure an earlier file of that name stays as it was.

@@ -25,6 +25,7 @@ struct run_context {
     std::uint64_t clock_chain_adds = 0;  // adds in one core-clock reading taken before each run
     std::string canary;                  // the vector canary, or "unavailable (why)"
     std::uint64_t canary_ops = 0;        // multiplies in one canary reading; 0 when unavailable
+    std::uint64_t reference_exchanges = 0;  // key exchanges in one reference reading
     std::time_t started = 0;
 };
 

@@ -34,6 +34,7 @@ run_context known_context() {
     context.clock_chain_adds = 65536;
     context.canary = "vpmuludq xmm (AVX) throughput, 12 independent chains";
     context.canary_ops = 24576;
+    context.reference_exchanges = 1;
     context.started = START_2026_12_20_09_43_28;
     return context;
 }
@@ -55,6 +56,7 @@ TEST(ContextFile, HeaderHoldsTheKeysInTheirOrder) {
               "clock_chain_adds: 65536\n"
               "canary: vpmuludq xmm (AVX) throughput, 12 independent chains\n"
               "canary_ops: 24576\n"
+              "reference_exchanges: 1\n"
               "started: 2026-12-20T09:43:28Z\n");
 }
 
@@ -94,7 +96,7 @@ TEST(ContextFile, EachValueHasItsDocumentedFormEvenWhenUnknown) {
         c.change(context);
         const std::string header = format_context_header(context);
         EXPECT_NE(header.find(c.expected_line), std::string::npos) << c.name << ":\n" << header;
-        EXPECT_EQ(std::count(header.begin(), header.end(), '\n'), 15) << c.name;
+        EXPECT_EQ(std::count(header.begin(), header.end(), '\n'), 16) << c.name;
     }
 }
 

@@ -138,7 +138,7 @@ full_disk_outcome run_on_full_disk(const temp_dir& root, const std::string& earl
 constexpr std::size_t CONTEXT_FILE_BLOCK = 4096;
 
 TEST(FullDisk, LeavesTheEarlierResultFileAsItWasAndNoPartialFile) {
-    // 3.readings.txt (about 11 KB, 3 blocks of 4 KiB) is written before 3.txt (about 7 KB, 2
+    // 3.readings.txt (about 18 KB, 5 blocks of 4 KiB) is written before 3.txt (about 7 KB, 2
     // blocks): the disk fills in the readings file's first or a later block, or in 3.txt's second
     // block once the readings are stored. One more block is left for context.txt, which is
     // written before the first run.
@@ -151,7 +151,7 @@ TEST(FullDisk, LeavesTheEarlierResultFileAsItWasAndNoPartialFile) {
         {"no_space", 0, "3.readings.txt", {"3.txt", "context.txt", "filler"}},
         {"space_for_one_block", 4096, "3.readings.txt", {"3.txt", "context.txt", "filler"}},
         {"space_for_the_readings_and_one_block",
-         4 * 4096,
+         6 * 4096,
          "3.txt",
          {"3.readings.txt", "3.txt", "context.txt", "filler"}},
     };

@@ -52,6 +52,7 @@ TEST_F(FormatRoundTrip, TheContextReadsBackKeyForKeyAndLineForLine) {
     EXPECT_EQ(context->take_turns, true);
     EXPECT_EQ(context->clock_chain_adds, 65536u);
     EXPECT_EQ(context->canary_ops, 0u);
+    EXPECT_EQ(context->reference_exchanges, 1u);
     EXPECT_TRUE(context->readings_taken());
     ASSERT_TRUE(context->started && context->finished);
     EXPECT_EQ(context->finished->time_since_epoch().count(), format_samples::kFinished);
@@ -62,10 +63,10 @@ TEST_F(FormatRoundTrip, ResultsAndReadingsReadBackValueForValue) {
     EXPECT_EQ(read_result_file(path.string() + ".txt"), format_samples::sample_results());
     const auto readings = read_readings_file(path.string() + ".readings.txt");
     ASSERT_TRUE(readings);
-    std::vector<std::pair<std::uint64_t, std::uint64_t>> pairs;
+    std::vector<std::array<std::uint64_t, 3>> values;
     for (const RunReading& reading : *readings)
-        pairs.emplace_back(reading.chain_ticks, reading.canary_ticks);
-    EXPECT_EQ(pairs, format_samples::sample_readings());
+        values.push_back({reading.chain_ticks, reading.canary_ticks, reading.reference_ticks});
+    EXPECT_EQ(values, format_samples::sample_readings());
 }
 
 }  // namespace

@@ -30,12 +30,13 @@ int main(int argc, char** argv) {
     context.clock_chain_adds = 65536;
     context.canary = "unavailable (the CPU has no AVX)";
     context.canary_ops = 0;
+    context.reference_exchanges = 1;
     context.started = format_samples::kStarted;
 
     const auto results = format_samples::sample_results();
     std::vector<core_clock_readings> readings;
-    for (const auto& [chain, canary] : format_samples::sample_readings())
-        readings.push_back({chain, canary});
+    for (const auto& [chain, canary, reference] : format_samples::sample_readings())
+        readings.push_back({chain, canary, reference});
     const bool written = write_context_header(context).ok &&
                          write_cycle_file(format_samples::kParties, results.data()).ok &&
                          write_readings_file(format_samples::kParties, readings.data()).ok &&

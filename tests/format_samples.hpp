@@ -3,6 +3,7 @@
 // Plain types only, so that both programs' headers can use it. Offers the sample_* functions.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <ctime>
 #include <string>
@@ -22,12 +23,13 @@ inline std::vector<std::uint64_t> sample_results() {
     return values;
 }
 
-// Chain ticks are never 0; a canary reading may be (no canary).
-inline std::vector<std::pair<std::uint64_t, std::uint64_t>> sample_readings() {
-    std::vector<std::pair<std::uint64_t, std::uint64_t>> readings{
-        {1, 0}, {18446744073709551615u, 18446744073709551615u}};
+// Per run: chain, canary and reference ticks. The chain and the reference are never 0; a
+// canary reading may be (no canary).
+inline std::vector<std::array<std::uint64_t, 3>> sample_readings() {
+    std::vector<std::array<std::uint64_t, 3>> readings{
+        {1, 0, 1}, {18446744073709551615u, 18446744073709551615u, 18446744073709551615u}};
     for (std::size_t i = readings.size(); i < kRuns; ++i)
-        readings.push_back({50'000 + i * 13, i % 3 == 0 ? 0 : 9'000 + i});
+        readings.push_back({50'000 + i * 13, i % 3 == 0 ? 0 : 9'000 + i, 12'000 + i * 5});
     return readings;
 }
 
@@ -50,6 +52,7 @@ inline std::vector<std::pair<std::string, std::string>> sample_context_lines() {
             {"clock_chain_adds", "65536"},
             {"canary", "unavailable (the CPU has no AVX)"},
             {"canary_ops", "0"},
+            {"reference_exchanges", "1"},
             {"started", "2026-12-20T09:43:28Z"},
             {"finished", "2026-12-20T09:45:05Z"}};
 }

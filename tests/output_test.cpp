@@ -190,21 +190,23 @@ INSTANTIATE_TEST_SUITE_P(Cases, CycleFileFailure,
                                                        "write", ENOSPC}),
                          [](const auto& info) { return info.param.name; });
 
-// Line i holds run i's chain and canary ticks; a zero canary (none on this CPU) is written too.
+// Line i holds run i's chain, canary and reference ticks; a zero canary (none on this CPU) is
+// written too.
 TEST(ReadingsFile, HoldsOneLinePerRunInRunOrderAndReplacesAnEarlierFile) {
     std::array<core_clock_readings, RUNS> readings{};
     for (int i = 0; i < RUNS; ++i) {
-        readings[i] = {50000u + static_cast<std::uint64_t>(i),
-                       i % 7 == 0 ? 0u : 9000u + static_cast<std::uint64_t>(i)};
+        const auto run = static_cast<std::uint64_t>(i);
+        readings[i] = {50000u + run, i % 7 == 0 ? 0u : 9000u + run, 12000u + 2 * run};
     }
-    readings[RUNS - 1] = {UINT64_MAX, UINT64_MAX};
-    std::string expected = "50000 0\n50001 9001\n50002 9002\n";
+    readings[RUNS - 1] = {UINT64_MAX, UINT64_MAX, UINT64_MAX};
+    std::string expected = "50000 0 12000\n50001 9001 12002\n50002 9002 12004\n";
     for (int i = 3; i < RUNS - 1; ++i) {
-        expected +=
-            std::to_string(50000 + i) + " " + (i % 7 == 0 ? "0" : std::to_string(9000 + i)) + "\n";
+        expected += std::to_string(50000 + i) + " " +
+                    (i % 7 == 0 ? "0" : std::to_string(9000 + i)) + " " +
+                    std::to_string(12000 + 2 * i) + "\n";
     }
-    expected += "18446744073709551615 18446744073709551615\n";
-    EXPECT_EQ(format_readings_line({51234, 9470}), "51234 9470\n");
+    expected += "18446744073709551615 18446744073709551615 18446744073709551615\n";
+    EXPECT_EQ(format_readings_line({51234, 9470, 12830}), "51234 9470 12830\n");
 
     temp_dir dir;
     std::ofstream(dir.path / "17.readings.txt") << std::string(100000, '1');
@@ -219,7 +221,7 @@ TEST(ReadingsFile, HoldsOneLinePerRunInRunOrderAndReplacesAnEarlierFile) {
 TEST(ReadingsFile, AFailureKeepsTheEarlierFileAndNamesTheStepAndTheReason) {
     const std::array<core_clock_readings, RUNS> readings{};
     temp_dir dir;
-    const std::string earlier = "1 2\n";
+    const std::string earlier = "1 2 3\n";
     std::ofstream(dir.path / "5.readings.txt") << earlier;
     planted = {0, false, ENOSPC};
     readings_file_result result{};

@@ -33,7 +33,7 @@ namespace {
 std::uint64_t driver_window_cycles(int parties, int run) { return 1000u * parties + run; }
 // The readings taken before run i of the sweep (0 ... 17999); some without a canary.
 core_clock_readings readings_before(std::size_t sweep_run) {
-    return {50000u + sweep_run, sweep_run % 5 == 0 ? 0u : 9000u + sweep_run};
+    return {50000u + sweep_run, sweep_run % 5 == 0 ? 0u : 9000u + sweep_run, 12000u + sweep_run};
 }
 std::uint64_t stored_window_cycles(int parties, int run) { return 100u * parties + run; }
 std::int64_t cpu_microseconds(int parties) { return parties; }
@@ -150,7 +150,8 @@ std::string expected_readings_file(int parties) {
     for (int run = 0; run < RUNS; ++run) {
         const core_clock_readings r =
             readings_before(static_cast<std::size_t>((parties - 3) * RUNS + run));
-        content += std::to_string(r.chain_ticks) + " " + std::to_string(r.canary_ticks) + "\n";
+        content += std::to_string(r.chain_ticks) + " " + std::to_string(r.canary_ticks) + " " +
+                   std::to_string(r.reference_ticks) + "\n";
     }
     return content;
 }
@@ -462,7 +463,7 @@ TEST(SweepReadings, AReadingsFileThatCannotBeWrittenStopsTheSweepBeforeTheResult
     const std::filesystem::path error_file =
         dir.path.parent_path() / (dir.path.filename().string() + ".err");
     sweep_hooks hooks;
-    hooks.read_core_clock = [] { return core_clock_readings{1, 2}; };
+    hooks.read_core_clock = [] { return core_clock_readings{1, 2, 3}; };
     int status = -1;
     std::string error_output;
     in_directory(dir.path, [&] {

@@ -128,10 +128,11 @@ TEST_F(FullSweep, EveryCountHasAFileOfThousandCommaTerminatedNumbers) {
     EXPECT_FALSE(std::filesystem::exists(dir / "21.txt"));
 }
 
-// One line per run, the chain's and the canary's ticks; the chain's median must give a core clock
-// a real processor can have (this machine has AVX, so the canary was taken for every run).
+// One line per run, the chain's, the canary's and the reference's ticks; the chain's median must
+// give a core clock a real processor can have (this machine has AVX, so the canary was taken for
+// every run), and the reference, one key exchange, must cost what one can in core cycles.
 TEST_F(FullSweep, EveryCountHasAReadingsFileOfThousandLines) {
-    static const std::regex line_pattern("([1-9][0-9]*) ([1-9][0-9]*)\n");
+    static const std::regex line_pattern("([1-9][0-9]*) ([1-9][0-9]*) ([1-9][0-9]*)\n");
     const std::string context = read_file(dir / "context.txt");
     const std::size_t tsc_line = context.find("\ntsc_hz: ");
     ASSERT_NE(tsc_line, std::string::npos) << context;
@@ -139,7 +140,7 @@ TEST_F(FullSweep, EveryCountHasAReadingsFileOfThousandLines) {
     for (int parties = FIRST_COUNT; parties <= LAST_COUNT; ++parties) {
         const auto path = dir / (std::to_string(parties) + ".readings.txt");
         const std::string content = read_file(path);
-        std::vector<double> chain_ticks;
+        std::vector<double> chain_ticks, reference_ticks;
         std::smatch match;
         for (auto position = content.cbegin(); position != content.cend();
              position = match[0].second) {
@@ -147,11 +148,17 @@ TEST_F(FullSweep, EveryCountHasAReadingsFileOfThousandLines) {
                                           std::regex_constants::match_continuous))
                 << path << " at offset " << (position - content.cbegin());
             chain_ticks.push_back(std::stod(match[1]));
+            reference_ticks.push_back(std::stod(match[3]));
         }
         ASSERT_EQ(chain_ticks.size(), 1000u) << path;
         std::nth_element(chain_ticks.begin(), chain_ticks.begin() + 500, chain_ticks.end());
-        const double core_ghz = 65536 * tsc_hz / chain_ticks[500] / 1e9;
+        const double core_ghz = 32768 * tsc_hz / chain_ticks[500] / 1e9;
         EXPECT_TRUE(core_ghz > 0.5 && core_ghz < 8.0) << path << ": " << core_ghz << " GHz";
+        std::nth_element(reference_ticks.begin(), reference_ticks.begin() + 500,
+                         reference_ticks.end());
+        const double reference_cycles = reference_ticks[500] * 32768 / chain_ticks[500];
+        EXPECT_TRUE(reference_cycles > 20'000 && reference_cycles < 5'000'000)
+            << path << ": " << reference_cycles << " core cycles";
     }
 }
 
@@ -182,14 +189,16 @@ TEST_F(FullSweep, ContextFileDescribesTheSweepFromStartToFinish) {
         value[match[1]] = match[2];
     }
     const std::vector<std::string> expected_keys = {
-        "kexbench",      "crypto",     "compiler", "flags",   "cpu",        "cpus",
-        "tsc_invariant", "tsc_hz",     "governor", "kernel",  "take_turns", "clock_chain_adds",
-        "canary",        "canary_ops", "started",  "finished"};
+        "kexbench",   "crypto",           "compiler", "flags",      "cpu",
+        "cpus",       "tsc_invariant",    "tsc_hz",   "governor",   "kernel",
+        "take_turns", "clock_chain_adds", "canary",   "canary_ops", "reference_exchanges",
+        "started",    "finished"};
     ASSERT_EQ(keys, expected_keys) << text;
     EXPECT_EQ(value["take_turns"], "no");
-    EXPECT_EQ(value["clock_chain_adds"], "65536");
+    EXPECT_EQ(value["clock_chain_adds"], "32768");
     EXPECT_EQ(value["canary"], "vpmuludq xmm (AVX) throughput, 12 independent chains");
     EXPECT_EQ(value["canary_ops"], "24576");
+    EXPECT_EQ(value["reference_exchanges"], "1");
 
     // The same facts as the block on standard error.
     const std::string& log = outcome.standard_error;

@@ -27,7 +27,7 @@ const char HELP[] =
     "\n"
     "Times crypto_key_exchange (as kexbench calls it: X25519, then HChaCha20) and\n"
     "crypto_x25519_public_key of the crypto library kexbench is built with. Each of R\n"
-    "repetitions (default 1000) takes kexbench's readings (the core clock: 65536 dependent\n"
+    "repetitions (default 1000) takes kexbench's readings (the core clock: 32768 dependent\n"
     "adds timed with the cycle counter; then the vpmuludq canary), times K calls (default\n"
     "20) of the key exchange, reads the core clock again and times K public keys.\n"
     "As kexbench-report does with a sweep's runs: a block's clock is the fastest chain\n"

@@ -23,9 +23,16 @@ std::string error_of(std::string_view text) {
     return "accepted";
 }
 
-TEST(ReadingsFile, ReadsOneLinePerRunInOrder) {
-    EXPECT_EQ(parse_readings("61178 6942\n18446744073709551615 0\n1 7\n", "f"),
-              (std::vector<RunReading>{{61178, 6942}, {18446744073709551615u, 0}, {1, 7}}));
+// Three columns as kexbench writes them, or the older two (no reference: its ticks read 0).
+TEST(ReadingsFile, ReadsOneLinePerRunInOrderInEitherForm) {
+    EXPECT_EQ(
+        parse_readings("61178 6942 14022\n18446744073709551615 0 1\n1 7 18446744073709551615\n",
+                       "f"),
+        (std::vector<RunReading>{
+            {61178, 6942, 14022}, {18446744073709551615u, 0, 1}, {1, 7, 18446744073709551615u}}));
+    EXPECT_EQ(
+        parse_readings("61178 6942\n18446744073709551615 0\n1 7\n", "f"),
+        (std::vector<RunReading>{{61178, 6942, 0}, {18446744073709551615u, 0, 0}, {1, 7, 0}}));
     EXPECT_EQ(readings_file_name(7), "7.readings.txt");
 }
 
@@ -36,7 +43,18 @@ TEST(ReadingsFile, RefusesAnythingButTheWrittenFormNamingTheLineAndTheFault) {
         {"5 6\n5", "line 2: expected one space after the chain's ticks, found the end of the file"},
         {"5  6\n", "line 1: expected the canary's ticks (a decimal integer), found a space"},
         {"5\t6\n", "line 1: expected one space after the chain's ticks, found a tab"},
-        {"5 6 7\n", "line 1: expected the end of the line, found a space"},
+        {"5 6 7 8\n", "line 1: expected the end of the line, found a space"},
+        {"5 6 7\n5 6 7\n5 6\n",
+         "line 3: expected one space and the reference's ticks, as on line 1, found the end of "
+         "the line"},
+        {"5 6\n5 6 7\n", "line 2: a third column (the reference's ticks), where line 1 has two"},
+        {"5 6 7\n5 6 0\n", "line 2: the reference's ticks are 0"},
+        {"5 6 07\n", "line 1: the reference's ticks has leading zeros"},
+        {"5 6 7 \n", "line 1: expected the end of the line, found a space"},
+        {"5 6 \n",
+         "line 1: expected the reference's ticks (a decimal integer), found the end "
+         "of the line"},
+        {"5 6 7", "line 1: expected the end of the line, found the end of the file"},
         {"5 6\r\n", "line 1: expected the end of the line, found a carriage return"},
         {"5 6\n\n",
          "line 2: expected the chain's ticks (a decimal integer), found the end of the line"},
@@ -90,6 +108,40 @@ TEST(SweepReadings, AFolderWhoseContextTookNoReadingsHasNoneEvenBesideItsFiles) 
         EXPECT_TRUE(readings.missing.empty());
         EXPECT_FALSE(readings.complete());
     }
+}
+
+// The reference's column is there exactly when context.txt says it was read.
+TEST(SweepReadings, AFileWhoseFormDisagreesWithTheContextIsAnError) {
+    const TempDir dir;
+    const Sweep sweep{dir.path(), {{3, {100}}}};
+    const std::string path = (dir.path() / "3.readings.txt").string();
+    const std::string context = (dir.path() / "context.txt").string();
+    const struct {
+        const char* file;
+        std::string context_text, error;
+    } cases[] = {
+        {"500 40\n", std::string(kReadingsContext) + "reference_exchanges: 1\n",
+         path + ": two columns, but " + context +
+             " says the reference was read (reference_exchanges)"},
+        {"500 40 90\n", kReadingsContext,
+         path + ": three columns, but " + context +
+             " has no reference_exchanges (the third column's length)"},
+    };
+    for (const auto& c : cases) {
+        dir.write("3.readings.txt", c.file);
+        try {
+            load_sweep_readings(sweep, parse_run_context(c.context_text, "c"));
+            ADD_FAILURE() << c.file << " accepted";
+        } catch (const InputError& error) {
+            EXPECT_EQ(std::string(error.what()), c.error);
+        }
+    }
+    dir.write("3.readings.txt", "500 40 90\n");
+    EXPECT_EQ(load_sweep_readings(
+                  sweep, parse_run_context(
+                             std::string(kReadingsContext) + "reference_exchanges: 1\n", "c"))
+                  .counts.at(3),
+              (std::vector<RunReading>{{500, 40, 90}}));
 }
 
 TEST(SweepReadings, AReadingsFileWithAnotherRunCountIsAnErrorNamingBothFiles) {

@@ -26,6 +26,7 @@ constexpr const char* kFullContext =
     "clock_chain_adds: 20000\n"
     "canary: 64 independent vpmuludq, 4 chains of 16 (AVX)\n"
     "canary_ops: 4096\n"
+    "reference_exchanges: 1\n"
     "started: 2026-12-20T09:43:28Z\n"
     "a_key_from_a_later_version: anything: at all\n"
     "finished: 2026-12-20T09:45:05Z\n";
@@ -47,6 +48,7 @@ TEST(RunContext, ReadsEveryKnownKeyAndIgnoresOthers) {
     EXPECT_TRUE(context.readings_taken());
     EXPECT_EQ(context.canary, "64 independent vpmuludq, 4 chains of 16 (AVX)");
     EXPECT_EQ(context.canary_ops, 4096u);
+    EXPECT_EQ(context.reference_exchanges, 1u);
     ASSERT_TRUE(context.started && context.finished);
     EXPECT_EQ(*context.finished - *context.started, std::chrono::seconds(97));
     EXPECT_EQ(format_utc_time(*context.started), "2026-12-20T09:43:28Z");
@@ -89,6 +91,8 @@ TEST(RunContext, MalformedLinesNameTheFileAndLine) {
         {"clock_chain_adds: 0\n", "ctx: line 1: clock_chain_adds should be a whole number above 0"},
         {"clock_chain_adds: 2e4\n", "ctx: line 1: clock_chain_adds should be a whole number"},
         {"canary_ops: \n", "ctx: line 1: canary_ops should be a whole number, not ''"},
+        {"reference_exchanges: 0\n",
+         "ctx: line 1: reference_exchanges should be a whole number above 0"},
         {"\nstarted: 2026-12-20 09:43:28\n", "ctx: line 2: started should be a UTC time"},
         {"finished: 2026-02-30T09:43:28Z\n", "ctx: line 1: finished should be a UTC time"},
         {"finished: 2026-12-20T24:00:00Z\n", "ctx: line 1: finished should be a UTC time"},

@@ -41,6 +41,8 @@ struct RunContext {
     std::optional<std::uint64_t> clock_chain_adds;
     std::optional<std::string> canary;        // the contention canary, or "unavailable (why)"
     std::optional<std::uint64_t> canary_ops;  // operations in one canary reading; 0: none
+    // Key exchanges in one reference reading; present when <N>.readings.txt have its third column.
+    std::optional<std::uint64_t> reference_exchanges;
     std::optional<UtcSeconds> started;
     std::optional<UtcSeconds> finished;  // absent when the sweep did not complete
 

@@ -22,6 +22,16 @@ SweepReadings load_sweep_readings(const Sweep& sweep, const std::optional<RunCon
                              (sweep.folder / formats::result_file_name(result.parties)).string() +
                              " has " + std::to_string(result.cycles.size()) +
                              " runs (one line per run, in run order)");
+        // The file's form follows the context: three columns exactly when it names the
+        // reference (parse_readings() keeps each file to one form).
+        const bool reference_column = runs->front().reference_ticks != 0;
+        if (reference_column != context->reference_exchanges.has_value())
+            throw InputError(path.string() + ": " +
+                             (reference_column ? "three columns, but " : "two columns, but ") +
+                             (sweep.folder / kContextFileName).string() +
+                             (reference_column
+                                  ? " has no reference_exchanges (the third column's length)"
+                                  : " says the reference was read (reference_exchanges)"));
         readings.counts.emplace(result.parties, std::move(*runs));
     }
     return readings;
