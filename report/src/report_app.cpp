@@ -118,7 +118,7 @@ ReviewedSide review(const SweepSet& set) {
 // A side's sweeps as they are named in headers and the JSON context.
 SideContext side_context(const ReviewedSide& side) {
     const std::span<const Sweep> sweeps(side.set->sweeps);
-    SideContext context{{}, side.review.counter_hz, side.readings.complete, {}, false};
+    SideContext context{{}, side.review.counter_hz, side.readings.complete, {}, false, {}};
     for (std::size_t i = 0; i < sweeps.size(); ++i)
         context.sweeps.push_back({sweeps[i].folder.string(), side.review.contexts[i]});
     return context;
@@ -166,13 +166,28 @@ std::optional<double> chart_hz(Unit unit, const SideContext& side) {
     return unit == Unit::time ? side.counter_hz : std::nullopt;
 }
 
+// Core cycles through the reference only when every side has it, so that two sides' estimates
+// are the same statistic.
+bool every_side_has_reference(std::span<const ReviewedSide> sides) {
+    for (const ReviewedSide& side : sides)
+        if (!side.core || !side.core->by_reference) return false;
+    return !sides.empty();
+}
+
 // The side's summary in the report's unit; with core cycles, the context learns what was kept.
-SweepReport summarise_in_unit(const ReviewedSide& side, Unit unit, SideContext& context) {
+SweepReport summarise_in_unit(const ReviewedSide& side, Unit unit, SideContext& context,
+                              bool by_reference) {
     if (unit != Unit::core_cycles) return summarize_side(*side.set);
     context.core_counts = side.core->counts;
     context.canary = side.core->canary;
-    SweepReport report = summarize_side(side.core->estimated);
-    return report;
+    if (!by_reference) return summarize_side(side.core->estimated);
+    // Every run is kept: the reference, not the canary, takes the host's state out.
+    for (CoreCount& count : context.core_counts) {
+        count.kept_runs = count.runs;
+        count.few_quiet_runs = false;
+    }
+    context.reference_levels = side.core->reference_levels;
+    return summarize_side(*side.core->by_reference, kReferenceMedian);
 }
 
 ChartSide chart_of(const ReviewedSide& side, const SweepReport& report, std::string label,
@@ -192,7 +207,8 @@ Prepared summarise(const Options& options, const SweepSet& set) {
     prepared.context.unit = choose_unit(options, prepared.context, sides, options.folders);
 
     const SweepReport report =
-        summarise_in_unit(side, prepared.context.unit, prepared.context.sides.front());
+        summarise_in_unit(side, prepared.context.unit, prepared.context.sides.front(),
+                          every_side_has_reference(sides));
     if (options.svg_path) {
         ChartData chart;
         chart.title = "kexbench: " + report.folder;
@@ -245,8 +261,11 @@ Prepared compare(const Options& options, const SweepSet& a, const SweepSet& b) {
     prepared.context.unit = choose_unit(options, prepared.context, sides, options.folders);
 
     const Unit unit = prepared.context.unit;
-    const SweepReport report_a = summarise_in_unit(side_a, unit, prepared.context.sides[0]);
-    const SweepReport report_b = summarise_in_unit(side_b, unit, prepared.context.sides[1]);
+    const bool by_reference = every_side_has_reference(sides);
+    const SweepReport report_a =
+        summarise_in_unit(side_a, unit, prepared.context.sides[0], by_reference);
+    const SweepReport report_b =
+        summarise_in_unit(side_b, unit, prepared.context.sides[1], by_reference);
     // Pairs are judged on the counter's cycles as loaded: a ratio of two runs microseconds apart
     // does not depend on the unit, and the model ratios build on A's estimates in the unit.
     const SweepComparison comparison =

@@ -25,10 +25,13 @@ constexpr const char* kContextStart =
 // A sweep as kexbench writes it, readings included unless `readings` is false; its clock
 // `core_hz`. Returns the folder.
 std::filesystem::path write_sweep(const TempDir& dir, const std::string& name, double core_hz,
-                                  bool readings = true, std::uint64_t seed = 1) {
+                                  bool readings = true, std::uint64_t seed = 1,
+                                  bool reference = false) {
     testing::ReadingsNoise noise;
     noise.core_hz = core_hz;
     noise.contended_share = 0.3;
+    noise.reference = reference;
+    if (reference) noise.hidden_counts = {7, 8, 9};
     std::vector<unsigned> counts;
     for (unsigned n = 3; n <= 20; ++n) counts.push_back(n);
     const auto sweep = testing::readings_sweep(seed, noise, counts, 500);
@@ -37,14 +40,16 @@ std::filesystem::path write_sweep(const TempDir& dir, const std::string& name, d
         for (const std::uint64_t value : result.cycles) values += std::to_string(value) + ',';
         dir.write(name + "/" + std::to_string(result.parties) + ".txt", values);
         for (const RunReading& r : sweep.readings.counts.at(result.parties))
-            lines += std::to_string(r.chain_ticks) + ' ' + std::to_string(r.canary_ticks) + '\n';
+            lines += std::to_string(r.chain_ticks) + ' ' + std::to_string(r.canary_ticks) +
+                     (reference ? ' ' + std::to_string(r.reference_ticks) : "") + '\n';
         if (readings)
             dir.write(name + "/" + std::to_string(result.parties) + ".readings.txt", lines);
     }
     std::string context = kContextStart;
     if (readings)
         context += "clock_chain_adds: " + std::to_string(testing::kChainAdds) +
-                   "\ncanary: test canary\ncanary_ops: 64\n";
+                   "\ncanary: test canary\ncanary_ops: 64\n" +
+                   (reference ? "reference_exchanges: 1\n" : "");
     // Times that hold the result files' own: they were written just now.
     const auto now = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
     dir.write(name + "/context.txt",
@@ -86,6 +91,40 @@ TEST(CoreCyclesCli, ReadingsMakeCoreCyclesTheDefaultAndTicksStayAvailable) {
     EXPECT_NE(text.out.find("core GHz"), std::string::npos);
     EXPECT_NE(text.out.find("one derivation (b):           80.0"), std::string::npos) << text.out;
     EXPECT_EQ(text.err, "");
+}
+
+// With the reference column, each run counts through the reference read before it: counts the
+// canary cannot explain (here 7 to 9, 30 % slow throughout) keep their cost, and the JSON says
+// which statistic the estimates are and each sweep's level.
+TEST(CoreCyclesCli, WithTheReferenceEstimatesAreMediansThroughItAndSayTheLevel) {
+    const TempDir dir;
+    const auto folder = write_sweep(dir, "r", 3.0e9, true, 3, true).string();
+    const auto json = json_of({folder});
+    EXPECT_EQ(json["unit"], "core_cycles");
+    EXPECT_EQ(json["model"]["statistic"], "ref_median");
+    EXPECT_NEAR(json["context"][0]["reference_cycles"].get<double>() / testing::kReferenceCycles, 1,
+                0.002);
+    EXPECT_EQ(json["context"][0]["context"]["reference_exchanges"], 1);
+    for (const auto& count : json["counts"]) {
+        EXPECT_EQ(count["kept_runs"], 500);
+        EXPECT_NEAR(
+            count["estimate"].get<double>() / testing::model_cost(count["parties"].get<unsigned>()),
+            1, 0.01)
+            << count["parties"];
+    }
+    EXPECT_NEAR(json["model"]["derivation"].get<double>() / 80'000, 1, 0.01);
+    const auto text = run_program({KEXBENCH_REPORT_BINARY, folder});
+    EXPECT_NE(text.out.find("ref_median"), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("110.0k core cycles; every run is kept"), std::string::npos)
+        << text.out;
+
+    // Against a side without the reference both sides fall back to their quiet runs' p1, so that
+    // the two estimates are the same statistic.
+    const auto plain = write_sweep(dir, "plain", 3.0e9, true, 4).string();
+    const auto mixed = json_of({folder, plain});
+    EXPECT_EQ(mixed["statistic"], "p1");
+    EXPECT_TRUE(mixed["context"]["a"][0]["reference_cycles"].is_null());
+    EXPECT_EQ(json_of({plain})["model"]["statistic"], "p1");
 }
 
 TEST(CoreCyclesCli, WithoutReadingsTheReportIsAsBeforeAndSaysWhyCoreCyclesAreNotAvailable) {

@@ -10,6 +10,7 @@
 #include "core_readings.hpp"
 #include "estimator.hpp"
 #include "quiet_repetitions.hpp"
+#include "reference_level.hpp"
 
 // kexbench-x25519-clock keeps its own copy of these rules (the report is an optional part of the
 // build); its figure is comparable with the report's only while they agree.
@@ -151,6 +152,63 @@ TEST(CoreCycleSide, WithoutACanaryEveryRunIsQuiet) {
     const CoreSide side = core_cycle_side(set, readings, contexts);
     EXPECT_FALSE(side.canary);
     for (const CoreCount& count : side.counts) EXPECT_EQ(count.quiet_runs, 1000u);
+}
+
+TEST(ReferenceLevel, IsTheCheapestReferenceAndEachRunCountsAsItsTicksOverItsReferences) {
+    const std::vector<double> three{120'000, 111'000, 140'000}, four{115'000, 110'500};
+    const std::vector<std::span<const double>> counts{three, four};
+    EXPECT_EQ(reference_level(counts), 110'500);
+    EXPECT_FALSE(reference_level({}));
+    // A run twice its reference's cost is twice the level, whatever the clock made of either.
+    EXPECT_EQ(runs_at_reference_level(std::vector<std::uint64_t>{240'000, 333'000, 280'000}, three,
+                                      110'500),
+              (std::vector<std::uint64_t>{221'000, 331'500, 221'000}));
+}
+
+// What the reference is for: whole counts slowed by 30 % by something the canary does not see,
+// on a clock that drifts. Through the reference every count keeps its cost; the quiet runs'
+// p1 cannot, since none of those counts' runs ran quiet.
+TEST(CoreCycleSide, ThroughTheReferenceWholeCountsSlowedUnseenByTheCanaryKeepTheirCost) {
+    for (const std::uint64_t seed : {21u, 22u, 23u}) {
+        ReadingsNoise noise;
+        noise.reference = true;
+        noise.contended_share = 0.3;
+        noise.drift = 0.1;
+        noise.hidden_counts = {5, 6, 12, 20};
+        const auto sweep = readings_sweep(seed, noise);
+        const SweepSet set{"s", {sweep.sweep}};
+        const std::vector<SweepReadings> readings{sweep.readings};
+        const std::vector<std::optional<RunContext>> contexts{sweep.context};
+        const CoreSide side = core_cycle_side(set, readings, contexts);
+        ASSERT_TRUE(side.by_reference);
+        ASSERT_EQ(side.reference_levels.size(), 1u);
+        EXPECT_NEAR(side.reference_levels[0] / testing::kReferenceCycles, 1, 0.002) << seed;
+        const auto& scaled = side.by_reference->sweeps.at(0).results;
+        ASSERT_EQ(scaled.size(), 9u);
+        for (std::size_t c = 0; c < scaled.size(); ++c) {
+            const unsigned n = scaled[c].parties;
+            EXPECT_EQ(scaled[c].cycles.size(), 1000u);
+            EXPECT_NEAR(count_estimate(scaled[c].cycles, kReferenceMedian) / model_cost(n), 1, 0.01)
+                << "seed " << seed << ", N = " << n;
+            const double quiet_p1 = count_estimate(side.estimated.sweeps[0].results[c].cycles);
+            const bool hidden = n == 5 || n == 6 || n == 12 || n == 20;
+            EXPECT_EQ(quiet_p1 / model_cost(n) > 1.2, hidden) << "seed " << seed << ", N = " << n;
+        }
+    }
+}
+
+TEST(CoreCycleSide, ASweepWithoutTheReferenceLeavesTheSideToItsQuietRuns) {
+    ReadingsNoise with;
+    with.reference = true;
+    const auto a = readings_sweep(31, with, {3, 4}), b = readings_sweep(32, {}, {3, 4});
+    const std::vector<SweepReadings> one{a.readings}, both{a.readings, b.readings};
+    const std::vector<std::optional<RunContext>> one_context{a.context},
+        contexts{a.context, b.context};
+    EXPECT_TRUE(core_cycle_side({"s", {a.sweep}}, one, one_context).by_reference);
+    const CoreSide mixed = core_cycle_side({"s", {a.sweep, b.sweep}}, both, contexts);
+    EXPECT_FALSE(mixed.by_reference);
+    EXPECT_TRUE(mixed.reference_levels.empty());
+    EXPECT_EQ(mixed.estimated.sweeps.size(), 2u);
 }
 
 TEST(CoreCycleSide, SaysWhyASideCannotBeGivenInCoreCycles) {

@@ -1,9 +1,12 @@
 // Deterministic synthetic sweeps with core-clock and canary readings, as noisy as real ones: a
 // fixed cost per count in core cycles, a core clock that drifts, chain readings that some
-// interruptions slow, and contended stretches that slow both the runs and the canary.
+// interruptions slow, contended stretches that slow both the runs and the canary, and, with the
+// reference exchange, whole counts slowed by contention the canary does not see (a sibling
+// thread's integer work), which slows the runs and the reference alike.
 // Offers ReadingsSweep and readings_sweep().
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <random>
@@ -18,7 +21,8 @@ namespace kexbench::report::testing {
 
 inline constexpr std::uint64_t kChainAdds = 50'000;
 inline constexpr double kCounterHz = 2'600'000'000;
-inline constexpr double kCanaryCycles = 6'000;  // one quiet canary reading, in core cycles
+inline constexpr double kCanaryCycles = 6'000;       // one quiet canary reading, in core cycles
+inline constexpr double kReferenceCycles = 110'000;  // one quiet reference exchange
 
 struct ReadingsSweep {
     Sweep sweep;
@@ -33,6 +37,9 @@ struct ReadingsNoise {
     double contended_slowdown = 0.4;  // of runs and canary in such a stretch
     double slowed_chains = 0.05;      // share of chain readings slowed by an interruption
     bool canary = true;
+    bool reference = false;               // the readings have the reference's column
+    std::vector<unsigned> hidden_counts;  // counts run wholly under contention the canary misses
+    double hidden_slowdown = 0.3;         // of runs and reference in those counts
 };
 
 // Runs cost model_cost(N) core cycles, plus 0.3 % jitter and a heavy tail on 10 % of runs.
@@ -47,19 +54,23 @@ inline ReadingsSweep readings_sweep(std::uint64_t seed, const ReadingsNoise& noi
     out.readings.chain_adds = kChainAdds;
     out.context.tsc_hz = static_cast<std::uint64_t>(kCounterHz);
     out.context.clock_chain_adds = kChainAdds;
+    if (noise.reference) out.context.reference_exchanges = 1;
     const std::size_t total = counts.size() * runs;
     std::size_t run = 0;
     for (const unsigned n : counts) {
         PartyResult result{n, {}};
         std::vector<RunReading>& readings = out.readings.counts[n];
         bool contended = false;
+        const bool hidden = std::find(noise.hidden_counts.begin(), noise.hidden_counts.end(), n) !=
+                            noise.hidden_counts.end();
+        const double hidden_slowdown = hidden ? noise.hidden_slowdown : 0;
         for (std::size_t i = 0; i < runs; ++i, ++run) {
             if (i % 100 == 0) contended = unit(random) < noise.contended_share;
             const double hz = noise.core_hz * (1 + noise.drift * static_cast<double>(run) /
                                                        static_cast<double>(total));
             const double ticks_per_cycle = kCounterHz / hz;
-            double slowdown =
-                std::fabs(jitter(random)) + (contended ? noise.contended_slowdown : 0);
+            double slowdown = std::fabs(jitter(random)) +
+                              (contended ? noise.contended_slowdown : 0) + hidden_slowdown;
             if (unit(random) < 0.1) slowdown += 0.1 * tail(random);
             result.cycles.push_back(static_cast<std::uint64_t>(
                 std::llround(model_cost(n) * (1 + slowdown) * ticks_per_cycle)));
@@ -69,9 +80,19 @@ inline ReadingsSweep readings_sweep(std::uint64_t seed, const ReadingsNoise& noi
                 kCanaryCycles *
                 (1 + std::fabs(jitter(random)) * 3 + (contended ? noise.contended_slowdown : 0)) *
                 ticks_per_cycle;
-            readings.push_back(
-                {static_cast<std::uint64_t>(std::llround(chain)),
-                 noise.canary ? static_cast<std::uint64_t>(std::llround(canary)) : 0});
+            // Drawn only with the reference, so that the other fixtures stay as they were: its
+            // own jitter and tail, and the state it shares with the run after it.
+            double reference = 0;
+            if (noise.reference) {
+                double reference_slowdown = std::fabs(jitter(random)) +
+                                            (contended ? noise.contended_slowdown : 0) +
+                                            hidden_slowdown;
+                if (unit(random) < 0.1) reference_slowdown += 0.1 * tail(random);
+                reference = kReferenceCycles * (1 + reference_slowdown) * ticks_per_cycle;
+            }
+            readings.push_back({static_cast<std::uint64_t>(std::llround(chain)),
+                                noise.canary ? static_cast<std::uint64_t>(std::llround(canary)) : 0,
+                                static_cast<std::uint64_t>(std::llround(reference))});
         }
         out.sweep.results.push_back(std::move(result));
     }

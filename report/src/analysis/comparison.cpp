@@ -123,6 +123,7 @@ void add_geomean(SweepComparison& comparison, const SideView& a, const SideView&
 SweepComparison compare_summaries(const SweepReport& a, const SweepReport& b) {
     const SideView view_a = view_of(a), view_b = view_of(b);
     SweepComparison comparison;
+    comparison.statistic = a.statistic;
     comparison.sweeps_a = a.sweeps;
     comparison.sweeps_b = b.sweeps;
     std::set<unsigned> all;

@@ -37,6 +37,7 @@ struct OneSidedCount {
 };
 
 struct SweepComparison {
+    CountStatistic statistic;  // the sides' count estimates (the same on both)
     std::size_t sweeps_a = 0;
     std::size_t sweeps_b = 0;
     std::vector<CountComparison> counts;  // party counts in both sides, ascending

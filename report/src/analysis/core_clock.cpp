@@ -33,13 +33,14 @@ std::vector<std::uint64_t> clock_chain_ticks(std::span<const std::uint64_t> run_
 std::map<unsigned, CountClock> sweep_clock(const Sweep& sweep, const SweepReadings& readings,
                                            double tsc_hz, double window_seconds) {
     std::vector<std::uint64_t> run_ticks, chain_ticks;
-    bool canary = false;
+    bool canary = false, reference = false;
     for (const PartyResult& result : sweep.results) {
         const std::vector<RunReading>& count = readings.counts.at(result.parties);
         run_ticks.insert(run_ticks.end(), result.cycles.begin(), result.cycles.end());
         for (const RunReading& reading : count) {
             chain_ticks.push_back(reading.chain_ticks);
             canary = canary || reading.canary_ticks != 0;
+            reference = reference || reading.reference_ticks != 0;
         }
     }
     const std::vector<std::uint64_t> clock =
@@ -59,6 +60,9 @@ std::map<unsigned, CountClock> sweep_clock(const Sweep& sweep, const SweepReadin
             if (canary)
                 out.canary_cycles.push_back(static_cast<double>(
                     static_cast<long double>(count[i].canary_ticks) * cycles_per_tick));
+            if (reference)
+                out.reference_cycles.push_back(static_cast<double>(
+                    static_cast<long double>(count[i].reference_ticks) * cycles_per_tick));
         }
     }
     return counts;

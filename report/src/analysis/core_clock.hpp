@@ -35,6 +35,9 @@ struct CountClock {
     // The canary in core cycles, so that a clock change does not pass for contention; empty
     // when the sweep has no canary (every canary reading 0).
     std::vector<double> canary_cycles;
+    // The reference exchange read before each run, in core cycles; empty when the sweep's
+    // readings have no reference (files of the older two-column form).
+    std::vector<double> reference_cycles;
 };
 
 // Every count of a sweep whose readings are complete, in core cycles; `tsc_hz` > 0. The sweep's

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 
+#include "reference_level.hpp"
 #include "statistics.hpp"
 
 namespace kexbench::report {
@@ -38,6 +39,8 @@ CoreSide core_cycle_side(const SweepSet& set, std::span<const SweepReadings> rea
         std::vector<double> hz;
     };
     std::map<unsigned, Gathered> gathered;
+    SweepSet by_reference{set.folder, {}};
+    bool every_sweep_has_reference = !set.sweeps.empty();
     for (std::size_t s = 0; s < set.sweeps.size(); ++s) {
         const Sweep& sweep = set.sweeps[s];
         std::map<unsigned, CountClock> clocks =
@@ -47,6 +50,20 @@ CoreSide core_cycle_side(const SweepSet& set, std::span<const SweepReadings> rea
             if (!clock.canary_cycles.empty()) canaries.push_back(clock.canary_cycles);
         const std::optional<double> level = quiet_canary_level(canaries);
         side.canary = side.canary && level.has_value();
+        std::vector<std::span<const double>> references;
+        for (const auto& [parties, clock] : clocks)
+            if (!clock.reference_cycles.empty()) references.push_back(clock.reference_cycles);
+        const std::optional<double> reference =
+            references.size() == clocks.size() ? reference_level(references) : std::nullopt;
+        every_sweep_has_reference = every_sweep_has_reference && reference.has_value();
+        if (every_sweep_has_reference) {
+            side.reference_levels.push_back(*reference);
+            Sweep& scaled = by_reference.sweeps.emplace_back(Sweep{sweep.folder, {}});
+            for (const auto& [parties, clock] : clocks)
+                scaled.results.push_back(
+                    {parties, runs_at_reference_level(clock.core_cycles, clock.reference_cycles,
+                                                      *reference)});
+        }
 
         Sweep& estimated = side.estimated.sweeps.emplace_back(Sweep{sweep.folder, {}});
         std::vector<CoreSweepCount>& converted = side.sweeps.emplace_back();
@@ -75,6 +92,10 @@ CoreSide core_cycle_side(const SweepSet& set, std::span<const SweepReadings> rea
         g.count.core_hz = median(std::move(g.hz));
         side.counts.push_back(g.count);
     }
+    if (every_sweep_has_reference)
+        side.by_reference = std::move(by_reference);
+    else
+        side.reference_levels.clear();
     return side;
 }
 

@@ -1,5 +1,6 @@
 // One side in core cycles: every sweep converted run by run, its contended runs marked, the runs
-// the estimates use, and per count how many runs were kept and at what clock. Offers
+// the estimates use (set against the reference exchange when every sweep read one), and per
+// count how many runs were kept and at what clock. Offers
 // kEstimateFromQuietRuns, CoreCount, CoreSweepCount, CoreSide, core_cycles_unavailable() and
 // core_cycle_side().
 #pragma once
@@ -12,6 +13,7 @@
 
 #include "contention.hpp"
 #include "core_clock.hpp"
+#include "estimator.hpp"
 #include "run_context.hpp"
 #include "sweep_readings.hpp"
 #include "sweep_set.hpp"
@@ -41,7 +43,7 @@ struct CoreCount {
     unsigned parties = 0;
     std::size_t runs = 0;        // over the side's sweeps
     std::size_t quiet_runs = 0;  // the runs whose canary was quiet
-    std::size_t kept_runs = 0;   // the runs the estimate uses
+    std::size_t kept_runs = 0;   // the runs the estimate uses (all of them by the reference)
     double core_hz = 0;          // the median core clock of the count's runs
     // A sweep had fewer than kMinQuietRuns quiet runs at this count: its estimate uses every
     // run, contended ones included.
@@ -49,7 +51,12 @@ struct CoreCount {
 };
 
 struct CoreSide {
-    SweepSet estimated;                               // the runs the estimates use, in core cycles
+    // Without a reference: the runs the estimates use, in core cycles (their p1).
+    SweepSet estimated;
+    // When every sweep read the reference: each run at its sweep's reference level
+    // (reference_level.hpp), every run kept, estimated by kReferenceMedian.
+    std::optional<SweepSet> by_reference;
+    std::vector<double> reference_levels;             // per sweep with by_reference, in core cycles
     std::vector<std::vector<CoreSweepCount>> sweeps;  // every run, per sweep and count
     std::vector<CoreCount> counts;                    // ascending party count
     bool canary = false;                              // every sweep had one
@@ -67,7 +74,8 @@ std::optional<CoreCyclesUnavailable> core_cycles_unavailable(
     const SweepSet& set, std::span<const SweepReadings> readings,
     std::span<const std::optional<RunContext>> contexts);
 
-// The side in core cycles; core_cycles_unavailable() must have said nothing.
+// The side in core cycles; core_cycles_unavailable() must have said nothing. Every sweep with
+// the reference gives by_reference; without it, the estimates keep the quiet runs.
 CoreSide core_cycle_side(const SweepSet& set, std::span<const SweepReadings> readings,
                          std::span<const std::optional<RunContext>> contexts,
                          const CoreRule& rule = {});

@@ -7,10 +7,10 @@
 
 namespace kexbench::report {
 
-double count_estimate(std::span<const std::uint64_t> runs) {
+double count_estimate(std::span<const std::uint64_t> runs, const CountStatistic& statistic) {
     std::vector<std::uint64_t> sorted(runs.begin(), runs.end());
     std::sort(sorted.begin(), sorted.end());
-    return percentile_of_sorted(sorted, kEstimatorPercent);
+    return percentile_of_sorted(sorted, statistic.percent);
 }
 
 }  // namespace kexbench::report

@@ -54,8 +54,9 @@ ModelSummary summarize_model(const CostModel& fit, const std::vector<CostModel>&
 
 }  // namespace
 
-SweepReport summarize_side(const SweepSet& set) {
+SweepReport summarize_side(const SweepSet& set, const CountStatistic& statistic) {
     SweepReport report;
+    report.statistic = statistic;
     report.folder = set.folder.string();
     report.sweeps = set.sweeps.size();
 
@@ -74,7 +75,7 @@ SweepReport summarize_side(const SweepSet& set) {
         std::map<unsigned, double>& sweep_estimates = report.estimates_by_sweep.emplace_back();
         for (const PartyResult& result : sweep.results) {
             Gathered& g = gathered[result.parties];
-            const double estimate = count_estimate(result.cycles);
+            const double estimate = count_estimate(result.cycles, statistic);
             sweep_estimates[result.parties] = estimate;
             g.runs.insert(g.runs.end(), result.cycles.begin(), result.cycles.end());
             g.estimates.push_back(estimate);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cost_model.hpp"
+#include "estimator.hpp"
 #include "log_interval.hpp"
 #include "statistics.hpp"
 #include "sweep_set.hpp"
@@ -50,6 +51,7 @@ struct ModelSummary {
 
 struct SweepReport {
     std::string folder;
+    CountStatistic statistic;  // what each sweep's count estimate is
     std::size_t sweeps = 0;
     std::vector<CountSummary> counts;   // ascending party count
     std::optional<ModelSummary> model;  // nothing when too few counts to fit
@@ -58,7 +60,7 @@ struct SweepReport {
     std::vector<std::map<unsigned, double>> estimates_by_sweep;
 };
 
-SweepReport summarize_side(const SweepSet& set);
+SweepReport summarize_side(const SweepSet& set, const CountStatistic& statistic = kLowPercentile);
 SweepReport summarize_sweep(const Sweep& sweep);  // a set of one
 
 }  // namespace kexbench::report

@@ -46,6 +46,7 @@ void mark_few(Table& table, std::size_t row) {
 
 void add_count_keys(Json& object, const CoreCount* count, const std::string& suffix) {
     object["quiet_runs" + suffix] = count ? Json(count->quiet_runs) : Json(nullptr);
+    object["kept_runs" + suffix] = count ? Json(count->kept_runs) : Json(nullptr);
     object["core_hz" + suffix] = count ? Json(count->core_hz) : Json(nullptr);
     object["few_quiet_runs" + suffix] = count ? Json(count->few_quiet_runs) : Json(nullptr);
 }

@@ -27,7 +27,8 @@ void add_core_columns(Table& table, const std::vector<CoreCount>& counts, CellSt
 void add_core_comparison_columns(Table& table, const std::vector<CoreCount>& a,
                                  const std::vector<CoreCount>& b, CellStyle style);
 
-// Per count of "counts": "quiet_runs", "core_hz", "few_quiet_runs"; "runs" counts every run.
+// Per count of "counts": "quiet_runs", "kept_runs", "core_hz", "few_quiet_runs"; "runs" counts
+// every run.
 void add_core_json(nlohmann::ordered_json& json, const std::vector<CoreCount>& counts);
 // Per row of "comparison": the same keys per side, "_a" and "_b".
 void add_core_comparison_json(nlohmann::ordered_json& json, const std::vector<CoreCount>& a,

@@ -45,7 +45,7 @@ Json sweep_json(const SweepReport& report) {
     if (report.model) {
         const CostModel& fit = report.model->fit;
         model = {
-            {"statistic", kEstimatorName},
+            {"statistic", report.statistic.name},
             {"key_generation_per_party", fit.key_generation_per_party},
             {"key_generation_per_party_ci", interval_or_null(report.model->key_generation_ci)},
             {"derivation", fit.derivation},
@@ -82,7 +82,7 @@ Json comparison_json(const SweepComparison& comparison) {
     return {{"schema", kSchema},
             {"sweeps_a", comparison.sweeps_a},
             {"sweeps_b", comparison.sweeps_b},
-            {"statistic", kEstimatorName},
+            {"statistic", comparison.statistic.name},
             {"comparison", std::move(rows)},
             {"only_in_a", std::move(only_in_a)},
             {"only_in_b", std::move(only_in_b)},

@@ -12,9 +12,16 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 std::string unit_line(const ReportContext& context) {
-    if (context.unit == Unit::core_cycles)
-        return "unit: core cycles (per run: its counter ticks x the core clock read just before "
-               "it / tsc_hz); counter ticks with --unit cycles";
+    if (context.unit == Unit::core_cycles) {
+        bool reference = !context.sides.empty();
+        for (const SideContext& side : context.sides)
+            reference = reference && !side.reference_levels.empty();
+        return reference ? "unit: core cycles (per run: its counter ticks / the ticks of the "
+                           "reference exchange read just before it x the sweep's reference "
+                           "level in core cycles); counter ticks with --unit cycles"
+                         : "unit: core cycles (per run: its counter ticks x the core clock read "
+                           "just before it / tsc_hz); counter ticks with --unit cycles";
+    }
     if (!shows_time(context.unit)) {
         bool known = !context.sides.empty();
         for (const SideContext& side : context.sides) known = known && side.counter_hz;
@@ -56,6 +63,8 @@ Json context_json(const std::optional<RunContext>& context) {
             values[key] = *context->clock_chain_adds;
         else if (key == "canary_ops")
             values[key] = *context->canary_ops;
+        else if (key == "reference_exchanges")
+            values[key] = *context->reference_exchanges;
         else
             values[key] = value;
     }
@@ -66,9 +75,12 @@ Json side_json(const SideContext& side) {
     Json sweeps = Json::array();
     for (std::size_t i = 0; i < side.sweeps.size(); ++i) {
         const LabelledContext& sweep = side.sweeps[i];
-        sweeps.push_back({{"folder", sweep.label},
-                          {"context", context_json(sweep.context)},
-                          {"readings", i < side.readings.size() && side.readings[i]}});
+        sweeps.push_back(
+            {{"folder", sweep.label},
+             {"context", context_json(sweep.context)},
+             {"readings", i < side.readings.size() && side.readings[i]},
+             {"reference_cycles",
+              i < side.reference_levels.size() ? Json(side.reference_levels[i]) : Json(nullptr)}});
     }
     return sweeps;
 }

@@ -21,6 +21,8 @@ struct SideContext {
     // With the unit core cycles: per count, the runs kept and the core clock.
     std::vector<CoreCount> core_counts;
     bool canary = false;  // with core cycles: every sweep had a canary, so runs were selected
+    // With core cycles through the reference: per sweep, its reference level in core cycles.
+    std::vector<double> reference_levels;
 };
 
 struct ReportContext {

@@ -143,7 +143,8 @@ Table sweep_table_in_unit(const SweepReport& report, CellStyle style,
         columns.push_back(std::move(column));
     };
     if (style == CellStyle::readable) {
-        add(kEstimatorName, true, [](const CountSummary& c) -> Figure { return c.estimate; });
+        add(report.statistic.name, true,
+            [](const CountSummary& c) -> Figure { return c.estimate; });
         CycleColumn interval{confidence_label() + " interval", {}, hz, true, {}};
         for (const CountSummary& count : report.counts)
             interval.intervals.push_back(count.estimate_ci);
@@ -204,7 +205,7 @@ Table comparison_table_in_unit(const SweepComparison& comparison, CellStyle styl
     if (!shows_time(context.unit)) return table;
     const bool exact = style == CellStyle::exact;
     const double hz_a = side_hz(context, 0), hz_b = side_hz(context, 1);
-    const std::string estimate = kEstimatorName;
+    const std::string estimate = comparison.statistic.name;
     CycleColumn estimate_a{exact ? "estimate_a" : estimate + " A", {}, hz_a, true, {}};
     CycleColumn estimate_b{exact ? "estimate_b" : estimate + " B", {}, hz_b, true, {}};
     CycleColumn median_a{"median_a", {}, hz_a, false, {}};
@@ -284,14 +285,55 @@ std::string steadiness_verdict(const std::vector<unsigned>& unsteady, std::size_
            '\n';
 }
 
+// "level 110.2k core cycles" of a side, or its sweeps' range.
+std::string reference_levels_text(const std::vector<double>& levels) {
+    const auto [low, high] = std::minmax_element(levels.begin(), levels.end());
+    if (levels.size() == 1) return format_cycles(*low) + " core cycles";
+    return format_cycles(*low) + " .. " + format_cycles(*high) + " core cycles over " +
+           std::to_string(levels.size()) + " sweeps";
+}
+
+// With core cycles through the reference: what the figures are and each side's level.
+std::string reference_notes(const ReportContext& context, const Style& style) {
+    std::string levels;
+    const char* names[] = {"A ", "B "};
+    for (std::size_t i = 0; i < context.sides.size(); ++i) {
+        if (i > 0) levels += ", ";
+        if (context.sides.size() > 1) levels += names[i % 2];
+        levels += reference_levels_text(context.sides[i].reference_levels);
+    }
+    return style.bullet() +
+           style.text(
+               "core cycles through the reference: before every run kexbench times one key "
+               "exchange on fixed inputs; a run and its reference share the core's state of the "
+               "moment (a busy sibling thread, the clock), so each run counts as its ticks over "
+               "its reference's, times the sweep's reference level, the cheapest reference of "
+               "the sweep in core cycles (the core clock read before it, the fastest within 1 "
+               "s): " +
+               levels + "; every run is kept") +
+           '\n';
+}
+
 // With core cycles: what they are, which runs were kept, and what to do about counts with too
 // few quiet runs.
 std::string core_notes(const ReportContext& context, const Style& style) {
     if (context.unit != Unit::core_cycles) return "";
-    bool canary = !context.sides.empty();
-    for (const SideContext& side : context.sides) canary = canary && side.canary;
+    bool canary = !context.sides.empty(), reference = !context.sides.empty();
+    for (const SideContext& side : context.sides) {
+        canary = canary && side.canary;
+        reference = reference && !side.reference_levels.empty();
+    }
     char excess[16];
     std::snprintf(excess, sizeof excess, "%.0f%%", kContendedExcess * 100);
+    if (reference)
+        return style.bullet() +
+               style.text(
+                   "core GHz: the count's median core clock; quiet: the runs whose "
+                   "vector canary ran within " +
+                   std::string(excess) +
+                   " of its sweep's quiet level (shown, not used: the reference already "
+                   "takes contention out)") +
+               '\n' + reference_notes(context, style);
     std::string out =
         style.bullet() +
         style.text(
@@ -330,11 +372,17 @@ std::string core_notes(const ReportContext& context, const Style& style) {
     return out;
 }
 
-std::string estimate_note(std::size_t sweeps, const Style& style, bool core = false) {
-    std::string note = std::string(kEstimatorName) +
-                       (core ? ": the 1st percentile of a sweep's quiet runs in core cycles"
-                             : ": the 1st percentile of a sweep's runs") +
-                       ", an estimate of the undisturbed cost (the host only ever adds to it)";
+std::string estimate_note(std::size_t sweeps, const Style& style, const CountStatistic& statistic,
+                          bool core = false) {
+    std::string note =
+        statistic.percent == kReferenceMedian.percent
+            ? std::string(statistic.name) +
+                  ": the median of a sweep's runs through the reference (below), an estimate of "
+                  "the cost at the sweep's quietest"
+            : std::string(statistic.name) +
+                  (core ? ": the 1st percentile of a sweep's quiet runs in core cycles"
+                        : ": the 1st percentile of a sweep's runs") +
+                  ", an estimate of the undisturbed cost (the host only ever adds to it)";
     if (sweeps >= 2)
         note += "; geometric mean over the " + std::to_string(sweeps) + " sweeps, " +
                 confidence_label() + " t interval over them";
@@ -347,7 +395,7 @@ std::string estimate_note(std::size_t sweeps, const Style& style, bool core = fa
 std::string model_text(const SweepReport& report, const Style& style,
                        const ReportContext& context) {
     const std::string fit =
-        std::string("weighted least squares fit to the ") + kEstimatorName + " estimates";
+        std::string("weighted least squares fit to the ") + report.statistic.name + " estimates";
     std::string out = style.markdown
                           ? "\n**Cost model** `" + std::string(kModelFormula) + "`, " +
                                 escape_markdown(fit) + "\n\n"
@@ -391,7 +439,7 @@ std::string sweep_document(const SweepReport& report, bool details, const Style&
     const Table table = sweep_table_in_unit(report, CellStyle::readable, context);
     out += style.markdown ? render_markdown(table) : render_text(table);
     out += '\n';
-    out += estimate_note(report.sweeps, style, context.unit == Unit::core_cycles);
+    out += estimate_note(report.sweeps, style, report.statistic, context.unit == Unit::core_cycles);
     out += core_notes(context, style);
     std::vector<unsigned> unsteady;
     for (const CountSummary& count : report.counts)
@@ -427,7 +475,7 @@ std::string one_sided_list(const std::vector<OneSidedCount>& counts) {
 std::string comparison_notes(const SweepComparison& comparison, const Style& style,
                              const ReportContext& context) {
     std::string notes = style.markdown ? "\n" : "";
-    const std::string estimate = kEstimatorName;
+    const std::string estimate = comparison.statistic.name;
     auto note = [&](const std::string& text) { notes += style.bullet() + style.text(text) + '\n'; };
     const bool single_a = comparison.sweeps_a < 2, single_b = comparison.sweeps_b < 2;
     if (comparison.paired) {

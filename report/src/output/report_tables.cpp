@@ -83,7 +83,7 @@ Table sweep_table(const SweepReport& report, CellStyle style) {
         }
         return table;
     }
-    const std::string estimate = kEstimatorName;
+    const std::string estimate = report.statistic.name;
     table.columns = {{"parties", Align::right},
                      {"runs", Align::right},
                      {estimate, Align::right},
@@ -114,7 +114,7 @@ Table details_table(const SweepReport& report) {
 Table comparison_table(const SweepComparison& comparison, CellStyle style) {
     Table table;
     const bool exact = style == CellStyle::exact;
-    const std::string estimate = kEstimatorName;
+    const std::string estimate = comparison.statistic.name;
     if (exact)
         table.columns = columns(
             style,
