@@ -10,9 +10,9 @@
 # percentiles of b_j / b_i - 1 over every ordered pair of sweeps i != j of one CPU, and of two
 # disjoint sets of three; the between-sweep standard deviation of each count's log estimate
 # (median and largest over the counts); and kexbench's b in core cycles (one crypto_key_exchange)
-# against kexbench-x25519-clock's 1st percentile over its quiet repetitions (as b comes from the
-# counts' 1st percentiles over their quiet runs), taken before and after the sweep; its medians
-# and quiet repetitions beside.
+# against kexbench-x25519-clock's level (its cheapest one-call repetition in core cycles, as the
+# report scales a sweep to the cheapest of its one-call references), taken before and after the
+# sweep; its medians and quiet repetitions beside.
 # Environment: KEXBENCH (default: build/kexbench), KEXBENCH_CLOCK (build/kexbench-x25519-clock),
 # KEXBENCH_REPORT (build/report/kexbench-report).
 set -euo pipefail
@@ -166,7 +166,7 @@ analyse() {
     done
   done
   echo
-  echo "| sweep | b (core cycles) | x25519-clock quiet p1 before, after | b / their mean - 1 | x25519-clock median before, after | quiet repetitions before, after | core GHz (sweep median) |"
+  echo "| sweep | b (core cycles) | x25519-clock level before, after | b / their mean - 1 | x25519-clock median before, after | quiet repetitions before, after | core GHz (sweep median) |"
   echo "| --- | ---: | ---: | ---: | ---: | ---: | ---: |"
   while read -r folder; do
     [ -f "$folder/clock-before.txt" ] && [ -f "$folder/clock-after.txt" ] || continue
@@ -174,17 +174,17 @@ analyse() {
     json=$(report_json core-cycles "$folder")
     b=$(jq -r '.model.derivation' <<<"$json")
     hz=$(jq -r '[.counts[].core_hz] | sort | .[length / 2 | floor] / 1e9' <<<"$json")
-    # The tool's quiet p1 is the figure comparable with b; files of an older tool without it
-    # show "-" there.
+    # The tool's level is the figure comparable with b; files of an older tool without it show
+    # "-" there.
     awk -v f="$(basename "$folder")" -v b="$b" -v hz="$hz" '
       FNR == 1 { side++ }
       /^crypto_key_exchange:/ { median[side] = $2 }
-      /^crypto_key_exchange_quiet_p1:/ { p1[side] = $2 }
+      /^crypto_key_exchange_level:/ { level[side] = $2 }
       /^quiet_repetitions:/ { quiet[side] = $2 "/" $4 }
       END {
-        if (p1[1] != "" && p1[2] != "") {
-          d = 100 * (b / ((p1[1] + p1[2]) / 2) - 1); if (d > -0.005 && d < 0.005) d = 0
-          low = sprintf("%d, %d", p1[1], p1[2]); diff = sprintf("%+.2f %%", d)
+        if (level[1] != "" && level[2] != "") {
+          d = 100 * (b / ((level[1] + level[2]) / 2) - 1); if (d > -0.005 && d < 0.005) d = 0
+          low = sprintf("%d, %d", level[1], level[2]); diff = sprintf("%+.2f %%", d)
         } else { low = "-"; diff = "-" }
         q = quiet[1] != "" && quiet[2] != "" ? quiet[1] ", " quiet[2] : "-"
         printf "| %s | %.0f | %s | %s | %d, %d | %s | %.3f |\n", f, b, low, diff, median[1], median[2], q, hz

@@ -1,8 +1,10 @@
 // kexbench-x25519-clock's output, which scripts read: its "key: value" lines in their order, and
 // the refusal of a bad argument; its rules (the clock of a block, the quiet repetitions, the low
-// percentile over them) on readings whose answer is known.
+// percentile over them, one call's level) on readings whose answer is known.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -71,7 +73,7 @@ TEST(X25519Clock, PrintsTheLibraryTheClocksAndBothCostsAsKeyValueLines) {
     std::vector<std::string> lines;
     std::istringstream output(outcome.standard_output);
     for (std::string line; std::getline(output, line);) lines.push_back(line);
-    ASSERT_EQ(lines.size(), 10u) << outcome.standard_output;
+    ASSERT_EQ(lines.size(), 12u) << outcome.standard_output;
     EXPECT_EQ(lines[0].rfind("crypto: ", 0), 0u);
     EXPECT_GT(lines[0].size(), std::string("crypto: ").size());
     EXPECT_EQ(lines[1], "repetitions: 3 x 2 calls per operation");
@@ -82,8 +84,10 @@ TEST(X25519Clock, PrintsTheLibraryTheClocksAndBothCostsAsKeyValueLines) {
     EXPECT_TRUE(is_quiet_count_of(lines[5], 3)) << lines[5];
     EXPECT_TRUE(is_operation_cost(lines[6], "crypto_key_exchange")) << lines[6];
     EXPECT_TRUE(is_operation_cost(lines[7], "crypto_key_exchange_quiet_p1")) << lines[7];
-    EXPECT_TRUE(is_operation_cost(lines[8], "crypto_x25519_public_key")) << lines[8];
-    EXPECT_TRUE(is_operation_cost(lines[9], "crypto_x25519_public_key_quiet_p1")) << lines[9];
+    EXPECT_TRUE(is_operation_cost(lines[8], "crypto_key_exchange_level")) << lines[8];
+    EXPECT_TRUE(is_operation_cost(lines[9], "crypto_x25519_public_key")) << lines[9];
+    EXPECT_TRUE(is_operation_cost(lines[10], "crypto_x25519_public_key_quiet_p1")) << lines[10];
+    EXPECT_TRUE(is_operation_cost(lines[11], "crypto_x25519_public_key_level")) << lines[11];
     EXPECT_EQ(outcome.standard_output.back(), '\n');
     EXPECT_EQ(outcome.standard_error, "");
 }
@@ -111,6 +115,35 @@ TEST(X25519ClockRules, ABlocksClockIsTheFastestChainWithinTheWindow) {
     const std::vector<std::uint64_t> at = {0, 400, 1800, 1801, 2600};
     EXPECT_EQ(clock_chain_ticks_near(chains, at, 1000.0),
               (std::vector<std::uint64_t>{950, 950, 950, 1100, 1100}));
+}
+
+// The lookup over tens of thousands of chains against the plain scan over every chain, on 300
+// chains at irregular instants and ticks: windows of every width from none to all of them.
+TEST(X25519ClockRules, ABlocksClockOverManyChainsIsTheLowestOfAPlainScan) {
+    std::vector<chain_reading> chains;
+    std::uint64_t state = 12345, instant = 0;
+    const auto next = [&state] {
+        return state = state * 6364136223846793005u + 1442695040888963407u;
+    };
+    for (int i = 0; i < 300; ++i) {
+        instant += next() >> 58;  // 0 to 63 ticks apart, some chains at the same instant
+        chains.push_back({instant, 1000 + (next() >> 54)});
+    }
+    std::vector<std::uint64_t> at;
+    for (std::uint64_t t = 0; t <= instant + 10; t += 7) at.push_back(t);
+    for (const double window : {0.0, 1.0, 30.0, 500.0, 4000.0, 1e6}) {
+        std::vector<std::uint64_t> expected;
+        for (const std::uint64_t t : at) {
+            std::uint64_t lowest = UINT64_MAX;
+            for (const chain_reading& chain : chains) {
+                const double start = static_cast<double>(chain.at), now = static_cast<double>(t);
+                if (start >= now - window && start <= now + window)
+                    lowest = std::min(lowest, chain.ticks);
+            }
+            expected.push_back(lowest);
+        }
+        EXPECT_EQ(clock_chain_ticks_near(chains, at, window), expected) << "window " << window;
+    }
 }
 
 // Eleven canaries: the 10th percentile is the second lowest (101), the limit 101 x 1.2 = 121.2.
@@ -151,6 +184,39 @@ TEST(X25519ClockRules, TheLowPercentileIsTakenOverTheKeptValuesOnly) {
     EXPECT_DOUBLE_EQ(percentile_of_kept(values, std::vector<bool>(values.size(), true), 50),
                      1048.5);
     EXPECT_EQ(percentile_of_kept(values, std::vector<bool>(values.size(), false), 1), 0.0);
+}
+
+// One call's level on 1000-add chains: the repetition cheapest in core cycles, with its own
+// ticks. Each repetition's clock is the fastest chain within 1000 ticks, so an interrupted chain
+// (1500 ticks: read alone it would make 100 ticks 66.7 cycles) does not make its call look cheap.
+TEST(X25519ClockRules, OneCallsLevelIsTheCheapestRepetitionInCoreCycles) {
+    struct level_case {
+        const char* name;
+        std::vector<chain_reading> chains;  // one per repetition, taken just before its call
+        std::vector<double> ticks_per_call;
+        unsigned percent;
+        call_level level;
+    };
+    const std::vector<level_case> cases = {
+        {"the cheapest", {{0, 1000}, {10, 1000}, {20, 1000}}, {120, 100, 130}, 0, {100, 100}},
+        // 2 s apart: the second repetition's clock is 25 % faster, its 90 ticks 112.5 cycles.
+        {"fewer ticks at a faster clock", {{0, 1000}, {2000, 800}}, {100, 90}, 0, {100, 100}},
+        {"a slowed chain", {{0, 1000}, {100, 1500}, {200, 1000}}, {110, 100, 110}, 0, {100, 100}},
+        // Ranks 0..3 of 100, 200, 300, 400: the median lies at 1.5, the closest rank below is 200.
+        {"a percentile's closest rank below",
+         {{0, 1000}, {1, 1000}, {2, 1000}, {3, 1000}},
+         {400, 100, 300, 200},
+         50,
+         {200, 200}},
+    };
+    for (const level_case& c : cases) {
+        std::vector<std::uint64_t> at;
+        for (const chain_reading& chain : c.chains) at.push_back(chain.at);
+        const call_level level = level_of_calls(
+            c.ticks_per_call, clock_chain_ticks_near(c.chains, at, 1000.0), 1000, c.percent);
+        EXPECT_DOUBLE_EQ(level.core_cycles, c.level.core_cycles) << c.name;
+        EXPECT_DOUBLE_EQ(level.ticks, c.level.ticks) << c.name;
+    }
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // The rules kexbench-x25519-clock applies to its repetitions, the ones kexbench-report applies to a
-// sweep's runs: clock_chain_ticks_near(), quiet_repetitions() and the percentile over the quiet.
+// sweep's runs: clock_chain_ticks_near(), quiet_repetitions(), the percentile, level_of_calls().
 #pragma once
 
 #include <cstdint>
@@ -12,6 +12,10 @@ inline constexpr double kClockWindowSeconds = 1.0;
 inline constexpr unsigned kQuietLevelPercent = 10;
 inline constexpr double kContendedExcess = 0.20;
 inline constexpr unsigned kLowPercentile = 1;
+// Which percentile of a sweep's reference readings, in core cycles, is its reference level
+// (0: the minimum). Must equal kexbench-report's kReferenceLevelPercent: the tool's _level lines
+// are comparable with the report's core cycles only under the same rule.
+inline constexpr unsigned kReferenceLevelPercent = 0;
 
 struct chain_reading {
     std::uint64_t at;     // the counter when the chain started
@@ -20,7 +24,7 @@ struct chain_reading {
 
 // Per instant in `at`: the lowest chain ticks among the readings that started within
 // `window_ticks` of it (both ends included). A chain can be slowed but never sped up, while the
-// clock drifts over seconds. `chains` is in the order taken and not empty.
+// clock drifts over seconds. `chains` is in the order taken (`at` never decreasing), not empty.
 std::vector<std::uint64_t> clock_chain_ticks_near(std::span<const chain_reading> chains,
                                                   std::span<const std::uint64_t> at,
                                                   double window_ticks);
@@ -35,3 +39,16 @@ std::vector<bool> quiet_repetitions(std::span<const std::uint64_t> canary_ticks,
 // values whose `keep` is true; 0 when none is kept.
 double percentile_of_kept(std::span<const double> values, const std::vector<bool>& keep,
                           unsigned percent);
+
+struct call_level {
+    double core_cycles;  // one call's cost in core cycles
+    double ticks;        // the same repetition's counter ticks per call
+};
+
+// One call's level over the repetitions: the repetition at the `percent` percentile of
+// ticks_per_call x chain_adds / clock_chain_ticks (closest rank below; 0: the cheapest). Give it
+// the clocks of clock_chain_ticks_near(), never each repetition's own chain: an interrupted chain
+// would make its repetition look cheap. The spans have one entry per repetition, not none.
+call_level level_of_calls(std::span<const double> ticks_per_call,
+                          std::span<const std::uint64_t> clock_chain_ticks,
+                          std::uint64_t chain_adds, unsigned percent);

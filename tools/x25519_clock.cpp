@@ -18,8 +18,10 @@
 
 namespace {
 
-constexpr int DEFAULT_REPETITIONS = 1000;
-constexpr int DEFAULT_CALLS = 20;
+// One call per repetition, as kexbench's reference is one exchange before each run, and as many
+// repetitions as a sweep has references (18000), about 2 s on this machine (docs/core-clock.md).
+constexpr int DEFAULT_REPETITIONS = 20000;
+constexpr int DEFAULT_CALLS = 1;
 constexpr double TSC_PROBE_SECONDS = 0.5;
 
 const char HELP[] =
@@ -27,9 +29,10 @@ const char HELP[] =
     "\n"
     "Times crypto_key_exchange (as kexbench calls it: X25519, then HChaCha20) and\n"
     "crypto_x25519_public_key of the crypto library kexbench is built with. Each of R\n"
-    "repetitions (default 1000) takes kexbench's readings (the core clock: 32768 dependent\n"
-    "adds timed with the cycle counter; then the vpmuludq canary), times K calls (default\n"
-    "20) of the key exchange, reads the core clock again and times K public keys.\n"
+    "repetitions (default 20000, about 2 s) takes kexbench's readings (the core clock:\n"
+    "32768 dependent adds timed with the cycle counter; then the vpmuludq canary), times\n"
+    "K calls (default 1) of the key exchange between fenced counter reads, reads the\n"
+    "core clock again and times K public keys.\n"
     "As kexbench-report does with a sweep's runs: a block's clock is the fastest chain\n"
     "taken within 1 s of it, and a repetition is quiet when its canary, in core cycles,\n"
     "lies within 20 % of the 10th percentile of all of them (all are quiet without AVX).\n"
@@ -44,12 +47,18 @@ const char HELP[] =
     "  quiet_repetitions: Q of R\n"
     "  crypto_key_exchange: C core cycles, T ticks\n"
     "  crypto_key_exchange_quiet_p1: C core cycles, T ticks\n"
+    "  crypto_key_exchange_level: C core cycles, T ticks\n"
     "  crypto_x25519_public_key: C core cycles, T ticks\n"
     "  crypto_x25519_public_key_quiet_p1: C core cycles, T ticks\n"
+    "  crypto_x25519_public_key_level: C core cycles, T ticks\n"
     "C and T are one call's cost, rounded to whole cycles and ticks: the median over all R\n"
-    "repetitions, and (_quiet_p1) the 1st percentile over the Q quiet ones, the figure\n"
-    "comparable with kexbench-report's, whose estimates are the 1st percentile of a count's\n"
-    "quiet runs. Exit status 0; 2 for a bad argument; 1 if the output cannot be written.\n";
+    "repetitions; (_quiet_p1) the 1st percentile over the Q quiet ones; and (_level) the\n"
+    "cheapest repetition in core cycles, with its ticks. _level is the figure to set\n"
+    "beside kexbench's core cycles: kexbench-report scales a sweep to the cheapest of its\n"
+    "reference exchanges (one call before each run) in core cycles, the same rule. The\n"
+    "canary misses a busy sibling hyperthread, which slows X25519 for long stretches, so\n"
+    "_quiet_p1 can read high while the cheapest call still sees a free core.\n"
+    "Exit status 0; 2 for a bad argument; 1 if the output cannot be written.\n";
 
 struct options {
     int repetitions = DEFAULT_REPETITIONS;
@@ -71,32 +80,33 @@ double measure_tsc_hz() {
 }
 
 // The key material moves on with every call, as in a sweep no two calls see the same inputs.
+// One set for the whole program, so that ticks_of() can time the calls with its fences.
 struct keys {
     std::uint8_t secret[32];
     std::uint8_t peer_public[32];
     std::uint8_t out[32];
 };
+keys moving_keys{};
 
-std::uint64_t time_key_exchanges(keys& k, int calls) {
-    const std::uint64_t start = cycle_count();
-    for (int i = 0; i < calls; ++i) {
-        crypto_key_exchange(k.out, k.secret, k.peer_public);
-        std::memcpy(k.secret, k.out, 32);
+std::uint64_t run_key_exchanges(std::uint64_t calls) {
+    for (std::uint64_t i = 0; i < calls; ++i) {
+        crypto_key_exchange(moving_keys.out, moving_keys.secret, moving_keys.peer_public);
+        std::memcpy(moving_keys.secret, moving_keys.out, 32);
     }
-    return cycle_count() - start;
+    return moving_keys.out[0];
 }
 
-std::uint64_t time_public_keys(keys& k, int calls) {
-    const std::uint64_t start = cycle_count();
-    for (int i = 0; i < calls; ++i) {
-        crypto_x25519_public_key(k.out, k.secret);
-        std::memcpy(k.secret, k.out, 32);
+std::uint64_t run_public_keys(std::uint64_t calls) {
+    for (std::uint64_t i = 0; i < calls; ++i) {
+        crypto_x25519_public_key(moving_keys.out, moving_keys.secret);
+        std::memcpy(moving_keys.secret, moving_keys.out, 32);
     }
-    return cycle_count() - start;
+    return moving_keys.out[0];
 }
 
 struct operation_costs {
     std::vector<double> core_cycles, ticks;
+    std::vector<std::uint64_t> clock_chain_ticks;  // the fastest chain near each repetition
 };
 
 void print_costs(const char* name, const operation_costs& costs, const std::vector<bool>& quiet) {
@@ -107,6 +117,9 @@ void print_costs(const char* name, const operation_costs& costs, const std::vect
     std::printf("%s_quiet_p1: %.0f core cycles, %.0f ticks\n", name,
                 percentile_of_kept(costs.core_cycles, quiet, kLowPercentile),
                 percentile_of_kept(costs.ticks, quiet, kLowPercentile));
+    const call_level level = level_of_calls(costs.ticks, costs.clock_chain_ticks, CLOCK_CHAIN_ADDS,
+                                            kReferenceLevelPercent);
+    std::printf("%s_level: %.0f core cycles, %.0f ticks\n", name, level.core_cycles, level.ticks);
 }
 
 }  // namespace
@@ -132,23 +145,23 @@ int main(int argc, char** argv) {
         ++i;
     }
 
-    keys k{};
-    for (int i = 0; i < 32; ++i) k.secret[i] = static_cast<std::uint8_t>(7 * i + 1);
-    crypto_x25519_public_key(k.peer_public, k.secret);
-    k.secret[0] ^= 0x55;
+    for (int i = 0; i < 32; ++i) moving_keys.secret[i] = static_cast<std::uint8_t>(7 * i + 1);
+    crypto_x25519_public_key(moving_keys.peer_public, moving_keys.secret);
+    moving_keys.secret[0] ^= 0x55;
     const double tsc_hz = measure_tsc_hz();  // also wakes the core before the first repetition
 
     const canary_support canary = detect_canary();
     const auto repetitions = static_cast<std::size_t>(chosen.repetitions);
+    const auto calls = static_cast<std::uint64_t>(chosen.calls);
     std::vector<chain_reading> chains;
     std::vector<std::uint64_t> canary_ticks, exchange_at, public_at, exchange_block, public_block;
     for (std::size_t r = 0; r < repetitions; ++r) {
         const std::uint64_t readings_at = cycle_count();
         const core_clock_readings readings = take_core_clock_readings(canary.available);
-        exchange_block.push_back(time_key_exchanges(k, chosen.calls));
+        exchange_block.push_back(ticks_of(run_key_exchanges, calls));
         const std::uint64_t chain_at = cycle_count();
         const std::uint64_t chain = ticks_of(run_add_chain, CLOCK_CHAIN_ADDS);
-        public_block.push_back(time_public_keys(k, chosen.calls));
+        public_block.push_back(ticks_of(run_public_keys, calls));
         chains.push_back({readings_at, readings.chain_ticks});
         chains.push_back({chain_at, chain});
         canary_ticks.push_back(readings.canary_ticks);
@@ -162,14 +175,15 @@ int main(int argc, char** argv) {
     const std::vector<std::uint64_t> public_clock =
         clock_chain_ticks_near(chains, public_at, window_ticks);
     const std::vector<bool> quiet = quiet_repetitions(canary_ticks, exchange_clock);
-    const double calls = chosen.calls;
-    operation_costs exchanges, public_keys;
+    operation_costs exchanges{{}, {}, exchange_clock}, public_keys{{}, {}, public_clock};
     std::vector<double> clock_hz;
     for (std::size_t r = 0; r < repetitions; ++r) {
-        exchanges.ticks.push_back(static_cast<double>(exchange_block[r]) / calls);
+        exchanges.ticks.push_back(static_cast<double>(exchange_block[r]) /
+                                  static_cast<double>(calls));
         exchanges.core_cycles.push_back(
             core_cycles(exchanges.ticks.back(), CLOCK_CHAIN_ADDS, exchange_clock[r]));
-        public_keys.ticks.push_back(static_cast<double>(public_block[r]) / calls);
+        public_keys.ticks.push_back(static_cast<double>(public_block[r]) /
+                                    static_cast<double>(calls));
         public_keys.core_cycles.push_back(
             core_cycles(public_keys.ticks.back(), CLOCK_CHAIN_ADDS, public_clock[r]));
         clock_hz.push_back(core_hz(CLOCK_CHAIN_ADDS, tsc_hz, exchange_clock[r]));

@@ -32,10 +32,15 @@ write_sweep() {
   }'
   printf 'tsc_hz: 2600000000\nclock_chain_adds: 65536\ncanary: unavailable (test)\ncanary_ops: 0\n' \
     >"$folder/context.txt"
+  # The tool's three figures all differ, and from the public key's: only the level averages to b.
   printf 'quiet_repetitions: 900 of 1000\ncrypto_key_exchange: 130000 core cycles, 1 ticks
-crypto_key_exchange_quiet_p1: 99000 core cycles, 1 ticks\n' >"$folder/clock-before.txt"
+crypto_key_exchange_quiet_p1: 104000 core cycles, 1 ticks
+crypto_key_exchange_level: 99000 core cycles, 1 ticks
+crypto_x25519_public_key_level: 89000 core cycles, 1 ticks\n' >"$folder/clock-before.txt"
   printf 'quiet_repetitions: 990 of 1000\ncrypto_key_exchange: 110000 core cycles, 1 ticks
-crypto_key_exchange_quiet_p1: 101000 core cycles, 1 ticks\n' >"$folder/clock-after.txt"
+crypto_key_exchange_quiet_p1: 106000 core cycles, 1 ticks
+crypto_key_exchange_level: 101000 core cycles, 1 ticks
+crypto_x25519_public_key_level: 91000 core cycles, 1 ticks\n' >"$folder/clock-after.txt"
 }
 
 case_name=analyse
@@ -47,7 +52,7 @@ bash "$script" analyse "$work/out" >"$work/table" 2>"$work/err" || fail "exit st
 expect_in "$work/table" "| 6 on CPU 3 | core-cycles | +0.00 %, +0.00 % | +0.00 %, +0.00 % | 0.00 %, 0.00 % |"
 expect_in "$work/table" "| 6 on CPU 3 | cycles | -10.60 %, +11.87 % | -5.98 %, +6.37 % | 6.58 %, 6.58 % |"
 expect_in "$work/table" "| 6 on all CPUs | cycles | -10.60 %, +11.87 % | - | 6.58 %, 6.58 % |"
-# b against the tool's quiet p1 (their mean 100000), not against its medians.
+# b against the tool's level (their mean 100000), not against its medians, quiet p1 or public key.
 expect_in "$work/table" "| cpu3-1 | 100000 | 99000, 101000 | +0.00 % | 130000, 110000 | 900/1000, 990/1000 | 2.600 |"
 expect_in "$work/table" "| cpu3-6 | 99999 | 99000, 101000 | +0.00 % | 130000, 110000 | 900/1000, 990/1000 | 3.100 |"
 
