@@ -12,7 +12,8 @@
 # (median and largest over the counts); and kexbench's b in core cycles (one crypto_key_exchange)
 # against kexbench-x25519-clock's level (its cheapest one-call repetition in core cycles, as the
 # report scales a sweep to the cheapest of its one-call references), taken before and after the
-# sweep; its medians and quiet repetitions beside.
+# sweep (the lower of the two: a level can only read high); its medians and quiet repetitions
+# beside.
 # Environment: KEXBENCH (default: build/kexbench), KEXBENCH_CLOCK (build/kexbench-x25519-clock),
 # KEXBENCH_REPORT (build/report/kexbench-report).
 set -euo pipefail
@@ -166,7 +167,7 @@ analyse() {
     done
   done
   echo
-  echo "| sweep | b (core cycles) | x25519-clock level before, after | b / their mean - 1 | x25519-clock median before, after | quiet repetitions before, after | core GHz (sweep median) |"
+  echo "| sweep | b (core cycles) | x25519-clock level before, after | b / the lower - 1 | x25519-clock median before, after | quiet repetitions before, after | core GHz (sweep median) |"
   echo "| --- | ---: | ---: | ---: | ---: | ---: | ---: |"
   while read -r folder; do
     [ -f "$folder/clock-before.txt" ] && [ -f "$folder/clock-after.txt" ] || continue
@@ -183,7 +184,7 @@ analyse() {
       /^quiet_repetitions:/ { quiet[side] = $2 "/" $4 }
       END {
         if (level[1] != "" && level[2] != "") {
-          d = 100 * (b / ((level[1] + level[2]) / 2) - 1); if (d > -0.005 && d < 0.005) d = 0
+          d = 100 * (b / (level[1] < level[2] ? level[1] : level[2]) - 1); if (d > -0.005 && d < 0.005) d = 0
           low = sprintf("%d, %d", level[1], level[2]); diff = sprintf("%+.2f %%", d)
         } else { low = "-"; diff = "-" }
         q = quiet[1] != "" && quiet[2] != "" ? quiet[1] ", " quiet[2] : "-"

@@ -18,9 +18,10 @@
 
 namespace {
 
-// One call per repetition, as kexbench's reference is one exchange before each run, and as many
-// repetitions as a sweep has references (18000), about 2 s on this machine (docs/core-clock.md).
-constexpr int DEFAULT_REPETITIONS = 20000;
+// One call per repetition, as kexbench's reference is one exchange before each run. What the
+// cheapest call needs is time, not calls: a busy sibling thread slows X25519 for seconds at a
+// time, and 2 s runs read 8 % high in 4 of 9 tries; about 10 s here (docs/core-clock.md).
+constexpr int DEFAULT_REPETITIONS = 100000;
 constexpr int DEFAULT_CALLS = 1;
 constexpr double TSC_PROBE_SECONDS = 0.5;
 
@@ -29,7 +30,7 @@ const char HELP[] =
     "\n"
     "Times crypto_key_exchange (as kexbench calls it: X25519, then HChaCha20) and\n"
     "crypto_x25519_public_key of the crypto library kexbench is built with. Each of R\n"
-    "repetitions (default 20000, about 2 s) takes kexbench's readings (the core clock:\n"
+    "repetitions (default 100000, about 10 s) takes kexbench's readings (the core clock:\n"
     "32768 dependent adds timed with the cycle counter; then the vpmuludq canary), times\n"
     "K calls (default 1) of the key exchange between fenced counter reads, reads the\n"
     "core clock again and times K public keys.\n"

@@ -18,6 +18,7 @@ static_assert(::kClockWindowSeconds == kexbench::report::kClockWindowSeconds);
 static_assert(::kQuietLevelPercent == kexbench::report::kQuietLevelPercent);
 static_assert(::kContendedExcess == kexbench::report::kContendedExcess);
 static_assert(::kLowPercentile == kexbench::report::kEstimatorPercent);
+static_assert(::kReferenceLevelPercent == kexbench::report::kReferenceLevelPercent);
 
 namespace kexbench::report {
 namespace {

@@ -52,9 +52,10 @@ bash "$script" analyse "$work/out" >"$work/table" 2>"$work/err" || fail "exit st
 expect_in "$work/table" "| 6 on CPU 3 | core-cycles | +0.00 %, +0.00 % | +0.00 %, +0.00 % | 0.00 %, 0.00 % |"
 expect_in "$work/table" "| 6 on CPU 3 | cycles | -10.60 %, +11.87 % | -5.98 %, +6.37 % | 6.58 %, 6.58 % |"
 expect_in "$work/table" "| 6 on all CPUs | cycles | -10.60 %, +11.87 % | - | 6.58 %, 6.58 % |"
-# b against the tool's level (their mean 100000), not against its medians, quiet p1 or public key.
-expect_in "$work/table" "| cpu3-1 | 100000 | 99000, 101000 | +0.00 % | 130000, 110000 | 900/1000, 990/1000 | 2.600 |"
-expect_in "$work/table" "| cpu3-6 | 99999 | 99000, 101000 | +0.00 % | 130000, 110000 | 900/1000, 990/1000 | 3.100 |"
+# b against the lower of the tool's levels (99000: a level can only read high), not against its
+# medians, quiet p1 or public key.
+expect_in "$work/table" "| cpu3-1 | 100000 | 99000, 101000 | +1.01 % | 130000, 110000 | 900/1000, 990/1000 | 2.600 |"
+expect_in "$work/table" "| cpu3-6 | 99999 | 99000, 101000 | +1.01 % | 130000, 110000 | 900/1000, 990/1000 | 3.100 |"
 
 case_name=measure
 cat >"$work/kexbench" <<'STANDIN'
