@@ -9,6 +9,7 @@
 #include <ostream>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "chart_data.hpp"
@@ -213,6 +214,8 @@ Prepared summarise(const Options& options, const SweepSet& set) {
         ChartData chart;
         chart.title = "kexbench: " + report.folder;
         chart.unit = chart_unit(prepared.context.unit);
+        chart.estimates_through_reference =
+            std::string_view(report.statistic.name) == kReferenceMedian.name;
         chart.sides.push_back(chart_of(side, report,
                                        side_label(side.review.contexts, report.folder),
                                        prepared.context.unit, prepared.context.sides.front()));
@@ -274,6 +277,8 @@ Prepared compare(const Options& options, const SweepSet& a, const SweepSet& b) {
         ChartData chart;
         chart.title = "kexbench: B against A";
         chart.unit = chart_unit(unit);
+        chart.estimates_through_reference =
+            std::string_view(report_a.statistic.name) == kReferenceMedian.name;
         chart.sides.push_back(chart_of(side_a, report_a,
                                        "A " + side_label(side_a.review.contexts, a.folder.string()),
                                        unit, prepared.context.sides[0]));

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
+#include <iterator>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -117,6 +119,13 @@ TEST(CoreCyclesCli, WithTheReferenceEstimatesAreMediansThroughItAndSayTheLevel) 
     EXPECT_NE(text.out.find("ref_median"), std::string::npos) << text.out;
     EXPECT_NE(text.out.find("110.0k core cycles; every run is kept"), std::string::npos)
         << text.out;
+    // The run trace shows the clock's core cycles, contention included: its title says so.
+    const std::string chart = (dir.path() / "r.svg").string();
+    EXPECT_EQ(run_program({KEXBENCH_REPORT_BINARY, folder, "--svg", chart}).status, 0);
+    std::ifstream svg(chart);
+    const std::string drawn((std::istreambuf_iterator<char>(svg)),
+                            std::istreambuf_iterator<char>());
+    EXPECT_NE(drawn.find("cost per key operation, by the core clock alone"), std::string::npos);
 
     // Against a side without the reference both sides fall back to their quiet runs' p1, so that
     // the two estimates are the same statistic.

@@ -448,7 +448,10 @@ double draw_trace_panel(SvgWriter& svg, const ChartData& chart, double top) {
 
     svg.open("g", {{"class", "panel run-trace"}});
     draw_panel_title(
-        svg, top, "Every run in sweep order: cost per key operation",
+        svg, top,
+        chart.estimates_through_reference
+            ? "Every run in sweep order: cost per key operation, by the core clock alone"
+            : "Every run in sweep order: cost per key operation",
         "per block of " + std::to_string(kTraceBlockRuns) + " runs; " +
             (sets ? "the median, one line per sweep (key below)" : "solid: median, thin: minimum") +
             "; grey lines: party counts" +

@@ -64,6 +64,9 @@ struct ChartData {
     std::vector<ChartSide> sides;                     // one, or A then B
     std::optional<std::vector<ChartChange>> changes;  // for a comparison: B against A
     std::optional<ChartGeomean> geomean;              // drawn across the change panel
+    // The estimates go through the reference exchange, while the run trace shows each run's
+    // core cycles from the clock alone, contention included: the trace's title says so.
+    bool estimates_through_reference = false;
     std::string change_label =
         "black: changed (its " + confidence_label() +
         " interval, the bar, excludes 0); grey: ~ (the interval contains 0); hollow: not judged "

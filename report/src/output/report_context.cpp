@@ -16,9 +16,8 @@ std::string unit_line(const ReportContext& context) {
         bool reference = !context.sides.empty();
         for (const SideContext& side : context.sides)
             reference = reference && !side.reference_levels.empty();
-        return reference ? "unit: core cycles (per run: its counter ticks / the ticks of the "
-                           "reference exchange read just before it x the sweep's reference "
-                           "level in core cycles); counter ticks with --unit cycles"
+        return reference ? "unit: core cycles, each run through the reference exchange read "
+                           "before it (below); counter ticks with --unit cycles"
                          : "unit: core cycles (per run: its counter ticks x the core clock read "
                            "just before it / tsc_hz); counter ticks with --unit cycles";
     }
