@@ -18,13 +18,13 @@ struct run_context {
     int usable_cpus = 1;
     std::string allowed_cpus;  // the CPUs the process may run on, as a cpulist ("0-3,7")
     bool tsc_invariant = true;
-    double tsc_hz = 0.0;                 // 0 when it could not be estimated
-    std::vector<std::string> governors;  // distinct cpufreq governors; empty when not exposed
-    std::string kernel_release;          // uname release
-    bool take_turns = false;             // the sweep took turns with a partner, run by run
-    std::uint64_t clock_chain_adds = 0;  // adds in one core-clock reading taken before each run
-    std::string canary;                  // the vector canary, or "unavailable (why)"
-    std::uint64_t canary_ops = 0;        // multiplies in one canary reading; 0 when unavailable
+    double tsc_hz = 0.0;                    // 0 when it could not be estimated
+    std::vector<std::string> governors;     // distinct cpufreq governors; empty when not exposed
+    std::string kernel_release;             // uname release
+    bool take_turns = false;                // the sweep took turns with a partner, run by run
+    std::uint64_t clock_chain_adds = 0;     // adds in one core-clock reading taken before each run
+    std::string canary;                     // the vector canary, or "unavailable (why)"
+    std::uint64_t canary_ops = 0;           // multiplies in one canary reading; 0 when unavailable
     std::uint64_t reference_exchanges = 0;  // key exchanges in one reference reading
     std::time_t started = 0;
 };
