@@ -119,7 +119,7 @@ ReviewedSide review(const SweepSet& set) {
 // A side's sweeps as they are named in headers and the JSON context.
 SideContext side_context(const ReviewedSide& side) {
     const std::span<const Sweep> sweeps(side.set->sweeps);
-    SideContext context{{}, side.review.counter_hz, side.readings.complete, {}, false, {}};
+    SideContext context{{}, side.review.counter_hz, side.readings.complete, {}, false, {}, {}};
     for (std::size_t i = 0; i < sweeps.size(); ++i)
         context.sweeps.push_back({sweeps[i].folder.string(), side.review.contexts[i]});
     return context;
@@ -188,6 +188,7 @@ SweepReport summarise_in_unit(const ReviewedSide& side, Unit unit, SideContext& 
         count.few_quiet_runs = false;
     }
     context.reference_levels = side.core->reference_levels;
+    context.references_near_level = side.core->references_near_level;
     return summarize_side(*side.core->by_reference, kReferenceMedian);
 }
 

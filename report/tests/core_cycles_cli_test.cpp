@@ -127,6 +127,32 @@ TEST(CoreCyclesCli, WithTheReferenceEstimatesAreMediansThroughItAndSayTheLevel) 
                             std::istreambuf_iterator<char>());
     EXPECT_NE(drawn.find("cost per key operation, by the core clock alone"), std::string::npos);
 
+    // A level that only a few references came near is marked with what to do: here all but the
+    // first five references of N = 3 ran 30 % slow.
+    for (unsigned n = 3; n <= 20; ++n) {
+        const auto path = std::filesystem::path(folder) / (std::to_string(n) + ".readings.txt");
+        std::ifstream in(path);
+        std::string line, slowed;
+        for (int i = 0; std::getline(in, line); ++i) {
+            const auto space = line.rfind(' ');
+            const auto ticks = std::stoull(line.substr(space + 1));
+            slowed += line.substr(0, space + 1) +
+                      std::to_string(n == 3 && i < 5 ? ticks : ticks * 13 / 10) + '\n';
+        }
+        in.close();
+        dir.write("r/" + std::to_string(n) + ".readings.txt", slowed);
+    }
+    const auto few = json_of({folder});
+    EXPECT_LT(few["context"][0]["references_near_level"].get<int>(), 6);
+    const auto marked = run_program({KEXBENCH_REPORT_BINARY, folder});
+    // Lines wrap at 100 columns: the note's start, and the sweep it names.
+    EXPECT_NE(marked.out.find("few quiet references: fewer than 10 references came within 1% of "
+                              "the level in"),
+              std::string::npos)
+        << marked.out;
+    EXPECT_NE(marked.out.find(folder + " (5)"), std::string::npos) << marked.out;
+    EXPECT_GT(json["context"][0]["references_near_level"].get<int>(), 100);
+
     // Against a side without the reference both sides fall back to their quiet runs' p1, so that
     // the two estimates are the same statistic.
     const auto plain = write_sweep(dir, "plain", 3.0e9, true, 4).string();

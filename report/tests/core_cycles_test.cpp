@@ -160,6 +160,8 @@ TEST(ReferenceLevel, IsTheCheapestReferenceAndEachRunCountsAsItsTicksOverItsRefe
     const std::vector<std::span<const double>> counts{three, four};
     EXPECT_EQ(reference_level(counts), 110'500);
     EXPECT_FALSE(reference_level({}));
+    // Within 1 % above the level: 110.5k itself and 111k (+0.45 %), not 115k (+4.1 %).
+    EXPECT_EQ(references_near_level(counts, 110'500), 2u);
     // A run twice its reference's cost is twice the level, whatever the clock made of either.
     EXPECT_EQ(runs_at_reference_level(std::vector<std::uint64_t>{240'000, 333'000, 280'000}, three,
                                       110'500),

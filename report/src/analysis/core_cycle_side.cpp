@@ -58,6 +58,7 @@ CoreSide core_cycle_side(const SweepSet& set, std::span<const SweepReadings> rea
         every_sweep_has_reference = every_sweep_has_reference && reference.has_value();
         if (every_sweep_has_reference) {
             side.reference_levels.push_back(*reference);
+            side.references_near_level.push_back(references_near_level(references, *reference));
             Sweep& scaled = by_reference.sweeps.emplace_back(Sweep{sweep.folder, {}});
             for (const auto& [parties, clock] : clocks)
                 scaled.results.push_back(
@@ -94,8 +95,10 @@ CoreSide core_cycle_side(const SweepSet& set, std::span<const SweepReadings> rea
     }
     if (every_sweep_has_reference)
         side.by_reference = std::move(by_reference);
-    else
+    else {
         side.reference_levels.clear();
+        side.references_near_level.clear();
+    }
     return side;
 }
 

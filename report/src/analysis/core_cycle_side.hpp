@@ -56,7 +56,9 @@ struct CoreSide {
     // When every sweep read the reference: each run at its sweep's reference level
     // (reference_level.hpp), every run kept, estimated by kReferenceMedian.
     std::optional<SweepSet> by_reference;
-    std::vector<double> reference_levels;             // per sweep with by_reference, in core cycles
+    std::vector<double> reference_levels;  // per sweep with by_reference, in core cycles
+    // Per sweep with by_reference: its references within kNearLevelExcess of its level.
+    std::vector<std::size_t> references_near_level;
     std::vector<std::vector<CoreSweepCount>> sweeps;  // every run, per sweep and count
     std::vector<CoreCount> counts;                    // ascending party count
     bool canary = false;                              // every sweep had one

@@ -18,6 +18,14 @@ std::optional<double> reference_level(std::span<const std::span<const double>> c
     return all[below] + (all[above] - all[below]) * (rank - static_cast<double>(below));
 }
 
+std::size_t references_near_level(std::span<const std::span<const double>> counts, double level) {
+    std::size_t near = 0;
+    for (const std::span<const double> count : counts)
+        for (const double reference : count)
+            if (reference <= level * (1 + kNearLevelExcess)) ++near;
+    return near;
+}
+
 std::vector<std::uint64_t> runs_at_reference_level(std::span<const std::uint64_t> core_cycles,
                                                    std::span<const double> reference_cycles,
                                                    double level) {

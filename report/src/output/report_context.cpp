@@ -79,7 +79,10 @@ Json side_json(const SideContext& side) {
              {"context", context_json(sweep.context)},
              {"readings", i < side.readings.size() && side.readings[i]},
              {"reference_cycles",
-              i < side.reference_levels.size() ? Json(side.reference_levels[i]) : Json(nullptr)}});
+              i < side.reference_levels.size() ? Json(side.reference_levels[i]) : Json(nullptr)},
+             {"references_near_level", i < side.references_near_level.size()
+                                           ? Json(side.references_near_level[i])
+                                           : Json(nullptr)}});
     }
     return sweeps;
 }

@@ -12,6 +12,7 @@
 #include "json_times.hpp"
 #include "number_format.hpp"
 #include "printable.hpp"
+#include "reference_level.hpp"
 #include "report_tables.hpp"
 #include "unit_columns.hpp"
 
@@ -302,16 +303,37 @@ std::string reference_notes(const ReportContext& context, const Style& style) {
         if (context.sides.size() > 1) levels += names[i % 2];
         levels += reference_levels_text(context.sides[i].reference_levels);
     }
-    return style.bullet() +
-           style.text(
-               "core cycles through the reference: before every run kexbench times one key "
-               "exchange on fixed inputs; a run and its reference share the core's state of the "
-               "moment (a busy sibling thread, the clock), so each run counts as its ticks over "
-               "its reference's, times the sweep's reference level, the cheapest reference of "
-               "the sweep in core cycles (the core clock read before it, the fastest within 1 "
-               "s): " +
-               levels + "; every run is kept") +
-           '\n';
+    std::string out =
+        style.bullet() +
+        style.text(
+            "core cycles through the reference: before every run kexbench times one key "
+            "exchange on fixed inputs; a run and its reference share the core's state of the "
+            "moment (a busy sibling thread, the clock), so each run counts as its ticks over "
+            "its reference's, times the sweep's reference level, the cheapest reference of "
+            "the sweep in core cycles (the core clock read before it, the fastest within 1 "
+            "s): " +
+            levels + "; every run is kept") +
+        '\n';
+    // A level few references came near: the sweep may never have had the core to itself.
+    std::vector<std::string> few;
+    for (const SideContext& side : context.sides)
+        for (std::size_t i = 0; i < side.references_near_level.size(); ++i)
+            if (side.references_near_level[i] < kMinReferencesNearLevel && i < side.sweeps.size())
+                few.push_back(side.sweeps[i].label + " (" +
+                              std::to_string(side.references_near_level[i]) + ")");
+    if (!few.empty()) {
+        std::string names;
+        for (const std::string& name : few) names += (names.empty() ? "" : ", ") + name;
+        out += style.bullet() +
+               style.text("few quiet references: fewer than " +
+                          std::to_string(kMinReferencesNearLevel) +
+                          " references came within 1% of the level in " + names +
+                          ", so the core was seldom free and the level, and every figure, may "
+                          "read high: run the sweep again on a CPU nothing else is scheduled on, "
+                          "or when the host is quieter") +
+               '\n';
+    }
+    return out;
 }
 
 // With core cycles: what they are, which runs were kept, and what to do about counts with too
