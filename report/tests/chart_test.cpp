@@ -246,14 +246,14 @@ TEST_F(ChartDocument, ASetsSpreadIsTheRangeOfItsSweepsEstimates) {
         EXPECT_LT(count.stats.p5 * per_operation, range.centre);
     }
     const std::string svg = render_chart_svg(chart);
-    EXPECT_NE(svg.find("thin bar: the range of the sweeps&apos; p1;"), std::string::npos);
+    EXPECT_NE(svg.find("thin bar: the range of the sweeps&apos; estimates;"), std::string::npos);
 
     // One sweep keeps p5..p95 of its runs, and a comparison says which side has which.
     chart.sides.push_back(side_of(fast, "one"));
     EXPECT_FALSE(chart.sides[1].spread_over_sweeps);
     EXPECT_DOUBLE_EQ(chart.sides[1].per_operation[0].low,
                      summarize_sweep(fast).counts[0].stats.p5 / 9);
-    EXPECT_NE(render_chart_svg(chart).find("thin bar: the range of the sweeps&apos; p1 (A), "
+    EXPECT_NE(render_chart_svg(chart).find("thin bar: the range of the sweeps&apos; estimates (A), "
                                            "p5\xE2\x80\x93p95 of the runs (B);"),
               std::string::npos);
 }

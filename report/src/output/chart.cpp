@@ -278,7 +278,7 @@ double draw_cost_panel(SvgWriter& svg, const ChartData& chart, double top) {
     // What the thin bar spans, said per side when the sides differ.
     std::string spread = "thin bar: ";
     const std::string runs = "p5\xE2\x80\x93p95 of the runs",
-                      sweeps = "the range of the sweeps' p1";
+                      sweeps = "the range of the sweeps' estimates";
     if (runs_spread && sweeps_spread) {
         for (std::size_t s = 0; s < chart.sides.size(); ++s)
             spread += std::string(s > 0 ? ", " : "") +
@@ -455,7 +455,9 @@ double draw_trace_panel(SvgWriter& svg, const ChartData& chart, double top) {
         "per block of " + std::to_string(kTraceBlockRuns) + " runs; " +
             (sets ? "the median, one line per sweep (key below)" : "solid: median, thin: minimum") +
             "; grey lines: party counts" +
-            (has_contention(chart) ? "; orange: contended runs" : "") + durations_note(chart));
+            (has_contention(chart) ? "; orange: contended runs" : "") +
+            // A set's key has room for the durations; the subtitle then would not.
+            (sets ? "" : durations_note(chart)));
     if (sets) {
         // The key: each sweep's line as drawn, and its name.
         svg.open("g", {{"class", "sweep-key"}, {"font-size", "11"}, {"fill", "#333333"}});
@@ -483,6 +485,10 @@ double draw_trace_panel(SvgWriter& svg, const ChartData& chart, double top) {
                 key_x += width;
             }
         }
+        const std::string durations = durations_note(chart);
+        if (!durations.empty())
+            svg.text_element("text", {{"x", svg_number(key_x + 6)}, {"y", svg_number(key_y)}},
+                             durations.substr(2));  // without the subtitle's "; "
         svg.close();
     }
     draw_axes(
