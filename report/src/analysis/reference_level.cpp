@@ -3,19 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "statistics.hpp"
+
 namespace kexbench::report {
 
 std::optional<double> reference_level(std::span<const std::span<const double>> counts) {
-    std::vector<double> all;
-    for (const std::span<const double> count : counts)
-        all.insert(all.end(), count.begin(), count.end());
-    if (all.empty()) return std::nullopt;
-    std::sort(all.begin(), all.end());
-    // Linear between closest ranks, as every percentile of the report.
-    const double rank = static_cast<double>(all.size() - 1) * kReferenceLevelPercent / 100.0;
-    const auto below = static_cast<std::size_t>(rank);
-    const std::size_t above = std::min(below + 1, all.size() - 1);
-    return all[below] + (all[above] - all[below]) * (rank - static_cast<double>(below));
+    return percentile_over(counts, kReferenceLevelPercent);
 }
 
 std::size_t references_near_level(std::span<const std::span<const double>> counts, double level) {

@@ -29,6 +29,19 @@ double percentile_of_sorted(std::span<const std::uint64_t> sorted, unsigned perc
     return static_cast<double>(percentile_wide(sorted, percent));
 }
 
+std::optional<double> percentile_over(std::span<const std::span<const double>> groups,
+                                      unsigned percent) {
+    std::vector<double> all;
+    for (const std::span<const double> group : groups)
+        all.insert(all.end(), group.begin(), group.end());
+    if (all.empty()) return std::nullopt;
+    std::sort(all.begin(), all.end());
+    const double rank = static_cast<double>(all.size() - 1) * percent / 100.0;
+    const auto below = static_cast<std::size_t>(rank);
+    const std::size_t above = std::min(below + 1, all.size() - 1);
+    return all[below] + (all[above] - all[below]) * (rank - static_cast<double>(below));
+}
+
 double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     const std::size_t n = values.size();

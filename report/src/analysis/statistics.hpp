@@ -1,5 +1,5 @@
-// Summary statistics of one party count's cycle figures. Offers summarize(), median() and
-// percentile_of_sorted() (linear between closest ranks: numpy's default).
+// Summary statistics of one party count's cycle figures. Offers summarize(), median(),
+// percentile_of_sorted() and percentile_over() (linear between closest ranks: numpy's default).
 #pragma once
 
 #include <cstddef>
@@ -27,6 +27,11 @@ struct Summary {
 
 // `sorted` is non-empty and ascending; `percent` is 0..100 (50 for the median).
 double percentile_of_sorted(std::span<const std::uint64_t> sorted, unsigned percent);
+
+// The percentile of every value of `groups` taken together (a sweep's readings, count by count);
+// nothing when they hold none.
+std::optional<double> percentile_over(std::span<const std::span<const double>> groups,
+                                      unsigned percent);
 
 // `values` is non-empty; an even count gives the mean of the middle two.
 double median(std::vector<double> values);
