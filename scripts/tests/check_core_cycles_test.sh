@@ -6,14 +6,7 @@
 set -euo pipefail
 script=$(cd "$(dirname "$0")/.." && pwd)/check-core-cycles.sh
 : "${KEXBENCH_REPORT:?the real kexbench-report, named by the test registration}"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() {
-  echo "FAIL [$case_name]: $*" >&2
-  failures=$((failures + 1))
-}
-expect_in() { grep -qF -- "$2" "$1" || fail "'$2' not in: $(cat "$1")"; }
+source "$(dirname "$0")/lib/checks.sh"
 
 # A sweep at CLOCK GHz (tsc 2.6 GHz): N parties cost 80000 N + 100000 N (N - 1) core cycles a
 # run, 20 runs a count; the chain of 65536 adds takes 65536 x 2.6 / CLOCK ticks.
@@ -85,5 +78,4 @@ for args in "" "measure $work/m x 2" "measure $work/m 0 0" "analyse"; do
   ((status != 0)) || fail "'$args' exited 0"
 done
 
-((failures == 0)) || exit 1
-echo "check-core-cycles.sh: all cases pass"
+finish "check-core-cycles.sh: all cases pass"

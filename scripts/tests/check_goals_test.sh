@@ -4,14 +4,7 @@
 # which scaling keeps, and records which sweeps each comparison got.
 set -euo pipefail
 check_goals=$(cd "$(dirname "$0")/.." && pwd)/check-goals.sh
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() {
-  echo "FAIL [$case_name]: $*" >&2
-  failures=$((failures + 1))
-}
-expect_in() { grep -qF -- "$2" "$1" || fail "'$2' not in the output: $(cat "$1")"; }
+source "$(dirname "$0")/lib/checks.sh"
 
 # Ten sweeps: sweep i costs 100000 + 1000 i and has i + 1 values in 4.txt.
 for i in $(seq 0 9); do
@@ -87,5 +80,4 @@ rm -r "$work/sweeps/s9"
 bash "$check_goals" "$work/sweeps" >"$work/out" 2>"$work/err" && fail "exit status 0"
 expect_in "$work/err" "found 9 sweep folder(s)"
 
-((failures == 0)) || { echo "$failures failure(s)" >&2 && exit 1; }
-echo "all check-goals checks passed"
+finish "all check-goals checks passed"

@@ -6,14 +6,7 @@
 # report without the keys or without paired judgement.
 set -euo pipefail
 check=$(cd "$(dirname "$0")/.." && pwd)/check-lockstep-goals.sh
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() {
-  echo "FAIL [$case_name]: $*" >&2
-  failures=$((failures + 1))
-}
-expect_in() { grep -qF -- "$2" "$1" || fail "'$2' not in the output: $(cat "$1")"; }
+source "$(dirname "$0")/lib/checks.sh"
 
 # The stand-in compare.sh: --rounds 1 --cpus CPU [--schedule lockstep] EXE [EXE_B] OUT. It logs
 # "NAME CPU EXE_B" and prints "sweeps done in" with SECONDS_<NAME> (dots and dashes as
@@ -146,5 +139,4 @@ not paired|PAIRED=false|$work/out/aa-1: the report did not judge the sides by th
 an old schema|DROP=derivation_ratio_ci|$work/out/aa-1/report.json lacks derivation_ratio_ci (this script reads schema 3)
 CASES
 
-((failures == 0)) || { echo "$failures failure(s)" >&2 && exit 1; }
-echo "all check-lockstep-goals checks passed"
+finish "all check-lockstep-goals checks passed"

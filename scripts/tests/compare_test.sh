@@ -5,9 +5,7 @@
 # schedule, partners that die or hang, failing sweeps, signals, and the refusals.
 set -euo pipefail
 runner=$(cd "$(dirname "$0")/.." && pwd)/compare.sh
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
+source "$(dirname "$0")/lib/checks.sh"
 # The runner's temporary folder (the lockstep pipes) goes here, where the test sees it.
 mkdir "$work/tmp"
 export TMPDIR=$work/tmp
@@ -108,12 +106,7 @@ mapfile -t allowed < <(awk '/^Cpus_allowed_list:/ { print $2 }' /proc/self/statu
 first_cpu=${allowed[0]}
 last_cpu=${allowed[-1]}
 
-fail() {
-  echo "FAIL [$case_name]: $*" >&2
-  failures=$((failures + 1))
-}
 expect() { [ "$1" = "$2" ] || fail "$3: expected '$2', got '$1'"; }
-expect_in() { grep -qF -- "$2" "$1" || fail "$3: '$2' not in $(basename "$1"): $(cat "$1")"; }
 
 # Runs the runner for one case: run NAME [VAR=VALUE ...] ARGUMENT ..., the assignments being
 # environment for that run only.
@@ -349,5 +342,4 @@ CASES
 expect "$(cat "$work/holds-results/summary.txt")" "earlier result" "earlier result kept"
 [ ! -e "$work/o" ] || fail "a refused run created its output folder"
 
-((failures == 0)) || { echo "$failures failure(s)" >&2 && exit 1; }
-echo "all runner checks passed"
+finish "all runner checks passed"

@@ -5,15 +5,8 @@
 # affinity is refused before anything is built or run.
 set -euo pipefail
 scripts=$(cd "$(dirname "$0")/.." && pwd)
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() {
-  echo "FAIL [$case_name]: $*" >&2
-  failures=$((failures + 1))
-}
+source "$(dirname "$0")/lib/checks.sh"
 expect() { [ "$1" = "$2" ] || fail "$3: expected '$2', got '$1'"; }
-expect_in() { grep -qF -- "$2" "$1" || fail "$3: '$2' not in $(basename "$1"): $(cat "$1")"; }
 
 mkdir -p "$work/repo/scripts/lib" "$work/repo/build/report"
 cp "$scripts/sweep.sh" "$work/repo/scripts/"
@@ -89,5 +82,4 @@ else
   echo "skipped: an affinity of several ranges needs 4 allowed CPUs, this process has ${#allowed[@]}"
 fi
 
-((failures == 0)) || { echo "$failures failure(s)" >&2 && exit 1; }
-echo "all sweep.sh checks passed"
+finish "all sweep.sh checks passed"
