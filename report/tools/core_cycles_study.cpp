@@ -1,7 +1,9 @@
 // kexbench-report-core-study: measures, on sweeps of one build with their readings files, the
 // choices behind kexbench-report's core cycles: how each run's clock is read from the chains, when
-// a run counts as contended, and whether the estimates keep only the quiet runs. For each rule it
-// prints the goal figures of docs/core-clock.md beside those of counter ticks.
+// a run counts as contended, whether the estimates keep only the quiet runs, and, for sweeps with
+// the reference exchange, which reference stands for the sweep's level and which statistic of the
+// runs through it estimates a count. For each rule it prints the goal figures of
+// docs/core-clock.md beside those of counter ticks.
 // Usage: kexbench-report-core-study SWEEP_FOLDER... Sweeps whose folder names share the part
 // before the last '-' ("cpu3-1", "cpu3-2") ran one after another and are compared with each other.
 #include <algorithm>
@@ -11,9 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "contention.hpp"
 #include "core_cycle_side.hpp"
 #include "cost_model.hpp"
 #include "estimator.hpp"
+#include "reference_level.hpp"
 #include "result_file.hpp"
 #include "sample_quantile.hpp"
 #include "sweep_readings.hpp"
@@ -37,11 +41,11 @@ struct Figures {
     std::map<unsigned, double> estimates;
 };
 
-Figures figures_of(const Sweep& sweep) {
+Figures figures_of(const Sweep& sweep, const CountStatistic& statistic = kLowPercentile) {
     Figures f;
     std::vector<ModelPoint> points;
     for (const PartyResult& result : sweep.results) {
-        f.estimates[result.parties] = count_estimate(result.cycles);
+        f.estimates[result.parties] = count_estimate(result.cycles, statistic);
         points.push_back({result.parties, f.estimates[result.parties]});
     }
     if (const auto fit = fit_cost_model(points, FitWeights::relative)) f.b = fit->derivation;
@@ -111,6 +115,55 @@ void print_row(const std::string& name, const std::vector<Loaded>& loaded,
                 100 * sample_quantile(sets, 0.9), 100 * median(count_sd),
                 count_sd.empty() ? NAN : 100 * *std::max_element(count_sd.begin(), count_sd.end()),
                 100 * kept, few);
+}
+
+// Through the reference: the level at a low quantile of the sweep's references (0: the cheapest),
+// runs from every run or the quiet ones only, estimated by their median or their p1.
+void reference_rules(const std::vector<Loaded>& loaded) {
+    for (const Loaded& one : loaded)
+        if (!one.context || !one.context->reference_exchanges) return;
+    for (const double level_quantile : {0.0, 0.0005, 0.001, 0.01})
+        for (const bool quiet_only : {false, true})
+            for (const CountStatistic& statistic : {kReferenceMedian, kLowPercentile}) {
+                if (quiet_only && statistic.percent != kReferenceMedian.percent) continue;
+                std::vector<Figures> core;
+                std::size_t runs = 0, kept = 0;
+                for (const Loaded& one : loaded) {
+                    const auto clocks =
+                        sweep_clock(one.sweep, one.readings, *one.context->counter_hz());
+                    std::vector<double> references;
+                    std::vector<std::span<const double>> canaries;
+                    for (const auto& [parties, clock] : clocks) {
+                        references.insert(references.end(), clock.reference_cycles.begin(),
+                                          clock.reference_cycles.end());
+                        if (!clock.canary_cycles.empty()) canaries.push_back(clock.canary_cycles);
+                    }
+                    const double level = sample_quantile(references, level_quantile);
+                    const std::optional<double> quiet_level = quiet_canary_level(canaries);
+                    Sweep scaled{one.sweep.folder, {}};
+                    for (const auto& [parties, clock] : clocks) {
+                        PartyResult result{parties, {}};
+                        const std::vector<std::uint64_t> all = runs_at_reference_level(
+                            clock.core_cycles, clock.reference_cycles, level);
+                        const std::vector<bool> contended =
+                            quiet_only && quiet_level
+                                ? contended_runs(clock.canary_cycles, *quiet_level)
+                                : std::vector<bool>(all.size(), false);
+                        for (std::size_t i = 0; i < all.size(); ++i)
+                            if (!contended[i]) result.cycles.push_back(all[i]);
+                        if (result.cycles.size() < kMinQuietRuns) result.cycles = all;
+                        runs += all.size();
+                        kept += result.cycles.size();
+                        scaled.results.push_back(std::move(result));
+                    }
+                    core.push_back(figures_of(scaled, statistic));
+                }
+                char name[96];
+                std::snprintf(name, sizeof name, "reference %g%%, %s, %s", level_quantile * 100,
+                              quiet_only ? "quiet runs" : "all runs", statistic.name);
+                print_row(name, loaded, core, static_cast<double>(kept) / static_cast<double>(runs),
+                          0);
+            }
 }
 
 }  // namespace
@@ -184,5 +237,6 @@ int main(int argc, char** argv) {
                 print_row(name, loaded, core, static_cast<double>(kept) / static_cast<double>(runs),
                           few);
             }
+    reference_rules(loaded);
     return 0;
 }
