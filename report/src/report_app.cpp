@@ -9,7 +9,6 @@
 #include <ostream>
 #include <stdexcept>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "chart_data.hpp"
@@ -208,15 +207,16 @@ Prepared summarise(const Options& options, const SweepSet& set) {
     const std::vector<ReviewedSide> sides{side};
     prepared.context.unit = choose_unit(options, prepared.context, sides, options.folders);
 
+    prepared.context.through_reference =
+        prepared.context.unit == Unit::core_cycles && every_side_has_reference(sides);
     const SweepReport report =
         summarise_in_unit(side, prepared.context.unit, prepared.context.sides.front(),
-                          every_side_has_reference(sides));
+                          prepared.context.through_reference);
     if (options.svg_path) {
         ChartData chart;
         chart.title = "kexbench: " + report.folder;
         chart.unit = chart_unit(prepared.context.unit);
-        chart.estimates_through_reference =
-            std::string_view(report.statistic.name) == kReferenceMedian.name;
+        chart.estimates_through_reference = prepared.context.through_reference;
         chart.sides.push_back(chart_of(side, report,
                                        side_label(side.review.contexts, report.folder),
                                        prepared.context.unit, prepared.context.sides.front()));
@@ -265,7 +265,9 @@ Prepared compare(const Options& options, const SweepSet& a, const SweepSet& b) {
     prepared.context.unit = choose_unit(options, prepared.context, sides, options.folders);
 
     const Unit unit = prepared.context.unit;
-    const bool by_reference = every_side_has_reference(sides);
+    prepared.context.through_reference =
+        unit == Unit::core_cycles && every_side_has_reference(sides);
+    const bool by_reference = prepared.context.through_reference;
     const SweepReport report_a =
         summarise_in_unit(side_a, unit, prepared.context.sides[0], by_reference);
     const SweepReport report_b =
@@ -278,8 +280,7 @@ Prepared compare(const Options& options, const SweepSet& a, const SweepSet& b) {
         ChartData chart;
         chart.title = "kexbench: B against A";
         chart.unit = chart_unit(unit);
-        chart.estimates_through_reference =
-            std::string_view(report_a.statistic.name) == kReferenceMedian.name;
+        chart.estimates_through_reference = prepared.context.through_reference;
         chart.sides.push_back(chart_of(side_a, report_a,
                                        "A " + side_label(side_a.review.contexts, a.folder.string()),
                                        unit, prepared.context.sides[0]));

@@ -12,15 +12,12 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 std::string unit_line(const ReportContext& context) {
-    if (context.unit == Unit::core_cycles) {
-        bool reference = !context.sides.empty();
-        for (const SideContext& side : context.sides)
-            reference = reference && !side.reference_levels.empty();
-        return reference ? "unit: core cycles, each run through the reference exchange read "
-                           "before it (below); counter ticks with --unit cycles"
-                         : "unit: core cycles (per run: its counter ticks x the core clock read "
-                           "just before it / tsc_hz); counter ticks with --unit cycles";
-    }
+    if (context.unit == Unit::core_cycles)
+        return context.through_reference
+                   ? "unit: core cycles, each run through the reference exchange read before it "
+                     "(below); counter ticks with --unit cycles"
+                   : "unit: core cycles (per run: its counter ticks x the core clock read just "
+                     "before it / tsc_hz); counter ticks with --unit cycles";
     if (!shows_time(context.unit)) {
         bool known = !context.sides.empty();
         for (const SideContext& side : context.sides) known = known && side.counter_hz;

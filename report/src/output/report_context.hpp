@@ -28,6 +28,8 @@ struct SideContext {
 
 struct ReportContext {
     Unit unit = Unit::cycles;
+    // Core cycles through the reference exchange, on every side (the sides' reference_levels).
+    bool through_reference = false;
     // Why the sides cannot be given in core cycles (without naming the folder); nothing when
     // they can.
     std::optional<std::string> core_cycles_unavailable;

@@ -324,10 +324,12 @@ std::string reference_notes(const ReportContext& context, const Style& style) {
     if (!few.empty()) {
         std::string names;
         for (const std::string& name : few) names += (names.empty() ? "" : ", ") + name;
+        char near[16];
+        std::snprintf(near, sizeof near, "%.0f%%", kNearLevelExcess * 100);
         out += style.bullet() +
                style.text("few quiet references: fewer than " +
-                          std::to_string(kMinReferencesNearLevel) +
-                          " references came within 1% of the level in " + names +
+                          std::to_string(kMinReferencesNearLevel) + " references came within " +
+                          near + " of the level in " + names +
                           ", so the core was seldom free and the level, and every figure, may "
                           "read high: run the sweep again on a CPU nothing else is scheduled on, "
                           "or when the host is quieter") +
@@ -340,14 +342,11 @@ std::string reference_notes(const ReportContext& context, const Style& style) {
 // few quiet runs.
 std::string core_notes(const ReportContext& context, const Style& style) {
     if (context.unit != Unit::core_cycles) return "";
-    bool canary = !context.sides.empty(), reference = !context.sides.empty();
-    for (const SideContext& side : context.sides) {
-        canary = canary && side.canary;
-        reference = reference && !side.reference_levels.empty();
-    }
+    bool canary = !context.sides.empty();
+    for (const SideContext& side : context.sides) canary = canary && side.canary;
     char excess[16];
     std::snprintf(excess, sizeof excess, "%.0f%%", kContendedExcess * 100);
-    if (reference)
+    if (context.through_reference)
         return style.bullet() +
                style.text(
                    "core GHz: the count's median core clock; quiet: the runs whose "
