@@ -21,7 +21,7 @@ struct ContextKey {
 
 // Every key kexbench writes, in the file's order. Readers ignore keys they do not know, so a
 // key may be added, never renamed or dropped.
-inline constexpr std::array<ContextKey, 17> kContextKeys{{
+inline constexpr std::array<ContextKey, 18> kContextKeys{{
     {"kexbench", "the program's version"},
     {"crypto", "the crypto backend and its version"},
     {"compiler", "the compiler and its version"},
@@ -38,6 +38,8 @@ inline constexpr std::array<ContextKey, 17> kContextKeys{{
     {"canary_ops", "operations in one canary reading; 0 when unavailable"},
     {"reference_exchanges",
      "key exchanges on fixed inputs in one reference reading: <N>.readings.txt have 3 columns"},
+    {"run_cpu_time",
+     "yes or no: <N>.readings.txt have a 4th column, each run's CPU time in microseconds"},
     {"started", "when the sweep started, UTC (YYYY-MM-DDTHH:MM:SSZ)"},
     {"finished", "when the last count was written, UTC; absent when the sweep did not finish"},
 }};

@@ -60,8 +60,18 @@ std::string readings_file_name(unsigned parties) {
 }
 
 std::string format_readings_line(const RunReading& reading) {
-    return std::to_string(reading.chain_ticks) + ' ' + std::to_string(reading.canary_ticks) + ' ' +
-           std::to_string(reading.reference_ticks) + '\n';
+    std::string line = std::to_string(reading.chain_ticks) + ' ' +
+                       std::to_string(reading.canary_ticks) + ' ' +
+                       std::to_string(reading.reference_ticks);
+    if (reading.cpu_microseconds) line += ' ' + std::to_string(*reading.cpu_microseconds);
+    return line + '\n';
+}
+
+bool run_preempted(std::uint64_t run_ticks, std::uint64_t cpu_microseconds, double tsc_hz) {
+    if (!(tsc_hz > 0)) return false;
+    const double wall = static_cast<double>(run_ticks) / tsc_hz * 1e6;
+    return wall - static_cast<double>(cpu_microseconds) >
+           kPreemptedExcess * wall + kPreemptedSlackMicroseconds;
 }
 
 std::vector<RunReading> parse_readings(std::string_view text) {
@@ -69,35 +79,40 @@ std::vector<RunReading> parse_readings(std::string_view text) {
     std::vector<RunReading> readings;
     std::size_t line = 0;
     std::string problem;
-    // Set by the first line: the file has the reference's column (or is of the older form).
-    bool reference_column = false;
+    // Set by the first line: how many columns every line of the file has.
+    std::size_t columns = 0;
+    constexpr const char* kColumnNames[] = {"the chain's ticks", "the canary's ticks",
+                                            "the reference's ticks", "the run's CPU time"};
+    constexpr const char* kOrdinals[] = {"first", "second", "third", "fourth"};
+    constexpr const char* kNumbers[] = {"none", "one", "two", "three", "four"};
     while (!text.empty()) {
         ++line;
-        const auto chain = take_integer(text, "the chain's ticks", problem);
-        if (!chain) throw ReadingsParseError(line, problem);
-        if (text.empty() || text.front() != ' ')
-            throw ReadingsParseError(
-                line, "expected one space after the chain's ticks, found " + describe(text));
-        text.remove_prefix(1);
-        const auto canary = take_integer(text, "the canary's ticks", problem);
-        if (!canary) throw ReadingsParseError(line, problem);
-        std::optional<std::uint64_t> reference;
-        const bool third = !text.empty() && text.front() == ' ';
-        if (line == 1) reference_column = third;
-        if (third && !reference_column)
-            throw ReadingsParseError(line,
-                                     "a third column (the reference's ticks), where line 1 "
-                                     "has two: every line has the same form");
-        if (reference_column && !third)
-            throw ReadingsParseError(line,
-                                     "expected one space and the reference's ticks, as on "
-                                     "line 1, found " +
-                                         describe(text));
-        if (third) {
-            text.remove_prefix(1);
-            reference = take_integer(text, "the reference's ticks", problem);
-            if (!reference) throw ReadingsParseError(line, problem);
+        std::uint64_t values[4] = {};
+        std::size_t taken = 0;
+        for (; taken < 4; ++taken) {
+            if (taken > 0) {
+                const bool more = !text.empty() && text.front() == ' ';
+                if (taken == 1 && !more)
+                    throw ReadingsParseError(
+                        line,
+                        "expected one space after the chain's ticks, found " + describe(text));
+                if (!more && (columns == 0 || taken == columns)) break;
+                if (!more)
+                    throw ReadingsParseError(line, std::string("expected one space and ") +
+                                                       kColumnNames[taken] +
+                                                       ", as on line 1, found " + describe(text));
+                if (taken == columns)
+                    throw ReadingsParseError(line, std::string("a ") + kOrdinals[taken] +
+                                                       " column (" + kColumnNames[taken] +
+                                                       "), where line 1 has " + kNumbers[columns] +
+                                                       ": every line has the same form");
+                text.remove_prefix(1);
+            }
+            const auto value = take_integer(text, kColumnNames[taken], problem);
+            if (!value) throw ReadingsParseError(line, problem);
+            values[taken] = *value;
         }
+        if (columns == 0) columns = taken;
         if (text.empty())
             throw ReadingsParseError(
                 line, "expected the end of the line, found the end of the file (truncated file?)");
@@ -105,12 +120,14 @@ std::vector<RunReading> parse_readings(std::string_view text) {
             throw ReadingsParseError(line, "expected the end of the line, found " + describe(text));
         text.remove_prefix(1);
         // A zero chain cannot give a clock, and kexbench never times a chain at 0 ticks.
-        if (*chain == 0)
+        if (values[0] == 0)
             throw ReadingsParseError(line, "the chain's ticks are 0 (a chain takes time)");
-        if (reference && *reference == 0)
+        if (columns >= 3 && values[2] == 0)
             throw ReadingsParseError(line,
                                      "the reference's ticks are 0 (it is read before every run)");
-        readings.push_back({*chain, *canary, reference.value_or(0)});
+        RunReading reading{values[0], values[1], values[2], std::nullopt};
+        if (columns == 4) reading.cpu_microseconds = values[3];
+        readings.push_back(reading);
     }
     return readings;
 }

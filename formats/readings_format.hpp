@@ -1,10 +1,12 @@
 // The readings file <N>.readings.txt: per run, in run order, the ticks of the core-clock chain, of
-// the contention canary and of a reference key exchange read before it. Offers RunReading,
-// readings_file_name(), format_readings_line(), ReadingsParseError and parse_readings().
+// the contention canary and of a reference key exchange read before it, and the run's process CPU
+// time. Offers RunReading, readings_file_name(), format_readings_line(), ReadingsParseError,
+// parse_readings() and run_preempted().
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -18,12 +20,16 @@ struct RunReading {
     // Counter ticks of reference_exchanges key exchanges on fixed inputs; 0 only in a file of the
     // older two-column form, written before the reference was read.
     std::uint64_t reference_ticks = 0;
+    // The run's process CPU time in microseconds, as the sweep reads it around each run; absent
+    // in files of the older forms, written before it was kept.
+    std::optional<std::uint64_t> cpu_microseconds = std::nullopt;
     bool operator==(const RunReading&) const = default;
 };
 
 std::string readings_file_name(unsigned parties);  // "7.readings.txt" beside "7.txt"
 
-// "51234 9470 12830\n": three decimal integers without sign or leading zeros, one space apart.
+// "51234 9470 12830 5120\n": decimal integers without sign or leading zeros, one space apart;
+// the fourth, the CPU time, only when the reading has it.
 std::string format_readings_line(const RunReading& reading);
 
 // A fault on a line (counted from 1); line 0 for a fault of the whole file.
@@ -37,9 +43,18 @@ class ReadingsParseError : public std::runtime_error {
 };
 
 // Accepts exactly lines as format_readings_line() writes them, the last one ended too, at least
-// one; chain and reference ticks above 0. Also the older form "CHAIN_TICKS CANARY_TICKS\n"
-// (reference ticks read as 0), when every line of the file has it: a file mixing the forms is
-// refused.
+// one; chain and reference ticks above 0. Every line has the same number of columns: 4, or one
+// of the older forms, 3 (no CPU time) and "CHAIN_TICKS CANARY_TICKS\n" (reference ticks read
+// as 0); a file mixing the forms is refused.
 std::vector<RunReading> parse_readings(std::string_view text);
+
+// A run shared its CPU (another process ran, or the host took the virtual CPU away) when its
+// time by the counter exceeds its process CPU time by more than kPreemptedExcess of it, plus
+// kPreemptedSlackMicroseconds for the CPU clock's whole microseconds. Measured on sweeps of a
+// loaded host (docs/core-clock.md): unshared runs read within -4 % .. +3 % (the CPU clock's
+// own granularity), while a busy process on the same CPU made runs 30 % to 200 % longer.
+inline constexpr double kPreemptedExcess = 0.05;
+inline constexpr double kPreemptedSlackMicroseconds = 20;
+bool run_preempted(std::uint64_t run_ticks, std::uint64_t cpu_microseconds, double tsc_hz);
 
 }  // namespace kexbench::formats

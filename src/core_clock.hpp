@@ -17,7 +17,10 @@ constexpr std::uint64_t CANARY_OPS_PER_PASS = 24;
 struct core_clock_readings {
     std::uint64_t chain_ticks;   // counter ticks of CLOCK_CHAIN_ADDS dependent adds
     std::uint64_t canary_ticks;  // counter ticks of CANARY_OPS multiplies; 0 without the canary
-    std::uint64_t reference_ticks = 0;  // counter ticks of the reference exchange (main.cpp)
+    std::uint64_t reference_ticks = 0;  // ticks of the reference exchange after the run
+    // The run's process CPU time in microseconds, which the sweep measures around it anyway:
+    // set after the run, so that a run that shared its CPU can be told (readings_format.hpp).
+    std::uint64_t run_cpu_microseconds = 0;
 };
 
 struct canary_support {

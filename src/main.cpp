@@ -50,12 +50,10 @@ int run(int argc, char** argv) {
 
     const canary_support canary = detect_canary();
     sweep_hooks hooks;
-    // The reference exchange comes last, nearest to the run whose state it shares.
     hooks.read_core_clock = [available = canary.available] {
-        core_clock_readings readings = take_core_clock_readings(available);
-        readings.reference_ticks = time_reference_exchange();
-        return readings;
+        return take_core_clock_readings(available);
     };
+    hooks.read_reference = time_reference_exchange;
     std::optional<turn_taker> turns;
     if (choice.take_turns) {
         // A partner that has gone shows as EPIPE on the next write, which names it, instead of
@@ -79,6 +77,7 @@ int run(int argc, char** argv) {
     context.canary = canary.description;
     context.canary_ops = canary.available ? CANARY_OPS : 0;
     context.reference_exchanges = REFERENCE_EXCHANGES;
+    context.run_cpu_time = true;
     std::fputs(format_run_context(context).c_str(), stderr);
     for (const std::string& warning : run_context_warnings(context)) {
         std::fprintf(stderr, "%s\n", warning.c_str());
@@ -89,8 +88,11 @@ int run(int argc, char** argv) {
     if (!header.ok) return print_context_file_failure(header);
 
     progress_meter progress = progress_start(stderr, isatty(STDERR_FILENO) == 1);
-    const int status = run_sweep(progress, hooks);
+    preempted_runs preempted{context.tsc_hz, 0, {}};
+    const int status = run_sweep(progress, hooks, &preempted);
     if (status != 0) return status;  // no "finished:" line: the sweep is incomplete
+    if (const std::string warning = preempted_runs_warning(preempted); !warning.empty())
+        std::fprintf(stderr, "%s\n", warning.c_str());
 
     const context_file_result finished = append_finished_line(sweep_end_seconds());
     if (!finished.ok) return print_context_file_failure(finished);

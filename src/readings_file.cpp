@@ -4,8 +4,9 @@
 #include "readings_format.hpp"
 
 std::string format_readings_line(const core_clock_readings& readings) {
-    return kexbench::formats::format_readings_line(
-        {readings.chain_ticks, readings.canary_ticks, readings.reference_ticks});
+    return kexbench::formats::format_readings_line({readings.chain_ticks, readings.canary_ticks,
+                                                    readings.reference_ticks,
+                                                    readings.run_cpu_microseconds});
 }
 
 readings_file_result write_readings_file(int party_count, const core_clock_readings* readings,

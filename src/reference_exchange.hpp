@@ -1,12 +1,12 @@
-// One key exchange on fixed, public inputs, timed between fenced counter readings just before
+// One key exchange on fixed, public inputs, timed between fenced counter readings right after
 // each run. Offers REFERENCE_EXCHANGES and time_reference_exchange().
 #pragma once
 
 #include <cstdint>
 
 // Key exchanges in one reference reading. The reference shares the core's state of the moment
-// with the run after it (a sibling thread, contended vector units), so the report can express
-// the run in multiples of it: measured in docs/core-clock.md.
+// with the run just before it (a sibling thread, contended vector units, warm caches), so the
+// report can express the run in multiples of it: measured in docs/core-clock.md.
 constexpr std::uint64_t REFERENCE_EXCHANGES = 1;
 
 // Counter ticks of REFERENCE_EXCHANGES calls of crypto_key_exchange, with the same inputs every

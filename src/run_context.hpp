@@ -26,6 +26,7 @@ struct run_context {
     std::string canary;                     // the vector canary, or "unavailable (why)"
     std::uint64_t canary_ops = 0;           // multiplies in one canary reading; 0 when unavailable
     std::uint64_t reference_exchanges = 0;  // key exchanges in one reference reading
+    bool run_cpu_time = false;              // the readings keep each run's CPU time
     std::time_t started = 0;
 };
 

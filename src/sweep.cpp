@@ -10,6 +10,7 @@
 #include "cycle_file.hpp"
 #include "party.hpp"
 #include "readings_file.hpp"
+#include "readings_format.hpp"
 #include "summary_output.hpp"
 
 namespace {
@@ -33,13 +34,23 @@ sweep_hooks taking_turns(turn_taker& turns, sweep_hooks hooks) {
     return hooks;
 }
 
-int run_sweep(progress_meter& progress, const sweep_hooks& hooks) {
+std::string preempted_runs_warning(const preempted_runs& tally) {
+    if (tally.runs == 0) return {};
+    return "kexbench: warning: " + std::to_string(tally.runs) + " run" +
+           (tally.runs == 1 ? " was" : "s were") + " preempted (at N = " + tally.party_counts +
+           "): another process or the host took their CPU, so their ticks include its time; "
+           "kexbench-report leaves them out of core-cycle figures. Keep the sweep's CPU to "
+           "itself (taskset, and nothing else pinned there)";
+}
+
+int run_sweep(progress_meter& progress, const sweep_hooks& hooks, preempted_runs* tally) {
     std::int64_t cycles_total = 0;
     static std::uint64_t cycle_results[RUNS];
     static core_clock_readings readings[RUNS];
 
     for (int parties = FIRST_PARTY_COUNT; parties <= LAST_PARTY_COUNT; ++parties) {
         double time_total = 0.0;
+        std::uint64_t preempted = 0;
         try {
             for (int i = 0; i < RUNS; ++i) {
                 if (hooks.wait_for_turn) {
@@ -54,6 +65,14 @@ int run_sweep(progress_meter& progress, const sweep_hooks& hooks) {
                 cycles_total += static_cast<std::int64_t>(c1 - c0);
                 const std::int64_t t1 = process_cpu_microseconds();
                 time_total += static_cast<double>(t1 - t0) / CPU_CLOCK_TICKS_PER_SECOND;
+                if (hooks.read_reference) readings[i].reference_ticks = hooks.read_reference();
+                if (hooks.read_core_clock) {
+                    readings[i].run_cpu_microseconds = static_cast<std::uint64_t>(t1 - t0);
+                    if (tally && tally->tsc_hz > 0 &&
+                        kexbench::formats::run_preempted(
+                            cycle_results[i], readings[i].run_cpu_microseconds, tally->tsc_hz))
+                        ++preempted;
+                }
                 progress_after_run(progress, parties, i + 1);
                 // The last run of a count keeps the turn until its file and summary are out.
                 if (hooks.give_turn && i < RUNS - 1) {
@@ -69,6 +88,11 @@ int run_sweep(progress_meter& progress, const sweep_hooks& hooks) {
         }
 
         progress_clear(progress);
+        if (preempted > 0) {
+            tally->runs += preempted;
+            if (!tally->party_counts.empty()) tally->party_counts += ", ";
+            tally->party_counts += std::to_string(parties);
+        }
         if (hooks.read_core_clock) {
             // Before the result file, so that a folder whose "<N>.txt" is complete has them too.
             const readings_file_result readings_file = write_readings_file(parties, readings);

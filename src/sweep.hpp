@@ -2,7 +2,9 @@
 // a cycle file and a summary block per count. Returns the process exit status (0 when complete).
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <string>
 
 #include "core_clock.hpp"
 #include "progress.hpp"
@@ -18,6 +20,11 @@ struct sweep_hooks {
     // After the turn is taken, before the run's windows open: the core clock and the canary.
     // When set, each count's readings go to "<N>.readings.txt", written before "<N>.txt".
     std::function<core_clock_readings()> read_core_clock;
+    // Right after the run's windows close, before anything else: the reference exchange's ticks,
+    // kept in the run's readings. After the run, the core's caches and predictors hold what the
+    // run left there; before it, in lockstep, what the partner left, which the reference saw
+    // and the run mostly did not (docs/core-clock.md).
+    std::function<std::uint64_t()> read_reference;
     // After each run and everything that follows it (files, summary, progress): gives the turn.
     std::function<turn_outcome(bool last_run_of_sweep)> give_turn;
 };
@@ -25,4 +32,16 @@ struct sweep_hooks {
 // Adds to `hooks` the taking of turns through `turns`, which must outlive the sweep.
 sweep_hooks taking_turns(turn_taker& turns, sweep_hooks hooks = {});
 
-int run_sweep(progress_meter& progress, const sweep_hooks& hooks = {});
+// Runs that shared their CPU, counted when the sweep reads the core clock and knows the
+// counter's frequency (readings_format.hpp says how a run is told).
+struct preempted_runs {
+    double tsc_hz = 0;         // set by the caller; 0: nothing is counted
+    std::uint64_t runs = 0;    // over the sweep
+    std::string party_counts;  // "12, 13, 14": the counts that had any
+};
+
+// The warning for `tally`, one line without newline, or empty when no run was preempted.
+std::string preempted_runs_warning(const preempted_runs& tally);
+
+int run_sweep(progress_meter& progress, const sweep_hooks& hooks = {},
+              preempted_runs* tally = nullptr);

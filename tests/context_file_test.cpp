@@ -35,6 +35,7 @@ run_context known_context() {
     context.canary = "vpmuludq xmm (AVX) throughput, 12 independent chains";
     context.canary_ops = 24576;
     context.reference_exchanges = 1;
+    context.run_cpu_time = true;
     context.started = START_2026_12_20_09_43_28;
     return context;
 }
@@ -57,6 +58,7 @@ TEST(ContextFile, HeaderHoldsTheKeysInTheirOrder) {
               "canary: vpmuludq xmm (AVX) throughput, 12 independent chains\n"
               "canary_ops: 24576\n"
               "reference_exchanges: 1\n"
+              "run_cpu_time: yes\n"
               "started: 2026-12-20T09:43:28Z\n");
 }
 
@@ -96,7 +98,7 @@ TEST(ContextFile, EachValueHasItsDocumentedFormEvenWhenUnknown) {
         c.change(context);
         const std::string header = format_context_header(context);
         EXPECT_NE(header.find(c.expected_line), std::string::npos) << c.name << ":\n" << header;
-        EXPECT_EQ(std::count(header.begin(), header.end(), '\n'), 16) << c.name;
+        EXPECT_EQ(std::count(header.begin(), header.end(), '\n'), 17) << c.name;
     }
 }
 

@@ -31,12 +31,13 @@ int main(int argc, char** argv) {
     context.canary = "unavailable (the CPU has no AVX)";
     context.canary_ops = 0;
     context.reference_exchanges = 1;
+    context.run_cpu_time = true;
     context.started = format_samples::kStarted;
 
     const auto results = format_samples::sample_results();
     std::vector<core_clock_readings> readings;
-    for (const auto& [chain, canary, reference] : format_samples::sample_readings())
-        readings.push_back({chain, canary, reference});
+    for (const auto& [chain, canary, reference, cpu] : format_samples::sample_readings())
+        readings.push_back({chain, canary, reference, cpu});
     const bool written = write_context_header(context).ok &&
                          write_cycle_file(format_samples::kParties, results.data()).ok &&
                          write_readings_file(format_samples::kParties, readings.data()).ok &&

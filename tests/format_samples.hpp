@@ -25,11 +25,14 @@ inline std::vector<std::uint64_t> sample_results() {
 
 // Per run: chain, canary and reference ticks. The chain and the reference are never 0; a
 // canary reading may be (no canary).
-inline std::vector<std::array<std::uint64_t, 3>> sample_readings() {
-    std::vector<std::array<std::uint64_t, 3>> readings{
-        {1, 0, 1}, {18446744073709551615u, 18446744073709551615u, 18446744073709551615u}};
+inline std::vector<std::array<std::uint64_t, 4>> sample_readings() {
+    std::vector<std::array<std::uint64_t, 4>> readings{
+        {1, 0, 1, 0},
+        {18446744073709551615u, 18446744073709551615u, 18446744073709551615u,
+         18446744073709551615u}};
     for (std::size_t i = readings.size(); i < kRuns; ++i)
-        readings.push_back({50'000 + i * 13, i % 3 == 0 ? 0 : 9'000 + i, 12'000 + i * 5});
+        readings.push_back(
+            {50'000 + i * 13, i % 3 == 0 ? 0 : 9'000 + i, 12'000 + i * 5, 400 + i * 7});
     return readings;
 }
 
@@ -53,6 +56,7 @@ inline std::vector<std::pair<std::string, std::string>> sample_context_lines() {
             {"canary", "unavailable (the CPU has no AVX)"},
             {"canary_ops", "0"},
             {"reference_exchanges", "1"},
+            {"run_cpu_time", "yes"},
             {"started", "2026-12-20T09:43:28Z"},
             {"finished", "2026-12-20T09:45:05Z"}};
 }

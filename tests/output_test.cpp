@@ -196,17 +196,19 @@ TEST(ReadingsFile, HoldsOneLinePerRunInRunOrderAndReplacesAnEarlierFile) {
     std::array<core_clock_readings, RUNS> readings{};
     for (int i = 0; i < RUNS; ++i) {
         const auto run = static_cast<std::uint64_t>(i);
-        readings[i] = {50000u + run, i % 7 == 0 ? 0u : 9000u + run, 12000u + 2 * run};
+        readings[i] = {50000u + run, i % 7 == 0 ? 0u : 9000u + run, 12000u + 2 * run, 300u + run};
     }
-    readings[RUNS - 1] = {UINT64_MAX, UINT64_MAX, UINT64_MAX};
-    std::string expected = "50000 0 12000\n50001 9001 12002\n50002 9002 12004\n";
+    readings[RUNS - 1] = {UINT64_MAX, UINT64_MAX, UINT64_MAX, UINT64_MAX};
+    std::string expected = "50000 0 12000 300\n50001 9001 12002 301\n50002 9002 12004 302\n";
     for (int i = 3; i < RUNS - 1; ++i) {
         expected += std::to_string(50000 + i) + " " +
                     (i % 7 == 0 ? "0" : std::to_string(9000 + i)) + " " +
-                    std::to_string(12000 + 2 * i) + "\n";
+                    std::to_string(12000 + 2 * i) + " " + std::to_string(300 + i) + "\n";
     }
-    expected += "18446744073709551615 18446744073709551615 18446744073709551615\n";
-    EXPECT_EQ(format_readings_line({51234, 9470, 12830}), "51234 9470 12830\n");
+    expected +=
+        "18446744073709551615 18446744073709551615 18446744073709551615 "
+        "18446744073709551615\n";
+    EXPECT_EQ(format_readings_line({51234, 9470, 12830, 5120}), "51234 9470 12830 5120\n");
 
     temp_dir dir;
     std::ofstream(dir.path / "17.readings.txt") << std::string(100000, '1');

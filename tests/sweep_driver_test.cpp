@@ -22,6 +22,7 @@
 
 #include "party.hpp"
 #include "progress.hpp"
+#include "readings_format.hpp"
 #include "sweep.hpp"
 #include "temp_dir.hpp"
 #include "virtual_cycle_counter.hpp"
@@ -43,8 +44,8 @@ constexpr std::int64_t TURN_CPU_MICROSECONDS = 1000000;
 
 std::int64_t fake_cpu_clock = 0;
 std::vector<std::pair<int, int>> runs_seen;  // (party count, run index) of every call
-// One letter per event: W wait for the turn, R core-clock readings, C CPU clock read, P run, G give
-// the turn (L the last one of the sweep).
+// One letter per event: W wait for the turn, R core-clock readings, C CPU clock read, P run, X the
+// reference after it, G give the turn (L the last one of the sweep).
 std::string events;
 // In the processes of the two-partner test: where each run writes its process's letter.
 int run_log_fd = -1;
@@ -151,7 +152,8 @@ std::string expected_readings_file(int parties) {
         const core_clock_readings r =
             readings_before(static_cast<std::size_t>((parties - 3) * RUNS + run));
         content += std::to_string(r.chain_ticks) + " " + std::to_string(r.canary_ticks) + " " +
-                   std::to_string(r.reference_ticks) + "\n";
+                   std::to_string(r.reference_ticks) + " " +
+                   std::to_string(cpu_microseconds(parties)) + "\n";
     }
     return content;
 }
@@ -160,7 +162,16 @@ core_clock_readings costly_readings() {
     events += 'R';
     virtual_cycle_counter::advance(TURN_CYCLES);
     fake_cpu_clock += TURN_CPU_MICROSECONDS;
-    return readings_before(runs_seen.size());
+    core_clock_readings readings = readings_before(runs_seen.size());
+    readings.reference_ticks = 0;  // read after the run
+    return readings;
+}
+
+std::uint64_t costly_reference() {
+    events += 'X';
+    virtual_cycle_counter::advance(TURN_CYCLES);
+    fake_cpu_clock += TURN_CPU_MICROSECONDS;
+    return readings_before(runs_seen.size() - 1).reference_ticks;
 }
 
 class Sweep : public ::testing::Test {
@@ -168,6 +179,7 @@ class Sweep : public ::testing::Test {
     static sweep_hooks costly_turns() {
         sweep_hooks hooks;
         hooks.read_core_clock = costly_readings;
+        hooks.read_reference = costly_reference;
         hooks.wait_for_turn = [] {
             events += 'W';
             virtual_cycle_counter::advance(TURN_CYCLES);
@@ -194,6 +206,7 @@ class Sweep : public ::testing::Test {
         dir = new temp_dir;
         watch = new stdout_watch;
         counts_at_turn = new std::vector<count_at_turn>;
+        tally = new preempted_runs{kTallyCounterHz, 0, {}};
         runs_seen.clear();
         runs_seen.reserve(18 * RUNS);
         events.clear();
@@ -207,13 +220,14 @@ class Sweep : public ::testing::Test {
             }
             const watched_stdout redirect(*watch);
             progress_meter progress = progress_start(stderr, false);
-            status = run_sweep(progress, costly_turns());
+            status = run_sweep(progress, costly_turns(), tally);
         });
     }
     static void TearDownTestSuite() {
         delete dir;
         delete watch;
         delete counts_at_turn;
+        delete tally;
     }
     void SetUp() override {
         if (!unavailable.empty()) GTEST_SKIP() << unavailable;
@@ -222,6 +236,10 @@ class Sweep : public ::testing::Test {
     static inline temp_dir* dir = nullptr;
     static inline stdout_watch* watch = nullptr;
     static inline std::vector<count_at_turn>* counts_at_turn = nullptr;
+    // At 20 MHz some runs of N = 3 to 5 last no longer than their CPU time allows, and the
+    // rest of the sweep looks preempted: the tally must follow each run's own two windows.
+    static constexpr double kTallyCounterHz = 20e6;
+    static inline preempted_runs* tally = nullptr;
     static inline std::string unavailable;
     static inline int status = -1;
 };
@@ -267,6 +285,33 @@ TEST_F(Sweep, EachFileHoldsTheStoredWindowsInRunOrder) {
     }
 }
 
+// A run counts as preempted by its stored window against the CPU time the driver measured around
+// it; the readings and turns before and after it, which cost CPU time too, do not enter.
+TEST_F(Sweep, CountsThePreemptedRunsFromEachRunsStoredWindowAndCpuTime) {
+    std::uint64_t expected = 0;
+    std::string counts;
+    for (int parties = 3; parties <= 20; ++parties) {
+        std::uint64_t in_count = 0;
+        for (int run = 0; run < RUNS; ++run)
+            in_count += kexbench::formats::run_preempted(
+                stored_window_cycles(parties, run),
+                static_cast<std::uint64_t>(cpu_microseconds(parties)), kTallyCounterHz);
+        if (in_count > 0) counts += (counts.empty() ? "" : ", ") + std::to_string(parties);
+        expected += in_count;
+    }
+    ASSERT_GT(expected, 0u);
+    ASSERT_LT(expected, 18u * RUNS);
+    EXPECT_EQ(tally->runs, expected);
+    EXPECT_EQ(tally->party_counts, counts);
+    const std::string warning = preempted_runs_warning(*tally);
+    EXPECT_EQ(warning.rfind("kexbench: warning: " + std::to_string(expected) +
+                                " runs were preempted (at N = 3, 4, 5, 6",
+                            0),
+              0u)
+        << warning;
+    EXPECT_EQ(preempted_runs_warning({kTallyCounterHz, 0, {}}), "");
+}
+
 TEST_F(Sweep, EachFileIsCompleteWhenItsWroteLineAppears) {
     ASSERT_EQ(watch->files_when_announced.size(), 18u);
     for (int parties = 3; parties <= 20; ++parties) {
@@ -279,13 +324,14 @@ TEST_F(Sweep, EachFileIsCompleteWhenItsWroteLineAppears) {
 }
 
 // The turn is waited for before anything of the run, and the core clock read after it, before the
-// run's CPU clock and counter readings and the allocations inside run_protocol; the turn is given
-// after all of it, once a count's files and summary are out.
+// run's CPU clock and counter readings and the allocations inside run_protocol; the reference
+// right after the run's CPU clock closes its window; the turn is given after all of it, once a
+// count's files and summary are out.
 TEST_F(Sweep, TakesTheTurnBeforeEachRunAndGivesItAfterEverythingThatFollows) {
     std::string expected;
     for (int parties = 3; parties <= 20; ++parties) {
         for (int run = 0; run < RUNS; ++run) {
-            expected += "WRCPC";
+            expected += "WRCPCX";
             expected += parties == 20 && run == RUNS - 1 ? 'L' : 'G';
         }
     }

@@ -189,10 +189,10 @@ TEST_F(FullSweep, ContextFileDescribesTheSweepFromStartToFinish) {
         value[match[1]] = match[2];
     }
     const std::vector<std::string> expected_keys = {
-        "kexbench",   "crypto",           "compiler", "flags",      "cpu",
-        "cpus",       "tsc_invariant",    "tsc_hz",   "governor",   "kernel",
-        "take_turns", "clock_chain_adds", "canary",   "canary_ops", "reference_exchanges",
-        "started",    "finished"};
+        "kexbench",     "crypto",           "compiler", "flags",      "cpu",
+        "cpus",         "tsc_invariant",    "tsc_hz",   "governor",   "kernel",
+        "take_turns",   "clock_chain_adds", "canary",   "canary_ops", "reference_exchanges",
+        "run_cpu_time", "started",          "finished"};
     ASSERT_EQ(keys, expected_keys) << text;
     EXPECT_EQ(value["take_turns"], "no");
     EXPECT_EQ(value["clock_chain_adds"], "32768");

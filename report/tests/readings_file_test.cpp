@@ -23,8 +23,11 @@ std::string error_of(std::string_view text) {
     return "accepted";
 }
 
-// Three columns as kexbench writes them, or the older two (no reference: its ticks read 0).
-TEST(ReadingsFile, ReadsOneLinePerRunInOrderInEitherForm) {
+// Four columns as kexbench writes them, or the older three (no CPU time) and two (no reference:
+// its ticks read 0).
+TEST(ReadingsFile, ReadsOneLinePerRunInOrderInEveryForm) {
+    EXPECT_EQ(parse_readings("61178 6942 14022 0\n1 0 1 18446744073709551615\n", "f"),
+              (std::vector<RunReading>{{61178, 6942, 14022, 0}, {1, 0, 1, 18446744073709551615u}}));
     EXPECT_EQ(
         parse_readings("61178 6942 14022\n18446744073709551615 0 1\n1 7 18446744073709551615\n",
                        "f"),
@@ -43,14 +46,22 @@ TEST(ReadingsFile, RefusesAnythingButTheWrittenFormNamingTheLineAndTheFault) {
         {"5 6\n5", "line 2: expected one space after the chain's ticks, found the end of the file"},
         {"5  6\n", "line 1: expected the canary's ticks (a decimal integer), found a space"},
         {"5\t6\n", "line 1: expected one space after the chain's ticks, found a tab"},
-        {"5 6 7 8\n", "line 1: expected the end of the line, found a space"},
+        {"5 6 7 8 9\n", "line 1: expected the end of the line, found a space"},
+        {"5 6 7 8\n5 6 7\n",
+         "line 2: expected one space and the run's CPU time, as on line 1, found the end of "
+         "the line"},
+        {"5 6 7\n5 6 7 8\n",
+         "line 2: a fourth column (the run's CPU time), where line 1 has three"},
         {"5 6 7\n5 6 7\n5 6\n",
          "line 3: expected one space and the reference's ticks, as on line 1, found the end of "
          "the line"},
         {"5 6\n5 6 7\n", "line 2: a third column (the reference's ticks), where line 1 has two"},
         {"5 6 7\n5 6 0\n", "line 2: the reference's ticks are 0"},
         {"5 6 07\n", "line 1: the reference's ticks has leading zeros"},
-        {"5 6 7 \n", "line 1: expected the end of the line, found a space"},
+        {"5 6 7 8 \n", "line 1: expected the end of the line, found a space"},
+        {"5 6 7 \n",
+         "line 1: expected the run's CPU time (a decimal integer), found the end of the line"},
+        {"5 6 7 08\n", "line 1: the run's CPU time has leading zeros"},
         {"5 6 \n",
          "line 1: expected the reference's ticks (a decimal integer), found the end "
          "of the line"},
@@ -72,6 +83,28 @@ TEST(ReadingsFile, RefusesAnythingButTheWrittenFormNamingTheLineAndTheFault) {
         EXPECT_NE(error.find(message), std::string::npos) << text << " -> " << error;
         EXPECT_EQ(error.rfind("7.readings.txt: ", 0), 0u) << error;
     }
+}
+
+// At 1 GHz a run of T ticks lasts T / 1000 us: preempted when that exceeds its CPU time by more
+// than 5 % of it plus 20 us.
+TEST(ReadingsFile, ARunIsPreemptedWhenItsTicksOutlastItsCpuTimeBeyondTheMargin) {
+    struct Case {
+        std::uint64_t ticks, cpu_us;
+        bool preempted;
+    };
+    const Case cases[] = {
+        {1'000'000, 1000, false},  // 1000 us of 1000
+        {1'000'000, 931, false},   // 69 us over: 5 % (50) + 20 = 70 allowed
+        {1'000'000, 929, true},    // 71 us over
+        {100'000, 75, false},      // short run: the 20 us slack dominates
+        {100'000, 74, true},
+        {1'000'000, 2000, false},   // more CPU time than ticks: never preempted
+        {30'000'000, 15000, true},  // half of a 30 ms run taken by another process
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(formats::run_preempted(c.ticks, c.cpu_us, 1e9), c.preempted)
+            << c.ticks << " ticks, " << c.cpu_us << " us";
+    EXPECT_FALSE(formats::run_preempted(1'000'000, 0, 0)) << "an unknown counter frequency";
 }
 
 TEST(ReadingsFile, AnAbsentFileIsNothingAndAnUnreadableOneIsAnError) {

@@ -113,6 +113,8 @@ constexpr Field kFields[] = {
     {formats::context_key("reference_exchanges"),
      store_count<&RunContext::reference_exchanges, true>,
      count_of<&RunContext::reference_exchanges>},
+    {formats::context_key("run_cpu_time"), store_yes_no<&RunContext::run_cpu_time>,
+     yes_no_of<&RunContext::run_cpu_time>},
     {formats::context_key("started"), store_time<&RunContext::started>,
      time_of<&RunContext::started>},
     {formats::context_key("finished"), store_time<&RunContext::finished>,

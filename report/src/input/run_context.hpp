@@ -43,6 +43,8 @@ struct RunContext {
     std::optional<std::uint64_t> canary_ops;  // operations in one canary reading; 0: none
     // Key exchanges in one reference reading; present when <N>.readings.txt have its third column.
     std::optional<std::uint64_t> reference_exchanges;
+    // yes: <N>.readings.txt have a fourth column, each run's process CPU time.
+    std::optional<bool> run_cpu_time;
     std::optional<UtcSeconds> started;
     std::optional<UtcSeconds> finished;  // absent when the sweep did not complete
 

@@ -32,6 +32,13 @@ SweepReadings load_sweep_readings(const Sweep& sweep, const std::optional<RunCon
                              (reference_column
                                   ? " has no reference_exchanges (the third column's length)"
                                   : " says the reference was read (reference_exchanges)"));
+        const bool cpu_column = runs->front().cpu_microseconds.has_value();
+        if (cpu_column != context->run_cpu_time.value_or(false))
+            throw InputError(path.string() + ": " +
+                             (cpu_column ? "four columns, but " : "no CPU-time column, but ") +
+                             (sweep.folder / kContextFileName).string() +
+                             (cpu_column ? " does not say run_cpu_time: yes"
+                                         : " says run_cpu_time: yes (a fourth column)"));
         readings.counts.emplace(result.parties, std::move(*runs));
     }
     return readings;
