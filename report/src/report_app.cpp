@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -14,6 +15,7 @@
 #include "chart_data.hpp"
 #include "comparison.hpp"
 #include "core_cycle_side.hpp"
+#include "level_uncertainty.hpp"
 #include "lockstep_pairing.hpp"
 #include "paired_comparison.hpp"
 #include "printable.hpp"
@@ -112,6 +114,9 @@ ReviewedSide review(const SweepSet& set) {
     side.readings = review_readings(set, side.review.contexts);
     if (!side.readings.unavailable)
         side.core = core_cycle_side(set, side.readings.sweeps, side.review.contexts);
+    if (side.core && side.core->by_reference)
+        side.readings.findings.insert(side.readings.findings.end(), side.core->findings.begin(),
+                                      side.core->findings.end());
     return side;
 }
 
@@ -174,6 +179,34 @@ bool every_side_has_reference(std::span<const ReviewedSide> sides) {
     return !sides.empty();
 }
 
+// The log standard error of a one-sweep side's reference level; 0 for a set, whose sweeps'
+// spread holds their levels', or without the reference.
+double single_sweep_level_se(const ReviewedSide& side) {
+    if (!side.core || !side.core->by_reference || side.core->reference_level_log_se.size() != 1)
+        return 0;
+    return side.core->reference_level_log_se.front();
+}
+
+// The mean over a side's sweeps of their levels' log standard errors, over the square root of
+// their number: what the levels leave uncertain in figures averaged over rounds.
+double rounds_level_se(const ReviewedSide& side) {
+    if (!side.core || side.core->reference_level_log_se.empty()) return 0;
+    double sum = 0;
+    for (const double se : side.core->reference_level_log_se) sum += se;
+    const auto k = static_cast<double>(side.core->reference_level_log_se.size());
+    return sum / k / std::sqrt(k);
+}
+
+// The geometric mean over the rounds of B's level over A's.
+std::optional<double> level_ratio(const ReviewedSide& a, const ReviewedSide& b) {
+    if (!a.core || !b.core) return std::nullopt;
+    const std::vector<double>&la = a.core->reference_levels, &lb = b.core->reference_levels;
+    if (la.empty() || la.size() != lb.size()) return std::nullopt;
+    double log_sum = 0;
+    for (std::size_t i = 0; i < la.size(); ++i) log_sum += std::log(lb[i] / la[i]);
+    return std::exp(log_sum / static_cast<double>(la.size()));
+}
+
 // The side's summary in the report's unit; with core cycles, the context learns what was kept.
 SweepReport summarise_in_unit(const ReviewedSide& side, Unit unit, SideContext& context,
                               bool by_reference) {
@@ -183,12 +216,15 @@ SweepReport summarise_in_unit(const ReviewedSide& side, Unit unit, SideContext& 
     if (!by_reference) return summarize_side(side.core->estimated);
     // Every run is kept: the reference, not the canary, takes the host's state out.
     for (CoreCount& count : context.core_counts) {
-        count.kept_runs = count.runs;
+        count.kept_runs = count.runs - count.preempted_runs.value_or(0);
         count.few_quiet_runs = false;
     }
     context.reference_levels = side.core->reference_levels;
+    context.reference_level_cis = side.core->reference_level_cis;
     context.references_near_level = side.core->references_near_level;
-    return summarize_side(*side.core->by_reference, kReferenceMedian);
+    SweepReport report = summarize_side(*side.core->by_reference, kReferenceMedian);
+    widen_side_for_level(report, single_sweep_level_se(side));
+    return report;
 }
 
 ChartSide chart_of(const ReviewedSide& side, const SweepReport& report, std::string label,
@@ -228,23 +264,48 @@ Prepared summarise(const Options& options, const SweepSet& set) {
     return prepared;
 }
 
-// Sides that ran in lockstep are judged by their pairs of runs; others as sets of sweeps.
-SweepComparison compare_with_pairs(const SweepSet& a, const SideReview& review_a, const SweepSet& b,
-                                   const SideReview& review_b, const SweepReport& report_a,
+// Sides that ran in lockstep are judged by their pairs of runs: raw, when their references cost
+// nearly the same (near-identical code), else each through its own reference, at the quiet
+// state; others as sets of sweeps, at the quiet state when through the reference. Chosen before
+// anything is judged.
+SweepComparison compare_with_pairs(const ReviewedSide& a, const ReviewedSide& b,
+                                   bool through_reference, const SweepReport& report_a,
                                    const SweepReport& report_b, std::vector<Finding>& findings) {
     SweepComparison comparison = compare_summaries(report_a, report_b);
-    const SidePairing pairing = pair_sides(a, review_a.contexts, b, review_b.contexts);
+    const SidePairing pairing =
+        pair_sides(*a.set, a.review.contexts, *b.set, b.review.contexts);
     // Only the schedules of two sides; "single" and unknown words leave it unknown.
     for (const char* known : {"lockstep", "duet", "alternating"})
         if (pairing.schedule == known) comparison.schedule = pairing.schedule;
     if (pairing.not_paired_reason)
         findings.push_back(
             {FindingKind::not_paired, true, *pairing.not_paired_reason, pairing.not_paired_files});
+    const std::optional<double> levels = level_ratio(a, b);
+    const bool raw_pairs =
+        !through_reference ||
+        (levels && std::abs(std::log(*levels)) < std::log1p(kPairsLevelDifference));
     if (pairing.paired()) {
         std::vector<ModelPoint> estimates_a;
         for (const CountSummary& count : report_a.counts)
             estimates_a.push_back({count.parties, count.estimate});
-        apply_pairs(comparison, judge_pairs(pairing.rounds, estimates_a));
+        if (raw_pairs) {
+            apply_pairs(comparison, judge_pairs(pairing.rounds, estimates_a));
+            comparison.judged = Judged::pairs;
+        } else {
+            const SidePairing at_level =
+                pair_sides(*a.core->by_reference_in_place, a.review.contexts,
+                           *b.core->by_reference_in_place, b.review.contexts);
+            apply_pairs(comparison, judge_pairs(at_level.rounds, estimates_a));
+            comparison.judged = Judged::quiet_state;
+            widen_comparison_for_levels(comparison, rounds_level_se(a), rounds_level_se(b));
+        }
+    } else if (through_reference) {
+        // A set's intervals come from its sweeps' spread, which holds their levels and states.
+        const auto scale_se = [](const ReviewedSide& side, const SweepReport& report) {
+            return report.sweeps == 1 ? single_sweep_scale_se(single_sweep_level_se(side)) : 0.0;
+        };
+        comparison.judged = Judged::quiet_state;
+        widen_comparison_for_levels(comparison, scale_se(a, report_a), scale_se(b, report_b));
     }
     return comparison;
 }
@@ -272,10 +333,10 @@ Prepared compare(const Options& options, const SweepSet& a, const SweepSet& b) {
         summarise_in_unit(side_a, unit, prepared.context.sides[0], by_reference);
     const SweepReport report_b =
         summarise_in_unit(side_b, unit, prepared.context.sides[1], by_reference);
-    // Pairs are judged on the counter's cycles as loaded: a ratio of two runs microseconds apart
-    // does not depend on the unit, and the model ratios build on A's estimates in the unit.
+    // Raw pairs are judged on the counter's cycles as loaded: a ratio of two runs microseconds
+    // apart does not depend on the unit, and the model ratios build on A's estimates in the unit.
     const SweepComparison comparison =
-        compare_with_pairs(a, side_a.review, b, side_b.review, report_a, report_b, findings);
+        compare_with_pairs(side_a, side_b, by_reference, report_a, report_b, findings);
     if (options.svg_path) {
         ChartData chart;
         chart.title = "kexbench: B against A";

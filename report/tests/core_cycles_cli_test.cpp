@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 #include <nlohmann/json.hpp>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -117,7 +118,9 @@ TEST(CoreCyclesCli, WithTheReferenceEstimatesAreMediansThroughItAndSayTheLevel) 
     EXPECT_NEAR(json["model"]["derivation"].get<double>() / 80'000, 1, 0.01);
     const auto text = run_program({KEXBENCH_REPORT_BINARY, folder});
     EXPECT_NE(text.out.find("ref_median"), std::string::npos) << text.out;
-    EXPECT_NE(text.out.find("110.0k core cycles; every run is kept"), std::string::npos)
+    // Lines wrap at 100 columns.
+    EXPECT_NE(text.out.find("(95% interval 110.0k .. 110.0k); runs that were preempted are left out"),
+              std::string::npos)
         << text.out;
     // The run trace shows the clock's core cycles, contention included: its title says so.
     const std::string chart = (dir.path() / "r.svg").string();
@@ -127,30 +130,31 @@ TEST(CoreCyclesCli, WithTheReferenceEstimatesAreMediansThroughItAndSayTheLevel) 
                             std::istreambuf_iterator<char>());
     EXPECT_NE(drawn.find("cost per key operation, by the core clock alone"), std::string::npos);
 
-    // A level that only a few references came near is marked with what to do: here all but the
-    // first five references of N = 3 ran 30 % slow.
-    for (unsigned n = 3; n <= 20; ++n) {
+    // A level that its counts' references disagree on is a warning with its reach, which
+    // --strict stops on: here the references of N = 12 to 20 ran 3 % slow.
+    for (unsigned n = 12; n <= 20; ++n) {
         const auto path = std::filesystem::path(folder) / (std::to_string(n) + ".readings.txt");
         std::ifstream in(path);
         std::string line, slowed;
-        for (int i = 0; std::getline(in, line); ++i) {
-            const auto space = line.rfind(' ');
-            const auto ticks = std::stoull(line.substr(space + 1));
-            slowed += line.substr(0, space + 1) +
-                      std::to_string(n == 3 && i < 5 ? ticks : ticks * 13 / 10) + '\n';
+        while (std::getline(in, line)) {
+            std::istringstream fields(line);
+            std::uint64_t chain = 0, canary = 0, reference = 0;
+            fields >> chain >> canary >> reference;
+            std::string rest;
+            std::getline(fields, rest);
+            slowed += std::to_string(chain) + ' ' + std::to_string(canary) + ' ' +
+                      std::to_string(reference * 103 / 100) + rest + '\n';
         }
         in.close();
         dir.write("r/" + std::to_string(n) + ".readings.txt", slowed);
     }
-    const auto few = json_of({folder});
-    EXPECT_LT(few["context"][0]["references_near_level"].get<int>(), 6);
-    const auto marked = run_program({KEXBENCH_REPORT_BINARY, folder});
-    // Lines wrap at 100 columns: the note's start, and the sweep it names.
-    EXPECT_NE(marked.out.find("few quiet references: fewer than 10 references came within 1% of "
-                              "the level in"),
-              std::string::npos)
-        << marked.out;
-    EXPECT_NE(marked.out.find(folder + " (5)"), std::string::npos) << marked.out;
+    const auto doubted = run_program({KEXBENCH_REPORT_BINARY, folder});
+    EXPECT_EQ(doubted.status, 0);
+    EXPECT_NE(doubted.err.find(folder + ": its reference level, "), std::string::npos)
+        << doubted.err;
+    EXPECT_NE(doubted.err.find(" core cycles, is uncertain by +-1."), std::string::npos)
+        << doubted.err;
+    EXPECT_EQ(run_program({KEXBENCH_REPORT_BINARY, folder, "--strict"}).status, 1);
     EXPECT_GT(json["context"][0]["references_near_level"].get<int>(), 100);
 
     // Against a side without the reference both sides fall back to their quiet runs' p1, so that

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "estimator.hpp"
 #include "quiet_repetitions.hpp"
 #include "reference_level.hpp"
+#include "sweep_report.hpp"
 
 // kexbench-x25519-clock keeps its own copy of these rules (the report is an optional part of the
 // build); its figure is comparable with the report's only while they agree.
@@ -28,6 +30,7 @@ using testing::kCounterHz;
 using testing::model_cost;
 using testing::readings_sweep;
 using testing::ReadingsNoise;
+using testing::ReadingsSweep;
 
 // One count of `runs` runs of `ticks` each, its chain read at `ticks_per_add`.
 testing::ReadingsSweep steady_count(double ticks_per_add, std::uint64_t ticks, std::size_t runs) {
@@ -155,11 +158,36 @@ TEST(CoreCycleSide, WithoutACanaryEveryRunIsQuiet) {
     for (const CoreCount& count : side.counts) EXPECT_EQ(count.quiet_runs, 1000u);
 }
 
-TEST(ReferenceLevel, IsTheCheapestReferenceAndEachRunCountsAsItsTicksOverItsReferences) {
+// 18 counts of 1000 references: count k's run from L_k up, so that its 1st percentile is known;
+// the levels L_k are 100k scattered by known amounts.
+TEST(ReferenceLevel, IsTheFirstPercentileWithAnIntervalFromTheCountsScatter) {
+    const double offsets[18] = {-0.004, -0.002, 0, 0.002, 0.004, -0.004, -0.002, 0, 0.002,
+                                0.004,  -0.004, -0.002, 0, 0.002, 0.004, 0,      0,     0};
+    std::vector<std::vector<double>> values(18);
+    for (std::size_t k = 0; k < 18; ++k)
+        for (int i = 0; i < 1000; ++i)
+            values[k].push_back(100'000 * (1 + offsets[k]) * (1 + 0.0001 * i));
+    std::vector<std::span<const double>> counts(values.begin(), values.end());
+    const auto level = reference_level(counts);
+    ASSERT_TRUE(level);
+    EXPECT_EQ(level->counts, 18u);
+    // The 180th lowest of the 18000 values.
+    std::vector<double> all;
+    for (const auto& count : values) all.insert(all.end(), count.begin(), count.end());
+    std::sort(all.begin(), all.end());
+    EXPECT_NEAR(level->level, all[179] + (all[180] - all[179]) * 0.99, 1e-6);
+    // The counts' own levels are L_k x 1.000999: their log deviations from the median (0) are
+    // |offset| in 0, 0.002, 0.004, with median 0.002, so sd = 0.002 / 0.6745.
+    EXPECT_NEAR(level->log_standard_error, 0.002 / 0.6744897501960817 / std::sqrt(18.0), 2e-6);
+    ASSERT_TRUE(level->ci);
+    EXPECT_LT(level->ci->low, level->level);
+    EXPECT_GT(level->ci->high, level->level);
+    EXPECT_FALSE(reference_level({}));
+}
+
+TEST(ReferenceLevel, EachRunCountsAsItsTicksOverItsReferences) {
     const std::vector<double> three{120'000, 111'000, 140'000}, four{115'000, 110'500};
     const std::vector<std::span<const double>> counts{three, four};
-    EXPECT_EQ(reference_level(counts), 110'500);
-    EXPECT_FALSE(reference_level({}));
     // Within 1 % above the level: 110.5k itself and 111k (+0.45 %), not 115k (+4.1 %).
     EXPECT_EQ(references_near_level(counts, 110'500), 2u);
     // A run twice its reference's cost is twice the level, whatever the clock made of either.
@@ -168,9 +196,121 @@ TEST(ReferenceLevel, IsTheCheapestReferenceAndEachRunCountsAsItsTicksOverItsRefe
               (std::vector<std::uint64_t>{221'000, 331'500, 221'000}));
 }
 
-// What the reference is for: whole counts slowed by 30 % by something the canary does not see,
-// on a clock that drifts. Through the reference every count keeps its cost; the quiet runs'
-// p1 cannot, since none of those counts' runs ran quiet.
+// b of a sweep through the reference, as the report fits it.
+double derivation_through_reference(const ReadingsSweep& sweep) {
+    const SweepSet set{"s", {sweep.sweep}};
+    const std::vector<SweepReadings> readings{sweep.readings};
+    const std::vector<std::optional<RunContext>> contexts{sweep.context};
+    const CoreSide side = core_cycle_side(set, readings, contexts);
+    const SweepReport report = summarize_side(*side.by_reference, kReferenceMedian);
+    return report.model->fit.derivation;
+}
+
+ReadingsNoise busy_host() {
+    ReadingsNoise noise;
+    noise.reference = true;
+    noise.cpu_time = true;
+    noise.contended_share = 0.3;
+    noise.drift = 0.1;
+    noise.hidden_counts = {5, 12};
+    return noise;
+}
+
+// Any one reading of a noisy sweep made extreme moves b by at most 0.5 %.
+TEST(CoreCycleSide, OneGlitchedReadingMovesBByAtMostHalfAPercent) {
+    const ReadingsSweep clean = readings_sweep(41, busy_host());
+    const double b = derivation_through_reference(clean);
+    EXPECT_NEAR(b / 80'000, 1, 0.02);  // model_cost's b
+    struct Glitch {
+        const char* what;
+        void (*apply)(RunReading&, std::uint64_t&);
+    };
+    const Glitch glitches[] = {
+        {"reference of 1 tick", [](RunReading& r, std::uint64_t&) { r.reference_ticks = 1; }},
+        {"reference a tenth", [](RunReading& r, std::uint64_t&) { r.reference_ticks /= 10; }},
+        {"reference ten times", [](RunReading& r, std::uint64_t&) { r.reference_ticks *= 10; }},
+        {"chain of 1 tick", [](RunReading& r, std::uint64_t&) { r.chain_ticks = 1; }},
+        {"chain a tenth", [](RunReading& r, std::uint64_t&) { r.chain_ticks /= 10; }},
+        {"chain ten times", [](RunReading& r, std::uint64_t&) { r.chain_ticks *= 10; }},
+        {"run of 1 tick", [](RunReading&, std::uint64_t& run) { run = 1; }},
+        {"run ten times", [](RunReading&, std::uint64_t& run) { run *= 10; }},
+    };
+    for (const Glitch& glitch : glitches)
+        for (const unsigned parties : {3u, 10u, 20u})
+            for (const std::size_t run : {0u, 517u}) {
+                ReadingsSweep planted = clean;
+                std::size_t c = 0;
+                while (planted.sweep.results[c].parties != parties) ++c;
+                glitch.apply(planted.readings.counts.at(parties)[run],
+                             planted.sweep.results[c].cycles[run]);
+                EXPECT_NEAR(derivation_through_reference(planted) / b, 1, 0.005)
+                    << glitch.what << " at N = " << parties << ", run " << run;
+            }
+}
+
+// A second of chains slowed by a sibling thread while the runs and references are not: every
+// chain near those references understates the clock, which the cheapest reference picked.
+TEST(CoreCycleSide, AStretchOfSlowedChainsBesideFastReferencesDoesNotSetTheLevel) {
+    for (const std::uint64_t seed : {51u, 52u}) {
+        ReadingsNoise noise = busy_host();
+        noise.slow_chains_from = 7200;  // within N = 12, about 1.3 s of runs
+        noise.slow_chains_runs = 150;
+        const ReadingsSweep sweep = readings_sweep(seed, noise);
+        const SweepSet set{"s", {sweep.sweep}};
+        const std::vector<SweepReadings> readings{sweep.readings};
+        const std::vector<std::optional<RunContext>> contexts{sweep.context};
+        const CoreSide side = core_cycle_side(set, readings, contexts);
+        EXPECT_NEAR(side.reference_levels.at(0) / testing::kReferenceCycles, 1, 0.003) << seed;
+        EXPECT_NEAR(derivation_through_reference(sweep) /
+                        derivation_through_reference(readings_sweep(seed, busy_host())),
+                    1, 0.005)
+            << seed;
+    }
+}
+
+// Another process on the sweep's CPU for a third of the sweep: its runs are left out and named,
+// a count with too few runs of its own has no estimate, and b stays where it was.
+TEST(CoreCycleSide, PreemptedRunsAreLeftOutNamedAndMarked) {
+    ReadingsNoise noise = busy_host();
+    noise.preempted_counts = {12, 16, 20};
+    noise.preempted_share = 0.6;
+    ReadingsNoise all_of_20 = noise;
+    const ReadingsSweep quiet = readings_sweep(61, busy_host());
+    const ReadingsSweep shared = readings_sweep(61, noise);
+    EXPECT_NEAR(derivation_through_reference(shared) / derivation_through_reference(quiet), 1,
+                0.02);
+    const SweepSet set{"s", {shared.sweep}};
+    const std::vector<SweepReadings> readings{shared.readings};
+    const std::vector<std::optional<RunContext>> contexts{shared.context};
+    const CoreSide side = core_cycle_side(set, readings, contexts);
+    for (const CoreCount& count : side.counts) {
+        ASSERT_TRUE(count.preempted_runs) << count.parties;
+        const bool busy = count.parties == 12 || count.parties == 16 || count.parties == 20;
+        EXPECT_EQ(*count.preempted_runs > 500, busy) << count.parties;
+        EXPECT_EQ(*count.preempted_runs < 700, true) << count.parties;
+        EXPECT_FALSE(count.too_few_unpreempted);
+    }
+    ASSERT_EQ(side.findings.size(), 1u);
+    EXPECT_TRUE(side.findings[0].warning);
+    EXPECT_NE(side.findings[0].message.find("were preempted, at N = 12 ("), std::string::npos)
+        << side.findings[0].message;
+
+    // Every run of N = 20 shared: the count has no estimate, and the rest keep b.
+    all_of_20.preempted_counts = {20};
+    all_of_20.preempted_share = 1;
+    const ReadingsSweep lost = readings_sweep(61, all_of_20);
+    const CoreSide without =
+        core_cycle_side({"s", {lost.sweep}}, std::vector<SweepReadings>{lost.readings},
+                        std::vector<std::optional<RunContext>>{lost.context});
+    EXPECT_TRUE(without.counts.back().too_few_unpreempted);
+    EXPECT_EQ(without.by_reference->sweeps[0].results.back().parties, 16u);
+    EXPECT_NE(without.findings.at(0).message.find("N = 20 kept fewer than 100 runs and has no "
+                                                  "estimate"),
+              std::string::npos)
+        << without.findings[0].message;
+    EXPECT_NEAR(derivation_through_reference(lost) / derivation_through_reference(quiet), 1, 0.02);
+}
+
 TEST(CoreCycleSide, ThroughTheReferenceWholeCountsSlowedUnseenByTheCanaryKeepTheirCost) {
     for (const std::uint64_t seed : {21u, 22u, 23u}) {
         ReadingsNoise noise;
@@ -185,7 +325,7 @@ TEST(CoreCycleSide, ThroughTheReferenceWholeCountsSlowedUnseenByTheCanaryKeepThe
         const CoreSide side = core_cycle_side(set, readings, contexts);
         ASSERT_TRUE(side.by_reference);
         ASSERT_EQ(side.reference_levels.size(), 1u);
-        EXPECT_NEAR(side.reference_levels[0] / testing::kReferenceCycles, 1, 0.002) << seed;
+        EXPECT_NEAR(side.reference_levels[0] / testing::kReferenceCycles, 1, 0.003) << seed;
         const auto& scaled = side.by_reference->sweeps.at(0).results;
         ASSERT_EQ(scaled.size(), 9u);
         for (std::size_t c = 0; c < scaled.size(); ++c) {

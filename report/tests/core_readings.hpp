@@ -40,6 +40,18 @@ struct ReadingsNoise {
     bool reference = false;               // the readings have the reference's column
     std::vector<unsigned> hidden_counts;  // counts run wholly under contention the canary misses
     double hidden_slowdown = 0.3;         // of runs and reference in those counts
+    bool cpu_time = false;                // the readings have each run's CPU time
+    // Counts during which another process shares the CPU: that share of their runs takes
+    // preempted_slowdown longer by the counter, not by their CPU time.
+    std::vector<unsigned> preempted_counts;
+    double preempted_share = 1.0;
+    double preempted_slowdown = 1.0;
+    // A stretch of the sweep's runs (by index over the sweep) whose chains all read slow by this
+    // factor while the clock, the runs and the references are not: a sibling thread that slows
+    // dependent adds only.
+    std::size_t slow_chains_from = 0;
+    std::size_t slow_chains_runs = 0;
+    double slow_chains_factor = 1.4;
 };
 
 // Runs cost model_cost(N) core cycles, plus 0.3 % jitter and a heavy tail on 10 % of runs.
@@ -55,6 +67,7 @@ inline ReadingsSweep readings_sweep(std::uint64_t seed, const ReadingsNoise& noi
     out.context.tsc_hz = static_cast<std::uint64_t>(kCounterHz);
     out.context.clock_chain_adds = kChainAdds;
     if (noise.reference) out.context.reference_exchanges = 1;
+    if (noise.cpu_time) out.context.run_cpu_time = true;
     const std::size_t total = counts.size() * runs;
     std::size_t run = 0;
     for (const unsigned n : counts) {
@@ -72,10 +85,19 @@ inline ReadingsSweep readings_sweep(std::uint64_t seed, const ReadingsNoise& noi
             double slowdown = std::fabs(jitter(random)) +
                               (contended ? noise.contended_slowdown : 0) + hidden_slowdown;
             if (unit(random) < 0.1) slowdown += 0.1 * tail(random);
-            result.cycles.push_back(static_cast<std::uint64_t>(
-                std::llround(model_cost(n) * (1 + slowdown) * ticks_per_cycle)));
+            const double run_ticks = model_cost(n) * (1 + slowdown) * ticks_per_cycle;
+            const bool preempted_count =
+                std::find(noise.preempted_counts.begin(), noise.preempted_counts.end(), n) !=
+                noise.preempted_counts.end();
+            // Drawn only for such counts, so that the other fixtures stay as they were.
+            const bool preempted = preempted_count && unit(random) < noise.preempted_share;
+            const double shared = preempted ? 1 + noise.preempted_slowdown : 1;
+            result.cycles.push_back(static_cast<std::uint64_t>(std::llround(run_ticks * shared)));
             double chain = static_cast<double>(kChainAdds) * ticks_per_cycle;
             if (unit(random) < noise.slowed_chains) chain *= 1 + 0.8 * unit(random);
+            if (run >= noise.slow_chains_from &&
+                run < noise.slow_chains_from + noise.slow_chains_runs)
+                chain *= noise.slow_chains_factor;
             const double canary =
                 kCanaryCycles *
                 (1 + std::fabs(jitter(random)) * 3 + (contended ? noise.contended_slowdown : 0)) *
@@ -92,7 +114,12 @@ inline ReadingsSweep readings_sweep(std::uint64_t seed, const ReadingsNoise& noi
             }
             readings.push_back({static_cast<std::uint64_t>(std::llround(chain)),
                                 noise.canary ? static_cast<std::uint64_t>(std::llround(canary)) : 0,
-                                static_cast<std::uint64_t>(std::llround(reference))});
+                                static_cast<std::uint64_t>(std::llround(reference)),
+                                std::nullopt});
+            // The CPU clock counts whole microseconds, and the run's own time only.
+            if (noise.cpu_time)
+                readings.back().cpu_microseconds =
+                    static_cast<std::uint64_t>(run_ticks / kCounterHz * 1e6);
         }
         out.sweep.results.push_back(std::move(result));
     }

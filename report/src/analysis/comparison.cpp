@@ -120,6 +120,18 @@ void add_geomean(SweepComparison& comparison, const SideView& a, const SideView&
 
 }  // namespace
 
+const char* judged_name(Judged judged) {
+    switch (judged) {
+        case Judged::pairs:
+            return "pairs";
+        case Judged::quiet_state:
+            return "quiet_state";
+        case Judged::sweeps:
+            break;
+    }
+    return "sweeps";
+}
+
 SweepComparison compare_summaries(const SweepReport& a, const SweepReport& b) {
     const SideView view_a = view_of(a), view_b = view_of(b);
     SweepComparison comparison;

@@ -36,8 +36,17 @@ struct OneSidedCount {
     double estimate = 0;
 };
 
+// How a comparison was judged: by the sweeps' count estimates (counter ticks, or core cycles
+// from the clock alone); by pairs of runs that ran next to each other, in counter ticks (a
+// lockstep pair of near-identical code, which the host slows alike); or each side through its
+// own reference at its own quiet level (core cycles through the reference: different code,
+// whatever the schedule), with the levels' uncertainty in every interval.
+enum class Judged { sweeps, pairs, quiet_state };
+const char* judged_name(Judged judged);  // "sweeps", "pairs", "quiet_state"
+
 struct SweepComparison {
     CountStatistic statistic;  // the sides' count estimates (the same on both)
+    Judged judged = Judged::sweeps;
     std::size_t sweeps_a = 0;
     std::size_t sweeps_b = 0;
     std::vector<CountComparison> counts;  // party counts in both sides, ascending

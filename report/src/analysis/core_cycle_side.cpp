@@ -1,12 +1,60 @@
 #include "core_cycle_side.hpp"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <map>
 
+#include "readings_format.hpp"
 #include "reference_level.hpp"
 #include "statistics.hpp"
 
 namespace kexbench::report {
+namespace {
+
+std::string percent_text(double percent) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f%%", percent);
+    return text;
+}
+
+// The preempted runs of one sweep, count by count, as a note or a warning.
+std::optional<Finding> preempted_finding(const Sweep& sweep,
+                                         const std::map<unsigned, std::size_t>& preempted,
+                                         const std::vector<unsigned>& without_estimate) {
+    std::size_t total = 0, runs = 0;
+    bool warning = !without_estimate.empty();
+    std::string counts;
+    for (const PartyResult& result : sweep.results) {
+        runs += result.cycles.size();
+        const auto found = preempted.find(result.parties);
+        if (found == preempted.end() || found->second == 0) continue;
+        total += found->second;
+        warning = warning || static_cast<double>(found->second) >
+                                 kPreemptedWarningShare * static_cast<double>(result.cycles.size());
+        counts += (counts.empty() ? "" : ", ") + std::to_string(result.parties) + " (" +
+                  std::to_string(found->second) + ")";
+    }
+    if (total == 0) return std::nullopt;
+    std::string message = sweep.folder.string() + ": " + std::to_string(total) + " of " +
+                          std::to_string(runs) + " runs were preempted, at N = " + counts +
+                          ": their ticks exceed their CPU time by more than " +
+                          percent_text(formats::kPreemptedExcess * 100) +
+                          " (another process or the host took the CPU), so they are left out of "
+                          "the core-cycle figures";
+    if (!without_estimate.empty()) {
+        std::string names;
+        for (const unsigned parties : without_estimate)
+            names += (names.empty() ? "" : ", ") + std::to_string(parties);
+        message += "; N = " + names + " kept fewer than " + std::to_string(kMinUnpreemptedRuns) +
+                   " runs and " + (without_estimate.size() == 1 ? "has" : "have") +
+                   " no estimate from this sweep";
+    }
+    if (warning) message += ": keep the sweep's CPU to itself (nothing else pinned there)";
+    return Finding{FindingKind::preempted_runs, warning, message, {sweep.folder}};
+}
+
+}  // namespace
 
 std::optional<CoreCyclesUnavailable> core_cycles_unavailable(
     const SweepSet& set, std::span<const SweepReadings> readings,
@@ -40,7 +88,11 @@ CoreSide core_cycle_side(const SweepSet& set, std::span<const SweepReadings> rea
     };
     std::map<unsigned, Gathered> gathered;
     SweepSet by_reference{set.folder, {}};
+    SweepSet in_place{set.folder, {}};
     bool every_sweep_has_reference = !set.sweeps.empty();
+    bool every_sweep_has_cpu_time = !set.sweeps.empty();
+    std::map<unsigned, std::size_t> preempted;
+    std::map<unsigned, bool> too_few;
     for (std::size_t s = 0; s < set.sweeps.size(); ++s) {
         const Sweep& sweep = set.sweeps[s];
         std::map<unsigned, CountClock> clocks =
@@ -53,17 +105,71 @@ CoreSide core_cycle_side(const SweepSet& set, std::span<const SweepReadings> rea
         std::vector<std::span<const double>> references;
         for (const auto& [parties, clock] : clocks)
             if (!clock.reference_cycles.empty()) references.push_back(clock.reference_cycles);
-        const std::optional<double> reference =
+        const std::optional<ReferenceLevel> reference =
             references.size() == clocks.size() ? reference_level(references) : std::nullopt;
         every_sweep_has_reference = every_sweep_has_reference && reference.has_value();
+        const bool cpu_time = contexts[s]->run_cpu_time.value_or(false);
+        every_sweep_has_cpu_time = every_sweep_has_cpu_time && cpu_time;
         if (every_sweep_has_reference) {
-            side.reference_levels.push_back(*reference);
-            side.references_near_level.push_back(references_near_level(references, *reference));
+            side.reference_levels.push_back(reference->level);
+            side.reference_level_cis.push_back(reference->ci);
+            side.reference_level_log_se.push_back(reference->log_standard_error);
+            side.references_near_level.push_back(
+                references_near_level(references, reference->level));
             Sweep& scaled = by_reference.sweeps.emplace_back(Sweep{sweep.folder, {}});
-            for (const auto& [parties, clock] : clocks)
-                scaled.results.push_back(
-                    {parties, runs_at_reference_level(clock.core_cycles, clock.reference_cycles,
-                                                      *reference)});
+            Sweep& placed = in_place.sweeps.emplace_back(Sweep{sweep.folder, {}});
+            const double tsc_hz = *contexts[s]->counter_hz();
+            std::map<unsigned, std::size_t> sweep_preempted;
+            std::vector<unsigned> without_estimate;
+            for (const PartyResult& result : sweep.results) {
+                const CountClock& clock = clocks.at(result.parties);
+                PartyResult all{result.parties,
+                                runs_at_reference_level(clock.core_cycles,
+                                                        clock.reference_cycles, reference->level)};
+                const std::vector<RunReading>& count = readings[s].counts.at(result.parties);
+                PartyResult kept{result.parties, {}};
+                std::size_t left_out = 0;
+                for (std::size_t i = 0; i < all.cycles.size(); ++i) {
+                    const bool shared = cpu_time && count[i].cpu_microseconds &&
+                                        formats::run_preempted(result.cycles[i],
+                                                               *count[i].cpu_microseconds, tsc_hz);
+                    if (shared) {
+                        ++left_out;
+                        all.cycles[i] = 0;
+                    } else {
+                        kept.cycles.push_back(all.cycles[i]);
+                    }
+                }
+                preempted[result.parties] += left_out;
+                sweep_preempted[result.parties] = left_out;
+                if (kept.cycles.size() >= std::min(kMinUnpreemptedRuns, all.cycles.size()) &&
+                    !kept.cycles.empty()) {
+                    scaled.results.push_back(std::move(kept));
+                } else {
+                    too_few[result.parties] = true;
+                    without_estimate.push_back(result.parties);
+                }
+                placed.results.push_back(std::move(all));
+            }
+            if (auto finding = preempted_finding(sweep, sweep_preempted, without_estimate))
+                side.findings.push_back(std::move(*finding));
+            if (reference->ci) {
+                const double reach =
+                    std::max(reference->level / reference->ci->low, reference->ci->high /
+                                                                        reference->level) -
+                    1;
+                if (reach * 100 > kUncertainLevelPercent)
+                    side.findings.push_back(
+                        {FindingKind::uncertain_level, true,
+                         sweep.folder.string() + ": its reference level, " +
+                             std::to_string(std::lround(reference->level)) +
+                             " core cycles, is uncertain by +-" + percent_text(reach * 100) +
+                             ": the levels of its counts' references disagree (the host's state "
+                             "changed between them), so every figure through it may be off by "
+                             "that much, either way: run the sweep again when the host is "
+                             "quieter",
+                         {sweep.folder}});
+            }
         }
 
         Sweep& estimated = side.estimated.sweeps.emplace_back(Sweep{sweep.folder, {}});
@@ -91,12 +197,18 @@ CoreSide core_cycle_side(const SweepSet& set, std::span<const SweepReadings> rea
     }
     for (auto& [parties, g] : gathered) {
         g.count.core_hz = median(std::move(g.hz));
+        if (every_sweep_has_reference && every_sweep_has_cpu_time)
+            g.count.preempted_runs = preempted[parties];
+        g.count.too_few_unpreempted = too_few[parties];
         side.counts.push_back(g.count);
     }
-    if (every_sweep_has_reference)
+    if (every_sweep_has_reference) {
         side.by_reference = std::move(by_reference);
-    else {
+        side.by_reference_in_place = std::move(in_place);
+    } else {
         side.reference_levels.clear();
+        side.reference_level_cis.clear();
+        side.reference_level_log_se.clear();
         side.references_near_level.clear();
     }
     return side;

@@ -14,6 +14,8 @@
 #include "contention.hpp"
 #include "core_clock.hpp"
 #include "estimator.hpp"
+#include "folder_checks.hpp"
+#include "log_interval.hpp"
 #include "run_context.hpp"
 #include "sweep_readings.hpp"
 #include "sweep_set.hpp"
@@ -48,17 +50,43 @@ struct CoreCount {
     // A sweep had fewer than kMinQuietRuns quiet runs at this count: its estimate uses every
     // run, contended ones included.
     bool few_quiet_runs = false;
+    // Runs that shared their CPU (formats::run_preempted()), left out of the estimates through
+    // the reference; known when every sweep kept each run's CPU time.
+    std::optional<std::size_t> preempted_runs;
+    // A sweep had fewer than kMinUnpreemptedRuns runs of this count to itself: through the
+    // reference, the count has no estimate there.
+    bool too_few_unpreempted = false;
 };
+
+// A count keeps its estimate through the reference while at least this many of its runs had the
+// CPU to themselves: the median of 100 runs' ratios to their references moves by about 0.1 %
+// between halves of a count (docs/core-clock.md).
+inline constexpr std::size_t kMinUnpreemptedRuns = 100;
+// A count that lost more than this share of its runs to preemption is a warning (--strict stops
+// on it), fewer a note: on a virtual machine the host takes a few runs of almost every sweep.
+inline constexpr double kPreemptedWarningShare = 0.10;
+// A level whose 95 % interval reaches further than this either way is a warning: every figure
+// through it is that uncertain (levels' intervals were +-0.15 % to +-0.4 % on the sweeps of
+// docs/core-clock.md).
+inline constexpr double kUncertainLevelPercent = 1.0;
 
 struct CoreSide {
     // Without a reference: the runs the estimates use, in core cycles (their p1).
     SweepSet estimated;
     // When every sweep read the reference: each run at its sweep's reference level
-    // (reference_level.hpp), every run kept, estimated by kReferenceMedian.
+    // (reference_level.hpp), preempted runs left out, estimated by kReferenceMedian; a count
+    // with fewer than kMinUnpreemptedRuns runs left is left out of its sweep.
     std::optional<SweepSet> by_reference;
+    // The same runs, every run in its place, a preempted one as 0 (no ratio): what pairs of runs
+    // are judged on.
+    std::optional<SweepSet> by_reference_in_place;
     std::vector<double> reference_levels;  // per sweep with by_reference, in core cycles
+    std::vector<std::optional<Interval>> reference_level_cis;  // beside each level
+    std::vector<double> reference_level_log_se;                // beside each level
     // Per sweep with by_reference: its references within kNearLevelExcess of its level.
     std::vector<std::size_t> references_near_level;
+    // Runs left out as preempted and levels in doubt, named by sweep and count.
+    std::vector<Finding> findings;
     std::vector<std::vector<CoreSweepCount>> sweeps;  // every run, per sweep and count
     std::vector<CoreCount> counts;                    // ascending party count
     bool canary = false;                              // every sweep had one

@@ -167,6 +167,12 @@ std::string finding_kind_name(FindingKind kind) {
             return "missing_readings";
         case FindingKind::not_paired:
             return "not_paired";
+        case FindingKind::preempted_runs:
+            return "preempted_runs";
+        case FindingKind::uncertain_level:
+            return "uncertain_level";
+        case FindingKind::levels_disagree:
+            return "levels_disagree";
         case FindingKind::context_differs:
             break;
     }

@@ -38,6 +38,9 @@ enum class FindingKind {
     shared_sweeps,     // the same sweep on both sides of a comparison
     missing_readings,  // context.txt says readings were taken, but a count has no readings file
     not_paired,        // a runner's lockstep sides whose sweeps do not record taking turns
+    preempted_runs,    // runs that shared their CPU, left out of the core-cycle figures
+    uncertain_level,   // a sweep's reference level that its counts' references disagree on
+    levels_disagree,   // lockstep sides of one build whose reference levels differ
 };
 
 struct Finding {

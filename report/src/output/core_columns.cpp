@@ -39,9 +39,15 @@ std::string ghz(double hz) {
 }
 
 // Appends the mark to the readable table's last (mark) column, after any mark already there.
-void mark_few(Table& table, std::size_t row) {
+void mark_few(Table& table, std::size_t row, const char* mark = kFewQuietMark) {
     std::string& cell = table.rows[row].back();
-    cell += (cell.empty() ? "" : ", ") + std::string(kFewQuietMark);
+    cell += (cell.empty() ? "" : ", ") + std::string(mark);
+}
+
+bool mostly_preempted(const CoreCount& count) {
+    return count.too_few_unpreempted ||
+           (count.preempted_runs && static_cast<double>(*count.preempted_runs) >
+                                        kPreemptedWarningShare * static_cast<double>(count.runs));
 }
 
 void add_count_keys(Json& object, const CoreCount* count, const std::string& suffix) {
@@ -49,6 +55,8 @@ void add_count_keys(Json& object, const CoreCount* count, const std::string& suf
     object["kept_runs" + suffix] = count ? Json(count->kept_runs) : Json(nullptr);
     object["core_hz" + suffix] = count ? Json(count->core_hz) : Json(nullptr);
     object["few_quiet_runs" + suffix] = count ? Json(count->few_quiet_runs) : Json(nullptr);
+    object["preempted_runs" + suffix] =
+        count && count->preempted_runs ? Json(*count->preempted_runs) : Json(nullptr);
 }
 
 }  // namespace
@@ -82,6 +90,7 @@ void add_core_columns(Table& table, const std::vector<CoreCount>& counts, CellSt
         row.insert(row.begin() + at, {count ? std::to_string(count->quiet_runs) : "-",
                                       count ? ghz(count->core_hz) : "-"});
         if (count && count->few_quiet_runs) mark_few(table, r);
+        if (count && mostly_preempted(*count)) mark_few(table, r, kPreemptedMark);
     }
 }
 

@@ -15,6 +15,8 @@ namespace kexbench::report {
 
 // The mark of a count with too few quiet runs in readable tables.
 inline constexpr const char* kFewQuietMark = "few quiet";
+// A count that lost more than kPreemptedWarningShare of its runs to preemption.
+inline constexpr const char* kPreemptedMark = "preempted";
 
 // A sweep table (first column: parties): readable gets "quiet" and "core GHz" after "runs" and
 // the mark; exact gets "quiet_runs", "core_hz" and "few_quiet_runs" at the end. "runs" counts

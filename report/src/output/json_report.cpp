@@ -92,6 +92,7 @@ Json comparison_json(const SweepComparison& comparison) {
             {"geomean_significant", comparison.geomean_significant},
             {"schedule", comparison.schedule ? Json(*comparison.schedule) : Json(nullptr)},
             {"paired", comparison.paired},
+            {"judged", judged_name(comparison.judged)},
             {"derivation_ratio", or_null(comparison.derivation_ratio)},
             {"derivation_ratio_ci", interval_or_null(comparison.derivation_ratio_ci)},
             {"key_generation_ratio", or_null(comparison.key_generation_ratio)},

@@ -14,7 +14,7 @@ using Json = nlohmann::ordered_json;
 std::string unit_line(const ReportContext& context) {
     if (context.unit == Unit::core_cycles)
         return context.through_reference
-                   ? "unit: core cycles, each run through the reference exchange read before it "
+                   ? "unit: core cycles, each run through the reference exchange read with it "
                      "(below); counter ticks with --unit cycles"
                    : "unit: core cycles (per run: its counter ticks x the core clock read just "
                      "before it / tsc_hz); counter ticks with --unit cycles";
@@ -77,6 +77,13 @@ Json side_json(const SideContext& side) {
              {"readings", i < side.readings.size() && side.readings[i]},
              {"reference_cycles",
               i < side.reference_levels.size() ? Json(side.reference_levels[i]) : Json(nullptr)},
+             {"reference_level",
+              i < side.reference_levels.size() ? Json(side.reference_levels[i]) : Json(nullptr)},
+             {"reference_level_ci", i < side.reference_level_cis.size() &&
+                                            side.reference_level_cis[i]
+                                        ? Json::array({side.reference_level_cis[i]->low,
+                                                       side.reference_level_cis[i]->high})
+                                        : Json(nullptr)},
              {"references_near_level", i < side.references_near_level.size()
                                            ? Json(side.references_near_level[i])
                                            : Json(nullptr)}});

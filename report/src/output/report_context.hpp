@@ -23,7 +23,8 @@ struct SideContext {
     bool canary = false;  // with core cycles: every sweep had a canary, so runs were selected
     // With core cycles through the reference: per sweep, its reference level in core cycles.
     std::vector<double> reference_levels;
-    std::vector<std::size_t> references_near_level;  // per sweep, beside its level
+    std::vector<std::optional<Interval>> reference_level_cis;  // per sweep, beside its level
+    std::vector<std::size_t> references_near_level;            // per sweep, beside its level
 };
 
 struct ReportContext {

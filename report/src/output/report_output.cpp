@@ -12,6 +12,7 @@
 #include "json_times.hpp"
 #include "number_format.hpp"
 #include "printable.hpp"
+#include "level_uncertainty.hpp"
 #include "reference_level.hpp"
 #include "report_tables.hpp"
 #include "unit_columns.hpp"
@@ -287,8 +288,12 @@ std::string steadiness_verdict(const std::vector<unsigned>& unsteady, std::size_
 }
 
 // "level 110.2k core cycles" of a side, or its sweeps' range.
-std::string reference_levels_text(const std::vector<double>& levels) {
+std::string reference_levels_text(const std::vector<double>& levels,
+                                  const std::vector<std::optional<Interval>>& cis) {
     const auto [low, high] = std::minmax_element(levels.begin(), levels.end());
+    if (levels.size() == 1 && !cis.empty() && cis.front())
+        return format_cycles(*low) + " core cycles (95% interval " +
+               format_cycles(cis.front()->low) + " .. " + format_cycles(cis.front()->high) + ")";
     if (levels.size() == 1) return format_cycles(*low) + " core cycles";
     return format_cycles(*low) + " .. " + format_cycles(*high) + " core cycles over " +
            std::to_string(levels.size()) + " sweeps";
@@ -301,40 +306,20 @@ std::string reference_notes(const ReportContext& context, const Style& style) {
     for (std::size_t i = 0; i < context.sides.size(); ++i) {
         if (i > 0) levels += ", ";
         if (context.sides.size() > 1) levels += names[i % 2];
-        levels += reference_levels_text(context.sides[i].reference_levels);
+        levels += reference_levels_text(context.sides[i].reference_levels,
+                                        context.sides[i].reference_level_cis);
     }
     std::string out =
         style.bullet() +
         style.text(
-            "core cycles through the reference: before every run kexbench times one key "
-            "exchange on fixed inputs; a run and its reference share the core's state of the "
-            "moment (a busy sibling thread, the clock), so each run counts as its ticks over "
-            "its reference's, times the sweep's reference level, the cheapest reference of "
-            "the sweep in core cycles (the core clock read before it, the fastest within 1 "
-            "s): " +
-            levels + "; every run is kept") +
+            "core cycles through the reference: with every run kexbench times one key "
+            "exchange on fixed inputs (right after the run; before it in older folders); a run "
+            "and its reference share the core's state of the moment (a busy sibling thread, "
+            "the clock, warm caches), so each run counts as its ticks over its reference's, "
+            "times the sweep's reference level, the 1st percentile of the sweep's references "
+            "in core cycles (each with the fastest core-clock chain within 1 s of it): " +
+            levels + "; runs that were preempted are left out") +
         '\n';
-    // A level few references came near: the sweep may never have had the core to itself.
-    std::vector<std::string> few;
-    for (const SideContext& side : context.sides)
-        for (std::size_t i = 0; i < side.references_near_level.size(); ++i)
-            if (side.references_near_level[i] < kMinReferencesNearLevel && i < side.sweeps.size())
-                few.push_back(side.sweeps[i].label + " (" +
-                              std::to_string(side.references_near_level[i]) + ")");
-    if (!few.empty()) {
-        std::string names;
-        for (const std::string& name : few) names += (names.empty() ? "" : ", ") + name;
-        char near[16];
-        std::snprintf(near, sizeof near, "%.0f%%", kNearLevelExcess * 100);
-        out += style.bullet() +
-               style.text("few quiet references: fewer than " +
-                          std::to_string(kMinReferencesNearLevel) + " references came within " +
-                          near + " of the level in " + names +
-                          ", so the core was seldom free and the level, and every figure, may "
-                          "read high: run the sweep again on a CPU nothing else is scheduled on, "
-                          "or when the host is quieter") +
-               '\n';
-    }
     return out;
 }
 
@@ -499,6 +484,20 @@ std::string comparison_notes(const SweepComparison& comparison, const Style& sty
     const std::string estimate = comparison.statistic.name;
     auto note = [&](const std::string& text) { notes += style.bullet() + style.text(text) + '\n'; };
     const bool single_a = comparison.sweeps_a < 2, single_b = comparison.sweeps_b < 2;
+    if (comparison.judged == Judged::quiet_state)
+        note(std::string("judged at the quiet state: each side's runs through its own reference "
+                         "exchange, at its own reference level") +
+             (comparison.paired ? ", run by run against the runs of A next to them" : "") +
+             ", so that different code compares as at a quiet core whatever the schedule; every "
+             "interval includes the levels' uncertainty" +
+             (!comparison.paired && (single_a || single_b)
+                  ? " and, for a side of one sweep, how far a sweep strays"
+                  : ""));
+    else if (comparison.judged == Judged::pairs)
+        note(std::string("judged by raw pairs of runs: the two sides' reference levels differ by "
+                         "less than ") +
+             std::to_string(static_cast<int>(kPairsLevelDifference * 100)) +
+             "%, so the code is the same or nearly so, which the host slows alike");
     if (comparison.paired) {
         note(
             "change: from runs that took turns on one CPU: the median ratio of each run of B "

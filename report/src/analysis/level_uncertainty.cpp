@@ -1,0 +1,66 @@
+#include "level_uncertainty.hpp"
+
+#include <cmath>
+
+namespace kexbench::report {
+namespace {
+
+// A ratio interval around `centre` widened in log terms by `extra` (a half-width).
+Interval widen_ratio(const Interval& interval, double centre, double extra) {
+    if (!(centre > 0) || !(interval.low > 0) || !(interval.high > 0)) return interval;
+    const double low = std::log(centre) - std::log(interval.low);
+    const double high = std::log(interval.high) - std::log(centre);
+    return {centre * std::exp(-std::hypot(low, extra)), centre * std::exp(std::hypot(high, extra))};
+}
+
+Interval widen_percent(const Interval& percent, double change_percent, double extra) {
+    const Interval ratio =
+        widen_ratio({1 + percent.low / 100, 1 + percent.high / 100}, 1 + change_percent / 100,
+                    extra);
+    return {(ratio.low - 1) * 100, (ratio.high - 1) * 100};
+}
+
+}  // namespace
+
+double single_sweep_scale_se(double level_log_se) {
+    return std::hypot(level_log_se, kSweepStateLogSd);
+}
+
+void widen_side_for_level(SweepReport& report, double level_log_se) {
+    if (report.sweeps != 1) return;
+    const double extra = kLevelCriticalValue * single_sweep_scale_se(level_log_se);
+    for (CountSummary& count : report.counts)
+        if (count.estimate_ci) count.estimate_ci = widen_ratio(*count.estimate_ci, count.estimate,
+                                                               extra);
+    if (!report.model) return;
+    ModelSummary& model = *report.model;
+    if (model.derivation_ci)
+        model.derivation_ci = widen_ratio(*model.derivation_ci, model.fit.derivation, extra);
+    if (model.key_generation_ci)
+        model.key_generation_ci =
+            widen_ratio(*model.key_generation_ci, model.fit.key_generation_per_party, extra);
+}
+
+void widen_comparison_for_levels(SweepComparison& comparison, double level_log_se_a,
+                                 double level_log_se_b) {
+    const double extra = kLevelCriticalValue * std::hypot(level_log_se_a, level_log_se_b);
+    if (!(extra > 0)) return;
+    for (CountComparison& row : comparison.counts) {
+        if (!row.change_ci_percent || !row.change_percent) continue;
+        row.change_ci_percent = widen_percent(*row.change_ci_percent, *row.change_percent, extra);
+        row.significant = !row.change_ci_percent->contains(0);
+    }
+    if (comparison.geomean_ci && comparison.geomean_ratio) {
+        comparison.geomean_ci =
+            widen_ratio(*comparison.geomean_ci, *comparison.geomean_ratio, extra);
+        comparison.geomean_significant = !comparison.geomean_ci->contains(1);
+    }
+    if (comparison.derivation_ratio_ci && comparison.derivation_ratio)
+        comparison.derivation_ratio_ci =
+            widen_ratio(*comparison.derivation_ratio_ci, *comparison.derivation_ratio, extra);
+    if (comparison.key_generation_ratio_ci && comparison.key_generation_ratio)
+        comparison.key_generation_ratio_ci = widen_ratio(*comparison.key_generation_ratio_ci,
+                                                         *comparison.key_generation_ratio, extra);
+}
+
+}  // namespace kexbench::report
