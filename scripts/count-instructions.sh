@@ -68,8 +68,9 @@ count_build() {
   mkdir -p -- "$dir"
   dir=$(realpath -- "$dir")
   echo "$program: counting $exe into $dir ($runs runs per count)" >&2
-  # Bound symbols at start-up, so that the first window does not pay for resolving them.
-  if ! (cd "$dir" && LD_BIND_NOW=1 valgrind --tool=callgrind --combine-dumps=yes \
+  # Symbols bound at start-up, so that the first window does not pay for resolving them; children
+  # traced, so that EXE may be a wrapper script that sets LD_PRELOAD and execs kexbench.
+  if ! (cd "$dir" && LD_BIND_NOW=1 valgrind --tool=callgrind --trace-children=yes --combine-dumps=yes \
     --callgrind-out-file="$dir/callgrind.out" "$exe" --count-instructions --runs "$runs" \
     >"$dir/summary.txt" 2>"$dir/stderr.txt"); then
     echo "$program: kexbench under callgrind failed for $exe; its standard error ($dir/stderr.txt) ends:" >&2

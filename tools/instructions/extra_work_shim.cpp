@@ -48,6 +48,12 @@ __attribute__((constructor)) void load_extra_work() {
                "1000000, not ",
                text);
     extra_loops = loops;
+}
+
+// Looked up at the first call, not at load: Valgrind's launcher, which has no libsodium, loads
+// the library too when LD_PRELOAD is set for the program it starts.
+void find_definitions() {
+    if (real_scalarmult != nullptr) return;
     real_scalarmult =
         reinterpret_cast<scalarmult_function>(next_definition("crypto_scalarmult_curve25519"));
     real_scalarmult_base = reinterpret_cast<scalarmult_base_function>(
@@ -65,12 +71,14 @@ void extra_work() {
 
 extern "C" int crypto_scalarmult_curve25519(unsigned char* q, const unsigned char* n,
                                             const unsigned char* p) {
+    find_definitions();
     const int result = real_scalarmult(q, n, p);
     extra_work();
     return result;
 }
 
 extern "C" int crypto_scalarmult_curve25519_base(unsigned char* q, const unsigned char* n) {
+    find_definitions();
     const int result = real_scalarmult_base(q, n);
     extra_work();
     return result;
