@@ -56,11 +56,12 @@ std::vector<std::uint64_t> parse_instructions(std::string_view text) {
                 line, "expected a decimal count without sign or leading zeros, found '" +
                           std::string(field.substr(0, 40)) + "'");
         if (*count == 0)
-            throw InstructionsParseError(line, "a count of 0: a window always executes "
-                                               "instructions");
+            throw InstructionsParseError(line,
+                                         "a count of 0: a window always executes "
+                                         "instructions");
         if (counts.size() == kMaxCountedRuns)
-            throw InstructionsParseError(line, "more than " + std::to_string(kMaxCountedRuns) +
-                                                   " runs");
+            throw InstructionsParseError(line,
+                                         "more than " + std::to_string(kMaxCountedRuns) + " runs");
         counts.push_back(*count);
     }
     return counts;
@@ -78,8 +79,8 @@ CountingContext parse_counting_context(std::string_view text) {
     for (const std::string_view key : kCountingKeys) {
         ++line;
         if (text.empty())
-            throw InstructionsParseError(line, "expected '" + std::string(key) +
-                                                   ": ...', found the end of the file");
+            throw InstructionsParseError(
+                line, "expected '" + std::string(key) + ": ...', found the end of the file");
         const std::size_t end = text.find('\n');
         if (end == std::string_view::npos)
             throw InstructionsParseError(line, "the line is not ended");
@@ -95,8 +96,8 @@ CountingContext parse_counting_context(std::string_view text) {
             const auto runs = whole_decimal<unsigned>(value);
             if (!runs || *runs == 0 || *runs > kMaxCountedRuns)
                 throw InstructionsParseError(line, "runs must be 1 .. " +
-                                                       std::to_string(kMaxCountedRuns) +
-                                                       ", not '" + value + "'");
+                                                       std::to_string(kMaxCountedRuns) + ", not '" +
+                                                       value + "'");
             context.runs = *runs;
         }
     }

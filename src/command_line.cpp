@@ -25,7 +25,10 @@ std::optional<int> parse_counted_runs(std::string_view text) {
 }
 
 action_choice refuse(std::string message) {
-    return {program_action::refuse_argument, {}, "kexbench: " + message + "\n", std::nullopt,
+    return {program_action::refuse_argument,
+            {},
+            "kexbench: " + message + "\n",
+            std::nullopt,
             DEFAULT_COUNTED_RUNS};
 }
 
@@ -86,13 +89,16 @@ action_choice choose_action(int argc, const char* const* argv) {
         }
     }
     if (counted_runs && !count_instructions)
-        return refuse("--runs only goes with --count-instructions: the timed sweep always has "
-                      "1000 runs per count");
+        return refuse(
+            "--runs only goes with --count-instructions: the timed sweep always has "
+            "1000 runs per count");
     if (count_instructions && choice.take_turns)
-        return refuse("--count-instructions does not take turns: counts do not depend on what "
-                      "else runs");
+        return refuse(
+            "--count-instructions does not take turns: counts do not depend on what "
+            "else runs");
     if (count_instructions) {
-        if (choice.action == program_action::sweep) choice.action = program_action::count_instructions;
+        if (choice.action == program_action::sweep)
+            choice.action = program_action::count_instructions;
         choice.counted_runs = counted_runs.value_or(DEFAULT_COUNTED_RUNS);
     }
     return choice;
@@ -135,7 +141,8 @@ std::string help_text() {
            "    Valgrind: valgrind --tool=callgrind --combine-dumps=yes kexbench\n"
            "    --count-instructions. R runs per count (1 to 1000, default 10); after each\n"
            "    window, callgrind dumps its count labelled \"kexbench window N=<N> run=<i>\".\n"
-           "    Writes context.txt and no result files, and prints \"Counted <N> parties, <R> runs\" per count;\n"
+           "    Writes context.txt and no result files, and prints \"Counted <N> parties, <R> "
+           "runs\" per count;\n"
            "    scripts/count-instructions.sh runs it and turns the dumps into\n"
            "    <N>.instructions.txt. Refused outside Valgrind (exit status 1).\n"
            "\n"

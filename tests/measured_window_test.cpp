@@ -237,10 +237,10 @@ TEST(CountedWindow, IsExactlyTheStoredWindow) {
         bool device_already_open;
         work_counts counted;
     };
-    for (const counted_case& c : {counted_case{3, false, {12, 0, 1, 3, 3, 6}},
-                                  counted_case{3, true, {12, 0, 0, 3, 3, 6}},
-                                  counted_case{20, true, {420, 0, 0, 20, 20, 380}},
-                                  counted_case{0, false, {0, 0, 0, 0, 0, 0}}}) {
+    for (const counted_case& c :
+         {counted_case{3, false, {12, 0, 1, 3, 3, 6}}, counted_case{3, true, {12, 0, 0, 3, 3, 6}},
+          counted_case{20, true, {420, 0, 0, 20, 20, 380}},
+          counted_case{0, false, {0, 0, 0, 0, 0, 0}}}) {
         SCOPED_TRACE(testing::Message() << c.parties << " parties, device "
                                         << (c.device_already_open ? "open" : "closed"));
         random_fd = c.device_already_open ? FAKE_DEVICE_FD : -1;

@@ -24,13 +24,12 @@ int run_instruction_report(const Options& options, std::ostream& out, std::ostre
         std::optional<GateVerdict> verdict;
         const InstructionSide a = load_instruction_folder(options.folders.front());
         if (options.folders.size() == 1) {
-            report = render_instruction_summary(a, summarize_instructions(a.counts),
-                                                options.format);
+            report =
+                render_instruction_summary(a, summarize_instructions(a.counts), options.format);
         } else {
             const InstructionSide b = load_instruction_folder(options.folders.back());
-            const InstructionComparison comparison =
-                compare_instructions(summarize_instructions(a.counts),
-                                     summarize_instructions(b.counts));
+            const InstructionComparison comparison = compare_instructions(
+                summarize_instructions(a.counts), summarize_instructions(b.counts));
             report = render_instruction_comparison(a, b, comparison, options.format);
             if (options.fail_if_slower_percent)
                 verdict = judge_instructions(comparison, *options.fail_if_slower_percent);

@@ -32,7 +32,8 @@ void write_side(const TempDir& dir, const std::string& name, double a, double b,
         const auto count = static_cast<std::uint64_t>(a * n + b * n * (n - 1.0));
         std::vector<std::uint64_t> runs(kRuns, count);
         if (n == 3) runs[0] += first_window_extra;
-        dir.write(name + "/" + formats::instructions_file_name(n), formats::format_instructions(runs));
+        dir.write(name + "/" + formats::instructions_file_name(n),
+                  formats::format_instructions(runs));
     }
 }
 
@@ -102,8 +103,7 @@ TEST(InstructionReport, AFixedAmountPerCallIsFoundAtEveryCountAndInBAndFailsTheG
         EXPECT_NEAR(row["change_percent"].get<double>(), expected, 1e-9) << row;
         EXPECT_GT(row["change_percent"].get<double>(), 0.08) << row;
     }
-    EXPECT_NEAR(json["derivation_ratio"].get<double>(), (kDerivation + kExtra) / kDerivation,
-                1e-9);
+    EXPECT_NEAR(json["derivation_ratio"].get<double>(), (kDerivation + kExtra) / kDerivation, 1e-9);
     EXPECT_NEAR(json["key_generation_ratio"].get<double>(),
                 (kKeyGeneration + kExtra) / kKeyGeneration, 1e-8);
 
@@ -113,8 +113,8 @@ TEST(InstructionReport, AFixedAmountPerCallIsFoundAtEveryCountAndInBAndFailsTheG
         const char* verdict;
     };
     for (const gate_case& c : {gate_case{"0.05", 3, "slower:"}, gate_case{"0.1", 0, "within:"}}) {
-        const auto gate = run_program(
-            {KEXBENCH_REPORT_BINARY, a, b, "--unit", "instructions", "--fail-if-slower", c.allowed});
+        const auto gate = run_program({KEXBENCH_REPORT_BINARY, a, b, "--unit", "instructions",
+                                       "--fail-if-slower", c.allowed});
         EXPECT_EQ(gate.status, c.status) << c.allowed << ": " << gate.err;
         EXPECT_NE(gate.err.find(c.verdict), std::string::npos) << gate.err;
     }
@@ -146,8 +146,8 @@ TEST(InstructionReport, RefusesFoldersItCannotReadAndAChart) {
                            fault{"bad", 1, "7.instructions.txt: line 3: expected a decimal"},
                            fault{"sweep", 1, "counting.txt: no such file"},
                            fault{"missing", 1, "counting.txt: no such file"}}) {
-        const auto result = run_program({KEXBENCH_REPORT_BINARY, (dir.path() / f.folder).string(),
-                                         "--unit", "instructions"});
+        const auto result = run_program(
+            {KEXBENCH_REPORT_BINARY, (dir.path() / f.folder).string(), "--unit", "instructions"});
         EXPECT_EQ(result.status, f.status) << f.folder;
         EXPECT_NE(result.err.find(f.message), std::string::npos) << f.folder << ": " << result.err;
     }

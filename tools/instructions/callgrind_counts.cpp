@@ -23,9 +23,8 @@ int fail(const std::string& message) {
 }
 
 bool write_text(const std::string& name, const std::string& text, std::string& problem) {
-    const replace_result result = replace_file(name.c_str(), [&text](std::FILE* file) {
-        return std::fputs(text.c_str(), file) >= 0;
-    });
+    const replace_result result = replace_file(
+        name.c_str(), [&text](std::FILE* file) { return std::fputs(text.c_str(), file) >= 0; });
     if (!result.ok)
         problem = std::string("cannot ") + result.failed_step + " " + name + ": " +
                   std::strerror(result.os_error);
@@ -59,7 +58,8 @@ int main(int argc, char** argv) {
         return fail(input + ": " + error.what());
     }
     // The files are replaced by short names in their folder.
-    if (chdir(folder.c_str()) != 0) return fail("cannot enter " + folder + ": " + std::strerror(errno));
+    if (chdir(folder.c_str()) != 0)
+        return fail("cannot enter " + folder + ": " + std::strerror(errno));
     std::string problem;
     for (const auto& [parties, counts] : windows.counts) {
         if (!write_text(kexbench::formats::instructions_file_name(parties),

@@ -29,24 +29,27 @@ scalarmult_base_function real_scalarmult_base = nullptr;
 void* next_definition(const char* name) {
     void* const function = dlsym(RTLD_NEXT, name);
     if (function == nullptr)
-        refuse("X25519 functions of libsodium not found in this process: preload this library "
-               "into a program linked against libsodium; missing: ",
-               name);
+        refuse(
+            "X25519 functions of libsodium not found in this process: preload this library "
+            "into a program linked against libsodium; missing: ",
+            name);
     return function;
 }
 
 __attribute__((constructor)) void load_extra_work() {
     const char* const text = std::getenv("KEXBENCH_EXTRA_LOOPS");
     if (text == nullptr)
-        refuse("KEXBENCH_EXTRA_LOOPS is not set: give the loop iterations (two instructions "
-               "each) to add after every X25519 call, 0 to 1000000");
+        refuse(
+            "KEXBENCH_EXTRA_LOOPS is not set: give the loop iterations (two instructions "
+            "each) to add after every X25519 call, 0 to 1000000");
     std::uint64_t loops = 0;
     const char* const end = text + std::strlen(text);
     const auto [stop, error] = std::from_chars(text, end, loops);
     if (*text == '\0' || error != std::errc() || stop != end || loops > 1000000)
-        refuse("KEXBENCH_EXTRA_LOOPS must be a whole number of loop iterations from 0 to "
-               "1000000, not ",
-               text);
+        refuse(
+            "KEXBENCH_EXTRA_LOOPS must be a whole number of loop iterations from 0 to "
+            "1000000, not ",
+            text);
     extra_loops = loops;
 }
 

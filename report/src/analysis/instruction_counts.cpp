@@ -36,7 +36,8 @@ InstructionSummary summarize_instructions(
         const auto [low, high] = std::minmax_element(runs.begin(), runs.end());
         count.min = *low;
         count.max = *high;
-        count.spread_percent = static_cast<double>(count.max - count.min) / count.instructions * 100;
+        count.spread_percent =
+            static_cast<double>(count.max - count.min) / count.instructions * 100;
         count.runs_off_median = static_cast<std::size_t>(
             std::count_if(runs.begin(), runs.end(), [&count](std::uint64_t run) {
                 return static_cast<double>(run) != count.instructions;
@@ -60,12 +61,17 @@ InstructionComparison compare_instructions(InstructionSummary a, InstructionSumm
             comparison.only_in_a.push_back(count_a.parties);
             continue;
         }
-        InstructionRow row{count_a.parties,        count_a.instructions, match->instructions,
-                           count_a.spread_percent, match->spread_percent, 0,
+        InstructionRow row{count_a.parties,
+                           count_a.instructions,
+                           match->instructions,
+                           count_a.spread_percent,
+                           match->spread_percent,
+                           0,
                            false};
         row.significant = row.instructions_b != row.instructions_a;
         // Equal counts give exactly 0, not a rounding of it.
-        if (row.significant) row.change_percent = (row.instructions_b / row.instructions_a - 1) * 100;
+        if (row.significant)
+            row.change_percent = (row.instructions_b / row.instructions_a - 1) * 100;
         if (row.significant) log_sum += std::log(row.instructions_b / row.instructions_a);
         comparison.geomean_significant = comparison.geomean_significant || row.significant;
         comparison.rows.push_back(row);
@@ -94,16 +100,17 @@ GateVerdict judge_instructions(const InstructionComparison& comparison, double a
                 "instructions than A by more than " +
                     allowed};
     const double change = (*comparison.geomean_ratio - 1) * 100;
-    const std::string figures = "geomean change in instructions " +
-                                format_percent(change, true) + ", exact (" +
-                                format_exact(change) + "%)";
+    const std::string figures = "geomean change in instructions " + format_percent(change, true) +
+                                ", exact (" + format_exact(change) + "%)";
     if (change > allowed_percent)
         return {GateOutcome::slower, "slower: B executes more instructions than A by more than " +
                                          allowed + " (" + figures + ")"};
     if (change < 0)
-        return {GateOutcome::below, "below: B executes fewer instructions than A (" + figures + ")"};
-    return {GateOutcome::within, "within: B does not execute more instructions than A by more than " +
-                                     allowed + " (" + figures + ")"};
+        return {GateOutcome::below,
+                "below: B executes fewer instructions than A (" + figures + ")"};
+    return {GateOutcome::within,
+            "within: B does not execute more instructions than A by more than " + allowed + " (" +
+                figures + ")"};
 }
 
 }  // namespace kexbench::report

@@ -53,8 +53,8 @@ struct InstructionComparison {
     std::vector<InstructionRow> rows;  // party counts on both sides, ascending
     std::vector<unsigned> only_in_a;
     std::vector<unsigned> only_in_b;
-    std::optional<double> geomean_ratio;  // over the rows; exactly 1 when every row is equal
-    bool geomean_significant = false;     // a row's counts differ
+    std::optional<double> geomean_ratio;         // over the rows; exactly 1 when every row is equal
+    bool geomean_significant = false;            // a row's counts differ
     std::optional<double> derivation_ratio;      // b of B / b of A
     std::optional<double> key_generation_ratio;  // a of B / a of A
 };

@@ -57,8 +57,7 @@ InstructionSide load_instruction_folder(const std::filesystem::path& folder) {
                              counting_path.string() + " says " +
                              std::to_string(side.counting.runs));
     }
-    if (side.counts.empty())
-        throw InputError(folder.string() + ": no <N>.instructions.txt file");
+    if (side.counts.empty()) throw InputError(folder.string() + ": no <N>.instructions.txt file");
 
     if (const auto context = read_regular_file_if_present(folder / formats::kContextFileName)) {
         std::string_view rest = *context;

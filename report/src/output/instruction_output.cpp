@@ -83,9 +83,8 @@ std::string render_instruction_summary(const InstructionSide& side,
                         {"model", model_json(summary.model)}};
         return json.dump(2) + "\n";
     }
-    Table table{{{"parties"}, {"instructions/run"}, {"per derivation"}, {"min"}, {"max"},
-                 {"spread"}},
-                {}};
+    Table table{
+        {{"parties"}, {"instructions/run"}, {"per derivation"}, {"min"}, {"max"}, {"spread"}}, {}};
     for (const InstructionCount& count : summary.counts)
         table.rows.push_back({std::to_string(count.parties), instructions_text(count.instructions),
                               format_cycles(count.per_derivation), std::to_string(count.min),
@@ -124,16 +123,20 @@ std::string render_instruction_comparison(const InstructionSide& a, const Instru
                         {"model_b", model_json(comparison.b.model)}};
         return json.dump(2) + "\n";
     }
-    Table table{{{"parties"}, {"A instructions/run"}, {"B instructions/run"}, {"change"},
-                 {"changed"}, {"spread A"}, {"spread B"}},
+    Table table{{{"parties"},
+                 {"A instructions/run"},
+                 {"B instructions/run"},
+                 {"change"},
+                 {"changed"},
+                 {"spread A"},
+                 {"spread B"}},
                 {}};
     for (const InstructionRow& row : comparison.rows)
-        table.rows.push_back(
-            {std::to_string(row.parties), instructions_text(row.instructions_a),
-             instructions_text(row.instructions_b),
-             row.significant ? format_percent(row.change_percent, true) : "0",
-             row.significant ? "yes" : "~", spread_text(row.spread_percent_a),
-             spread_text(row.spread_percent_b)});
+        table.rows.push_back({std::to_string(row.parties), instructions_text(row.instructions_a),
+                              instructions_text(row.instructions_b),
+                              row.significant ? format_percent(row.change_percent, true) : "0",
+                              row.significant ? "yes" : "~", spread_text(row.spread_percent_a),
+                              spread_text(row.spread_percent_b)});
     if (format == OutputFormat::csv) return render_table(table, format);
     std::string text = "B against A in instructions (exact: every change is a real change)\n";
     text += side_line("A ", a) + side_line("B ", b) + "\n" + render_table(table, format) + "\n";

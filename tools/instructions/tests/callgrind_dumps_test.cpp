@@ -1,5 +1,7 @@
 // kexbench-callgrind-counts' reading of callgrind output: the windows' counts from a real file's
 // structure, and the faults that must stop it rather than write wrong counts.
+#include "callgrind_dumps.hpp"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -7,7 +9,6 @@
 #include <sstream>
 #include <string>
 
-#include "callgrind_dumps.hpp"
 #include "instructions_format.hpp"
 
 namespace {

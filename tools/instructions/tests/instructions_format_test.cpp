@@ -1,10 +1,10 @@
 // The instruction-count files' grammar: what the writers produce reads back the same, and the
 // readers refuse every other text.
+#include "instructions_format.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
-
-#include "instructions_format.hpp"
 
 namespace {
 
@@ -46,9 +46,9 @@ TEST(InstructionsFormat, RefusesAnyOtherText) {
         SCOPED_TRACE(testing::Message() << '"' << text << '"');
         EXPECT_THROW(formats::parse_counting_context(text), formats::InstructionsParseError);
     }
-    for (const char* label : {"kexbench window N=3", "kexbench window N=03 run=1",
-                              "kexbench window N=3 run=-1", "window N=3 run=1",
-                              "kexbench window N=3 run=1 "})
+    for (const char* label :
+         {"kexbench window N=3", "kexbench window N=03 run=1", "kexbench window N=3 run=-1",
+          "window N=3 run=1", "kexbench window N=3 run=1 "})
         EXPECT_FALSE(formats::parse_window_dump_label(label)) << label;
 }
 
