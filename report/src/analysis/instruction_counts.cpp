@@ -100,8 +100,9 @@ GateVerdict judge_instructions(const InstructionComparison& comparison, double a
                 "instructions than A by more than " +
                     allowed};
     const double change = (*comparison.geomean_ratio - 1) * 100;
-    const std::string figures = "geomean change in instructions " + format_percent(change, true) +
-                                ", exact (" + format_exact(change) + "%)";
+    // Exact: a change of a few hundredths of a percent is the point of counting.
+    const std::string figures = "geomean change in instructions " +
+                                std::string(change > 0 ? "+" : "") + format_exact(change) + "%";
     if (change > allowed_percent)
         return {GateOutcome::slower, "slower: B executes more instructions than A by more than " +
                                          allowed + " (" + figures + ")"};

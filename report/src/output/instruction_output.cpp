@@ -1,6 +1,8 @@
 #include "instruction_output.hpp"
 
+#include <cstdio>
 #include <nlohmann/json.hpp>
+#include <string_view>
 
 #include "number_format.hpp"
 #include "printable.hpp"
@@ -18,9 +20,18 @@ Json or_null(const std::optional<double>& value) { return value ? Json(*value) :
 // Counts are whole numbers; a median of an even number of runs may end in .5.
 std::string instructions_text(double instructions) { return format_exact(instructions); }
 
-std::string spread_text(double spread_percent) {
-    return spread_percent == 0 ? "0" : format_percent(spread_percent);
+// Four decimals: the changes that matter here are hundredths of a percent, and a nonzero one must
+// never print as 0.
+std::string percent_text(double percent, bool signed_change) {
+    if (percent == 0) return "0";
+    char text[32];
+    std::snprintf(text, sizeof text, signed_change ? "%+.4f%%" : "%.4f%%", percent);
+    if (std::string_view(text).find_first_of("123456789") == std::string_view::npos)
+        return percent > 0 ? (signed_change ? "+<0.0001%" : "<0.0001%") : "-<0.0001%";
+    return text;
 }
+
+std::string spread_text(double spread_percent) { return percent_text(spread_percent, false); }
 
 Json counting_json(const InstructionSide& side) {
     return {{"folder", side.folder},
@@ -134,8 +145,8 @@ std::string render_instruction_comparison(const InstructionSide& a, const Instru
     for (const InstructionRow& row : comparison.rows)
         table.rows.push_back({std::to_string(row.parties), instructions_text(row.instructions_a),
                               instructions_text(row.instructions_b),
-                              row.significant ? format_percent(row.change_percent, true) : "0",
-                              row.significant ? "yes" : "~", spread_text(row.spread_percent_a),
+                              percent_text(row.change_percent, true), row.significant ? "yes" : "~",
+                              spread_text(row.spread_percent_a),
                               spread_text(row.spread_percent_b)});
     if (format == OutputFormat::csv) return render_table(table, format);
     std::string text = "B against A in instructions (exact: every change is a real change)\n";
@@ -143,7 +154,7 @@ std::string render_instruction_comparison(const InstructionSide& a, const Instru
     if (comparison.geomean_ratio)
         text += "geomean change: " +
                 (comparison.geomean_significant
-                     ? format_percent((*comparison.geomean_ratio - 1) * 100, true)
+                     ? percent_text((*comparison.geomean_ratio - 1) * 100, true)
                      : std::string("0 (every count equal)")) +
                 "\n";
     if (comparison.derivation_ratio)

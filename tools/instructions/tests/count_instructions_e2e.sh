@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The real kexbench counted under real callgrind by scripts/count-instructions.sh, one run per
 # count: every count's file and counting.txt are written and the report reads them; outside
-# Valgrind the mode is refused with the command that installs it, before anything is written.
+# Valgrind the mode is refused with the command that installs it, before anything is written, and
+# the script refuses a bad run count or a machine without valgrind.
 # Arguments: KEXBENCH KEXBENCH_REPORT KEXBENCH_CALLGRIND_COUNTS.
 set -euo pipefail
 kexbench=$1
@@ -21,6 +22,21 @@ status=0
 [ "$status" = 1 ] || fail "outside Valgrind: exit status $status, not 1"
 grep -q "apt-get install valgrind" "$work/native.err" || fail "outside Valgrind: no install command"
 [ -z "$(ls -A "$work/native")" ] || fail "outside Valgrind: files written: $(ls "$work/native")"
+
+# The script's own refusals: a run count out of range, and no valgrind on the PATH.
+status=0
+KEXBENCH_COUNT_RUNS=1001 bash "$repo/scripts/count-instructions.sh" "$kexbench" "$work/refused" \
+  2>"$work/refused.err" || status=$?
+[ "$status" = 2 ] || fail "KEXBENCH_COUNT_RUNS=1001: exit status $status, not 2"
+status=0
+mkdir "$work/bin"
+for tool in bash dirname realpath; do ln -s "$(command -v "$tool")" "$work/bin/$tool"; done
+PATH=$work/bin bash "$repo/scripts/count-instructions.sh" "$kexbench" "$work/refused" \
+  2>"$work/novalgrind.err" || status=$?
+[ "$status" = 1 ] || fail "without valgrind: exit status $status, not 1"
+grep -q "apt-get install valgrind" "$work/novalgrind.err" ||
+  fail "without valgrind: $(cat "$work/novalgrind.err")"
+[ ! -e "$work/refused" ] || fail "a refused count made its folder"
 
 KEXBENCH_COUNT_RUNS=1 KEXBENCH_REPORT_ARGS="--format json" \
   bash "$repo/scripts/count-instructions.sh" "$kexbench" "$work/out" >"$work/report.json" ||
