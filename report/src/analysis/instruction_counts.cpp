@@ -61,18 +61,18 @@ InstructionComparison compare_instructions(InstructionSummary a, InstructionSumm
             comparison.only_in_a.push_back(count_a.parties);
             continue;
         }
-        InstructionRow row{count_a.parties,
-                           count_a.instructions,
-                           match->instructions,
-                           count_a.spread_percent,
-                           match->spread_percent,
-                           0,
-                           false};
+        InstructionRow row;
+        row.parties = count_a.parties;
+        row.instructions_a = count_a.instructions;
+        row.instructions_b = match->instructions;
+        row.spread_percent_a = count_a.spread_percent;
+        row.spread_percent_b = match->spread_percent;
         row.significant = row.instructions_b != row.instructions_a;
-        // Equal counts give exactly 0, not a rounding of it.
-        if (row.significant)
+        // Equal counts give exactly 0 and a ratio of exactly 1, not a rounding of them.
+        if (row.significant) {
             row.change_percent = (row.instructions_b / row.instructions_a - 1) * 100;
-        if (row.significant) log_sum += std::log(row.instructions_b / row.instructions_a);
+            log_sum += std::log(row.instructions_b / row.instructions_a);
+        }
         comparison.geomean_significant = comparison.geomean_significant || row.significant;
         comparison.rows.push_back(row);
     }
