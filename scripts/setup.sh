@@ -21,9 +21,10 @@ esac
 [ -z "${CMAKE_PREFIX_PATH:-}" ] || export CMAKE_PREFIX_PATH
 
 # libxml2-utils and jq: the tests check charts with xmllint and run check-goals.sh, which reads
-# the report's JSON with jq.
+# the report's JSON with jq; valgrind: its client-request headers mark the counted windows, and
+# the instruction-count test runs kexbench under callgrind.
 bash scripts/install-packages.sh build-essential cmake pkg-config libgtest-dev libgmock-dev \
-  libbenchmark-dev nlohmann-json3-dev libcli11-dev libxml2-utils jq
+  libbenchmark-dev nlohmann-json3-dev libcli11-dev libxml2-utils jq valgrind
 
 # Whether a Monocypher is installed where the build will look: a pkg-config file, or the header
 # with the library in a prefix or the system folders.

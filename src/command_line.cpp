@@ -1,5 +1,6 @@
 #include "command_line.hpp"
 
+#include <charconv>
 #include <string_view>
 
 #include "crypto.hpp"
@@ -11,9 +12,24 @@
 namespace {
 
 constexpr std::string_view TAKE_TURNS = "--take-turns";
+constexpr std::string_view RUNS_OPTION = "--runs";
+
+// 1 .. MAX_COUNTED_RUNS written as plain decimal digits, or nothing.
+std::optional<int> parse_counted_runs(std::string_view text) {
+    if (text.empty() || text.size() > 4 || text.front() == '0') return std::nullopt;
+    int runs = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), runs);
+    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    if (runs < 1 || runs > MAX_COUNTED_RUNS) return std::nullopt;
+    return runs;
+}
 
 action_choice refuse(std::string message) {
-    return {program_action::refuse_argument, {}, "kexbench: " + message + "\n", std::nullopt};
+    return {program_action::refuse_argument,
+            {},
+            "kexbench: " + message + "\n",
+            std::nullopt,
+            DEFAULT_COUNTED_RUNS};
 }
 
 }  // namespace
@@ -21,7 +37,9 @@ action_choice refuse(std::string message) {
 action_choice choose_action(int argc, const char* const* argv) {
     // A refused argument anywhere wins over --help and --version: it may be a mistyped option
     // that the user expected to change the sweep.
-    action_choice choice{program_action::sweep, {}, "", std::nullopt};
+    action_choice choice{program_action::sweep, {}, "", std::nullopt, DEFAULT_COUNTED_RUNS};
+    bool count_instructions = false;
+    std::optional<int> counted_runs;
     for (int i = 1; i < argc; ++i) {
         const std::string_view argument = argv[i];
         if (argument == "--help" || argument == "-h") {
@@ -49,16 +67,46 @@ action_choice choose_action(int argc, const char* const* argv) {
             if (!problem.empty())
                 return refuse("--take-turns " + std::string(value) + ": " + problem);
             choice.take_turns = fds;
+        } else if (argument == "--count-instructions") {
+            count_instructions = true;
+        } else if (argument == RUNS_OPTION || argument.starts_with("--runs=")) {
+            std::string_view value;
+            if (argument != RUNS_OPTION) {
+                value = argument.substr(RUNS_OPTION.size() + 1);
+            } else if (i + 1 < argc) {
+                value = argv[++i];
+            } else {
+                return refuse("--runs needs a number of runs, 1 to 1000 (see --help)");
+            }
+            if (counted_runs) return refuse("--runs is given twice");
+            counted_runs = parse_counted_runs(value);
+            if (!counted_runs)
+                return refuse("--runs wants a whole number from 1 to 1000, not '" +
+                              std::string(value) + "'");
         } else {
             return {program_action::refuse_argument, argument, unknown_argument_text(argument),
-                    std::nullopt};
+                    std::nullopt, DEFAULT_COUNTED_RUNS};
         }
+    }
+    if (counted_runs && !count_instructions)
+        return refuse(
+            "--runs only goes with --count-instructions: the timed sweep always has "
+            "1000 runs per count");
+    if (count_instructions && choice.take_turns)
+        return refuse(
+            "--count-instructions does not take turns: counts do not depend on what "
+            "else runs");
+    if (count_instructions) {
+        if (choice.action == program_action::sweep)
+            choice.action = program_action::count_instructions;
+        choice.counted_runs = counted_runs.value_or(DEFAULT_COUNTED_RUNS);
     }
     return choice;
 }
 
 std::string help_text() {
     return "Usage: kexbench [--help | --version] [--take-turns IN_FD,OUT_FD]\n"
+           "       kexbench --count-instructions [--runs R]   (under valgrind --tool=callgrind)\n"
            "\n"
            "Measures what an N-party pairwise X25519 key setup costs, for N = 3 to 20 parties,\n"
            "1000 runs each. In every run each party draws a fresh secret key from /dev/urandom,\n"
@@ -87,6 +135,16 @@ std::string help_text() {
            "    fails, or no byte comes for 60 s, the sweep stops with exit status 1 and no\n"
            "    result file for the count in progress; a partner gone after the last run is a\n"
            "    clean end. context.txt says take_turns: yes.\n"
+           "\n"
+           "--count-instructions [--runs R]\n"
+           "    Count the instructions of every stored window instead of timing it, under\n"
+           "    Valgrind: valgrind --tool=callgrind --combine-dumps=yes kexbench\n"
+           "    --count-instructions. R runs per count (1 to 1000, default 10); after each\n"
+           "    window, callgrind dumps its count labelled \"kexbench window N=<N> run=<i>\".\n"
+           "    Writes context.txt and no result files, and prints \"Counted <N> parties,\n"
+           "    <R> runs\" per count; scripts/count-instructions.sh runs it and turns the\n"
+           "    dumps into <N>.instructions.txt. Refused outside Valgrind (exit status 1);\n"
+           "    --runs without --count-instructions is refused (exit status 2).\n"
            "\n"
            "Any other argument, or a --take-turns value that is not two open, different\n"
            "descriptors (IN_FD readable, OUT_FD writable, neither 1 nor 2), is refused with exit\n"

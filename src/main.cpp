@@ -11,6 +11,7 @@
 #include "command_line.hpp"
 #include "context_file.hpp"
 #include "core_clock.hpp"
+#include "instruction_sweep.hpp"
 #include "out_of_memory.hpp"
 #include "progress.hpp"
 #include "reference_exchange.hpp"
@@ -34,6 +35,19 @@ int print_context_file_failure(const context_file_result& result) {
     return 1;
 }
 
+// The counts need no counter frequency, readings or turns; context.txt still says what was built
+// and where, beside the counts.
+int count_instructions(int runs) {
+    const run_context context = collect_run_context();
+    const context_file_result header = write_context_header(context);
+    if (!header.ok) return print_context_file_failure(header);
+    const int status = run_instruction_sweep(runs);
+    if (status != 0) return status;
+    const context_file_result finished = append_finished_line(sweep_end_seconds());
+    if (!finished.ok) return print_context_file_failure(finished);
+    return 0;
+}
+
 int run(int argc, char** argv) {
     const action_choice choice = choose_action(argc, argv);
     switch (choice.action) {
@@ -44,6 +58,12 @@ int run(int argc, char** argv) {
         case program_action::refuse_argument:
             std::fputs(choice.refusal.c_str(), stderr);
             return 2;
+        case program_action::count_instructions:
+            if (!running_under_valgrind()) {
+                std::fputs(not_under_valgrind_text().c_str(), stderr);
+                return 1;
+            }
+            return count_instructions(choice.counted_runs);
         case program_action::sweep:
             break;
     }

@@ -5,6 +5,7 @@
 #include "crypto.hpp"
 #include "cycle_counter.hpp"
 #include "random_source.hpp"
+#include "window_marks.hpp"
 
 namespace {
 
@@ -37,9 +38,13 @@ void party_free(party* self, int party_count) {
 }
 
 int run_protocol(int party_count, std::uint64_t* cycle_results, int run_index) {
+    // The marks sit just outside the counter reads: an instruction count sees the window, and
+    // the window never sees the marks.
     if (party_count <= 0) {
+        current_window_marks.opens();
         const std::uint64_t start = cycle_count();
         const std::uint64_t end = cycle_count();
+        current_window_marks.closes();
         cycle_results[run_index] = end - start;
         return 0;
     }
@@ -47,6 +52,7 @@ int run_protocol(int party_count, std::uint64_t* cycle_results, int run_index) {
     party** parties = new party*[party_count];
     for (int i = 0; i < party_count; ++i) parties[i] = new party;
 
+    current_window_marks.opens();
     const std::uint64_t start = cycle_count();
     for (int i = 0; i < party_count; ++i) party_init(parties[i], party_count, i);
     for (int a = 0; a < party_count; ++a) {
@@ -55,6 +61,7 @@ int run_protocol(int party_count, std::uint64_t* cycle_results, int run_index) {
         }
     }
     const std::uint64_t end = cycle_count();
+    current_window_marks.closes();
     cycle_results[run_index] = end - start;
 
     for (int i = 0; i < party_count; ++i) party_free(parties[i], party_count);

@@ -26,7 +26,7 @@ TEST(CommandLine, OnlyHelpAndVersionAreKnownAndAnythingElseIsRefused) {
         {{"kexbench", "--version", "--help"}, program_action::show_version, ""},
         {{"kexbench", "--helpful", "-x", "3"}, program_action::refuse_argument, "--helpful"},
         {{"kexbench", "-V"}, program_action::refuse_argument, "-V"},
-        {{"kexbench", "--help", "--runs"}, program_action::refuse_argument, "--runs"},
+        {{"kexbench", "--help", "--rounds"}, program_action::refuse_argument, "--rounds"},
         {{"kexbench", "-h", ""}, program_action::refuse_argument, ""},
         {{"kexbench", "--"}, program_action::refuse_argument, "--"},
     };
@@ -40,6 +40,63 @@ TEST(CommandLine, OnlyHelpAndVersionAreKnownAndAnythingElseIsRefused) {
         }
     }
     EXPECT_EQ(unknown_argument_text("-V"), "kexbench: unknown argument '-V' (see --help)\n");
+}
+
+// --runs belongs to --count-instructions alone: the timed sweep's 1000 runs never change.
+TEST(CommandLine, CountsInstructionsWithRunsFromOneTo1000Only) {
+    struct runs_case {
+        std::vector<std::string> arguments;
+        program_action expected;
+        int runs;
+        std::string refusal;
+    };
+    const std::string outside = "kexbench: --runs wants a whole number from 1 to 1000, not '";
+    const runs_case cases[] = {
+        {{"--count-instructions"}, program_action::count_instructions, 10, ""},
+        {{"--count-instructions", "--runs", "1"}, program_action::count_instructions, 1, ""},
+        {{"--runs=1000", "--count-instructions"}, program_action::count_instructions, 1000, ""},
+        {{"--count-instructions", "--help"}, program_action::show_help, 10, ""},
+        {{"--runs", "5"},
+         program_action::refuse_argument,
+         10,
+         "kexbench: --runs only goes with --count-instructions: the timed sweep always has 1000 "
+         "runs per count\n"},
+        {{"--count-instructions", "--runs", "0"},
+         program_action::refuse_argument,
+         10,
+         outside + "0'\n"},
+        {{"--count-instructions", "--runs", "1001"},
+         program_action::refuse_argument,
+         10,
+         outside + "1001'\n"},
+        {{"--count-instructions", "--runs=010"},
+         program_action::refuse_argument,
+         10,
+         outside + "010'\n"},
+        {{"--count-instructions", "--runs", "+5"},
+         program_action::refuse_argument,
+         10,
+         outside + "+5'\n"},
+        {{"--count-instructions", "--runs"},
+         program_action::refuse_argument,
+         10,
+         "kexbench: --runs needs a number of runs, 1 to 1000 (see --help)\n"},
+        {{"--count-instructions", "--runs", "3", "--runs", "3"},
+         program_action::refuse_argument,
+         10,
+         "kexbench: --runs is given twice\n"},
+    };
+    for (const runs_case& c : cases) {
+        std::vector<const char*> argv{"kexbench"};
+        for (const std::string& argument : c.arguments) argv.push_back(argument.c_str());
+        const action_choice choice = choose_action(static_cast<int>(argv.size()), argv.data());
+        SCOPED_TRACE(testing::PrintToString(c.arguments));
+        EXPECT_EQ(choice.action, c.expected);
+        EXPECT_EQ(choice.refusal, c.refusal);
+        if (c.expected == program_action::count_instructions) {
+            EXPECT_EQ(choice.counted_runs, c.runs);
+        }
+    }
 }
 
 // The descriptors' own checks are tested with the turn module; here, how the option is read.

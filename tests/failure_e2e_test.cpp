@@ -31,7 +31,7 @@ TEST(UnknownArgument, IsRefusedWithStatusTwoBeforeAnythingRunsOrIsWritten) {
         const char* named;
     } cases[] = {
         {{"-V"}, "-V"},
-        {{"--runs", "10"}, "--runs"},
+        {{"--rounds", "10"}, "--rounds"},
         {{"--help", "--bogus"}, "--bogus"},
         {{"extra", "--version"}, "extra"},
         {{""}, ""},
@@ -51,6 +51,23 @@ TEST(UnknownArgument, IsRefusedWithStatusTwoBeforeAnythingRunsOrIsWritten) {
         EXPECT_EQ(file_names(dir), std::set<std::string>{"3.txt"});
         EXPECT_EQ(read_file(dir / "3.txt"), "11,12,13,");
     }
+}
+
+// --runs changes only the instruction count's runs: a timed sweep never runs with it.
+TEST(RunsWithoutCountingInstructions, IsRefusedWithStatusTwoBeforeAnythingRunsOrIsWritten) {
+    temp_dir root;
+    const auto dir = root.path / "results";
+    std::filesystem::create_directory(dir);
+    std::ofstream(dir / "3.txt") << "11,12,13,";
+    const process_outcome result = run_process({KEXBENCH_BINARY, {"--runs", "10"}, dir, {}, {}});
+    ASSERT_TRUE(result.exited);
+    EXPECT_EQ(result.exit_status, 2);
+    EXPECT_EQ(result.standard_error,
+              "kexbench: --runs only goes with --count-instructions: the timed sweep always has "
+              "1000 runs per count\n");
+    EXPECT_EQ(result.standard_output, "");
+    EXPECT_EQ(file_names(dir), std::set<std::string>{"3.txt"});
+    EXPECT_EQ(read_file(dir / "3.txt"), "11,12,13,");
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -15,6 +15,7 @@
 #include "party.hpp"
 #include "random_source.hpp"
 #include "virtual_cycle_counter.hpp"
+#include "window_marks.hpp"
 
 namespace {
 
@@ -30,8 +31,14 @@ constexpr std::uint64_t cost_of(work kind) {
 // Only the call under test is charged; the test framework allocates as it likes.
 bool charging = false;
 
+// A fake instruction-counting tool: between the window marks it counts the work charged, as
+// callgrind counts instructions between its zero and dump requests.
+bool tool_counting = false;
+std::uint64_t tool_count = 0;
+
 void charge(work kind) {
     if (charging) virtual_cycle_counter::advance(cost_of(kind));
+    if (charging && tool_counting) tool_count += cost_of(kind);
 }
 
 struct work_counts {
@@ -202,6 +209,56 @@ TEST(StoredWindow, WithNoPartiesIsTheGapBetweenTwoCounterReadsBackToBack) {
         EXPECT_EQ(virtual_cycle_counter::reads(), 2u);
         EXPECT_EQ(results[3], CYCLES_PER_READ);
         EXPECT_EQ(random_fd, -1) << "the random device was opened";
+    }
+}
+
+// The marks bracket the stored window from outside: what the fake tool counts between them is
+// exactly the window's work, with the window's two counter reads inside, and the marks' own cost
+// (a large one here) never reaches the stored cycle figure.
+std::uint64_t reads_at_open = 0, reads_at_close = 0;
+constexpr std::uint64_t MARK_CYCLES = 999ull << 18;  // decodes to nothing a run can hold
+
+void fake_tool_opens() {
+    virtual_cycle_counter::advance(MARK_CYCLES);
+    reads_at_open = virtual_cycle_counter::reads();
+    tool_count = 0;
+    tool_counting = true;
+}
+
+void fake_tool_closes() {
+    tool_counting = false;
+    reads_at_close = virtual_cycle_counter::reads();
+    virtual_cycle_counter::advance(MARK_CYCLES);
+}
+
+TEST(CountedWindow, IsExactlyTheStoredWindow) {
+    struct counted_case {
+        int parties;
+        bool device_already_open;
+        work_counts counted;
+    };
+    for (const counted_case& c :
+         {counted_case{3, false, {12, 0, 1, 3, 3, 6}}, counted_case{3, true, {12, 0, 0, 3, 3, 6}},
+          counted_case{20, true, {420, 0, 0, 20, 20, 380}},
+          counted_case{0, false, {0, 0, 0, 0, 0, 0}}}) {
+        SCOPED_TRACE(testing::Message() << c.parties << " parties, device "
+                                        << (c.device_already_open ? "open" : "closed"));
+        random_fd = c.device_already_open ? FAKE_DEVICE_FD : -1;
+        std::array<std::uint64_t, RUNS> results{};
+        const virtual_cycle_counter counter(1ull << 40);
+        if (!counter.active()) GTEST_SKIP() << counter.unavailable_reason();
+        current_window_marks = {fake_tool_opens, fake_tool_closes};
+        tool_count = 12345;
+        charging = true;
+        EXPECT_EQ(run_protocol(c.parties, results.data(), 5), 0);
+        charging = false;
+        current_window_marks = no_window_marks();
+
+        EXPECT_FALSE(tool_counting) << "the closing mark was not called";
+        EXPECT_EQ(decode(tool_count), c.counted) << "counted: " << tool_count;
+        EXPECT_EQ(decode(results[5]), c.counted) << "stored window: " << results[5] << " cycles";
+        EXPECT_EQ(reads_at_close - reads_at_open, 2u)
+            << "the counted span holds the window's two counter reads and no other";
     }
 }
 

@@ -59,8 +59,9 @@ std::variant<Options, int> parse_command_line(int argc, const char* const* argv,
                    "runs at tsc_hz whatever the core's clock), time (seconds from tsc_hz in "
                    "context.txt) or both (ticks and seconds); default: core-cycles when every "
                    "sweep has its readings files, else both when the frequency is known, else "
-                   "cycles")
-        ->check(CLI::IsMember({"core-cycles", "cycles", "time", "both"}))
+                   "cycles; instructions: folders of instruction counts "
+                   "(scripts/count-instructions.sh) instead of sweeps, compared exactly")
+        ->check(CLI::IsMember({"core-cycles", "cycles", "time", "both", "instructions"}))
         ->type_name("UNIT");
     app.add_flag("--strict", options.strict,
                  "fail (exit status 1) on warnings about the folders: an interrupted or mixed "
@@ -98,7 +99,11 @@ std::variant<Options, int> parse_command_line(int argc, const char* const* argv,
     options.folders.push_back(folder_a);
     if (folder_b) options.folders.push_back(*folder_b);
     options.format = formats.at(format_name);
-    if (!unit_name.empty()) options.unit = parse_unit(unit_name);
+    if (unit_name == "instructions") {
+        options.instructions = true;
+    } else if (!unit_name.empty()) {
+        options.unit = parse_unit(unit_name);
+    }
     return options;
 }
 

@@ -22,9 +22,10 @@ struct Options {
     std::vector<std::string> folders;  // one to summarise, two to compare
     OutputFormat format = OutputFormat::text;
     std::optional<std::string> svg_path;
-    bool details = false;      // the classic statistics table too, in text and markdown
-    std::optional<Unit> unit;  // nothing: both when the counter frequency is known, else cycles
-    bool strict = false;       // warnings about the folders are errors
+    bool details = false;       // the classic statistics table too, in text and markdown
+    std::optional<Unit> unit;   // nothing: both when the counter frequency is known, else cycles
+    bool instructions = false;  // --unit instructions: folders of instruction counts instead
+    bool strict = false;        // warnings about the folders are errors
     // Exit with kExitSlower when the geomean change's 95 % interval lies above +this, in %.
     std::optional<double> fail_if_slower_percent;
 };

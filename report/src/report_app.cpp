@@ -15,6 +15,7 @@
 #include "chart_data.hpp"
 #include "comparison.hpp"
 #include "core_cycle_side.hpp"
+#include "instruction_report.hpp"
 #include "level_uncertainty.hpp"
 #include "lockstep_pairing.hpp"
 #include "paired_comparison.hpp"
@@ -403,6 +404,7 @@ bool report_findings(const std::vector<Finding>& findings, bool strict, std::ost
 }  // namespace
 
 int run_report(const Options& options, std::ostream& out, std::ostream& err) {
+    if (options.instructions) return run_instruction_report(options, out, err);
     try {
         std::vector<SweepSet> sides;
         for (const std::string& folder : options.folders) sides.push_back(load_sweep_set(folder));

@@ -1,0 +1,55 @@
+#include "instruction_report.hpp"
+
+#include <cerrno>
+#include <cstring>
+#include <ostream>
+#include <string>
+
+#include "instruction_counts.hpp"
+#include "instruction_folder.hpp"
+#include "instruction_output.hpp"
+#include "printable.hpp"
+#include "result_file.hpp"
+
+namespace kexbench::report {
+
+int run_instruction_report(const Options& options, std::ostream& out, std::ostream& err) {
+    constexpr const char* kProgram = "kexbench-report: ";
+    if (options.svg_path) {
+        err << kProgram << "--svg charts times; instruction counts have no chart\n";
+        return kExitUsage;
+    }
+    try {
+        std::string report;
+        std::optional<GateVerdict> verdict;
+        const InstructionSide a = load_instruction_folder(options.folders.front());
+        if (options.folders.size() == 1) {
+            report =
+                render_instruction_summary(a, summarize_instructions(a.counts), options.format);
+        } else {
+            const InstructionSide b = load_instruction_folder(options.folders.back());
+            const InstructionComparison comparison = compare_instructions(
+                summarize_instructions(a.counts), summarize_instructions(b.counts));
+            report = render_instruction_comparison(a, b, comparison, options.format);
+            if (options.fail_if_slower_percent)
+                verdict = judge_instructions(comparison, *options.fail_if_slower_percent);
+        }
+        errno = 0;
+        out << report << std::flush;
+        if (!out) {
+            err << kProgram << "cannot write the report to standard output"
+                << (errno != 0 ? std::string(": ") + std::strerror(errno) : std::string()) << '\n';
+            return kExitBadInput;
+        }
+        if (verdict) {
+            err << kProgram << verdict->line << '\n';
+            if (verdict->outcome == GateOutcome::slower) return kExitSlower;
+        }
+        return kExitSuccess;
+    } catch (const InputError& error) {
+        err << kProgram << printable(error.what()) << '\n';
+        return kExitBadInput;
+    }
+}
+
+}  // namespace kexbench::report

@@ -1,0 +1,172 @@
+#include "instruction_output.hpp"
+
+#include <cstdio>
+#include <nlohmann/json.hpp>
+#include <string_view>
+
+#include "number_format.hpp"
+#include "printable.hpp"
+#include "table.hpp"
+
+namespace kexbench::report {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+constexpr int kSchema = 3;
+
+Json or_null(const std::optional<double>& value) { return value ? Json(*value) : Json(nullptr); }
+
+// Counts are whole numbers; a median of an even number of runs may end in .5.
+std::string instructions_text(double instructions) { return format_exact(instructions); }
+
+// Four decimals: the changes that matter here are hundredths of a percent, and a nonzero one must
+// never print as 0.
+std::string percent_text(double percent, bool signed_change) {
+    if (percent == 0) return "0";
+    char text[32];
+    std::snprintf(text, sizeof text, signed_change ? "%+.4f%%" : "%.4f%%", percent);
+    if (std::string_view(text).find_first_of("123456789") == std::string_view::npos)
+        return percent > 0 ? (signed_change ? "+<0.0001%" : "<0.0001%") : "-<0.0001%";
+    return text;
+}
+
+std::string spread_text(double spread_percent) { return percent_text(spread_percent, false); }
+
+Json counting_json(const InstructionSide& side) {
+    return {{"folder", side.folder},
+            {"tool", side.counting.tool},
+            {"valgrind", side.counting.valgrind},
+            {"runs", side.counting.runs},
+            {"event", side.counting.event},
+            {"crypto", side.crypto ? Json(*side.crypto) : Json(nullptr)}};
+}
+
+Json model_json(const std::optional<CostModel>& model) {
+    if (!model) return nullptr;
+    return {{"key_generation_per_party", model->key_generation_per_party},
+            {"derivation", model->derivation},
+            {"r2", or_null(model->r2)},
+            {"max_residual_percent", or_null(model->max_residual_percent)}};
+}
+
+std::string side_line(const char* name, const InstructionSide& side) {
+    std::string line = std::string(name) + printable(side.folder) + ": " + side.counting.tool +
+                       " (Valgrind " + printable(side.counting.valgrind) + "), " +
+                       std::to_string(side.counting.runs) + " runs per count";
+    if (side.crypto) line += ", " + printable(*side.crypto);
+    return line + "\n";
+}
+
+std::string model_line(const std::optional<CostModel>& model) {
+    if (!model) return "cost model: too few party counts to fit\n";
+    return "cost model: instructions(N) = a*N + b*N*(N-1), a = " +
+           format_exact(model->key_generation_per_party) +
+           " (key generation per party), b = " + format_exact(model->derivation) +
+           " (one derivation)\n";
+}
+
+std::string render_table(const Table& table, OutputFormat format) {
+    if (format == OutputFormat::markdown) return render_markdown(table);
+    if (format == OutputFormat::csv) return render_csv(table);
+    return render_text(table);
+}
+
+}  // namespace
+
+std::string render_instruction_summary(const InstructionSide& side,
+                                       const InstructionSummary& summary, OutputFormat format) {
+    if (format == OutputFormat::json) {
+        Json counts = Json::array();
+        for (const InstructionCount& count : summary.counts)
+            counts.push_back({{"parties", count.parties},
+                              {"runs", count.runs},
+                              {"instructions", count.instructions},
+                              {"min", count.min},
+                              {"max", count.max},
+                              {"spread_percent", count.spread_percent},
+                              {"runs_off_median", count.runs_off_median},
+                              {"per_derivation", count.per_derivation}});
+        const Json json{{"schema", kSchema},
+                        {"unit", "instructions"},
+                        {"counting", counting_json(side)},
+                        {"counts", std::move(counts)},
+                        {"model", model_json(summary.model)}};
+        return json.dump(2) + "\n";
+    }
+    Table table{
+        {{"parties"}, {"instructions/run"}, {"per derivation"}, {"min"}, {"max"}, {"spread"}}, {}};
+    for (const InstructionCount& count : summary.counts)
+        table.rows.push_back({std::to_string(count.parties), instructions_text(count.instructions),
+                              format_cycles(count.per_derivation), std::to_string(count.min),
+                              std::to_string(count.max), spread_text(count.spread_percent)});
+    if (format == OutputFormat::csv) return render_table(table, format);
+    std::string text = side_line("instructions of ", side) + "\n";
+    text += render_table(table, format) + "\n" + model_line(summary.model);
+    return text;
+}
+
+std::string render_instruction_comparison(const InstructionSide& a, const InstructionSide& b,
+                                          const InstructionComparison& comparison,
+                                          OutputFormat format) {
+    if (format == OutputFormat::json) {
+        Json rows = Json::array();
+        for (const InstructionRow& row : comparison.rows)
+            rows.push_back({{"parties", row.parties},
+                            {"instructions_a", row.instructions_a},
+                            {"instructions_b", row.instructions_b},
+                            {"spread_percent_a", row.spread_percent_a},
+                            {"spread_percent_b", row.spread_percent_b},
+                            {"change_percent", row.change_percent},
+                            {"significant", row.significant}});
+        const Json json{{"schema", kSchema},
+                        {"unit", "instructions"},
+                        {"counting_a", counting_json(a)},
+                        {"counting_b", counting_json(b)},
+                        {"comparison", std::move(rows)},
+                        {"only_in_a", comparison.only_in_a},
+                        {"only_in_b", comparison.only_in_b},
+                        {"geomean_ratio", or_null(comparison.geomean_ratio)},
+                        {"geomean_significant", comparison.geomean_significant},
+                        {"derivation_ratio", or_null(comparison.derivation_ratio)},
+                        {"key_generation_ratio", or_null(comparison.key_generation_ratio)},
+                        {"model_a", model_json(comparison.a.model)},
+                        {"model_b", model_json(comparison.b.model)}};
+        return json.dump(2) + "\n";
+    }
+    Table table{{{"parties"},
+                 {"A instructions/run"},
+                 {"B instructions/run"},
+                 {"change"},
+                 {"changed"},
+                 {"spread A"},
+                 {"spread B"}},
+                {}};
+    for (const InstructionRow& row : comparison.rows)
+        table.rows.push_back({std::to_string(row.parties), instructions_text(row.instructions_a),
+                              instructions_text(row.instructions_b),
+                              percent_text(row.change_percent, true), row.significant ? "yes" : "~",
+                              spread_text(row.spread_percent_a),
+                              spread_text(row.spread_percent_b)});
+    if (format == OutputFormat::csv) return render_table(table, format);
+    std::string text = "B against A in instructions (exact: every change is a real change)\n";
+    text += side_line("A ", a) + side_line("B ", b) + "\n" + render_table(table, format) + "\n";
+    if (comparison.geomean_ratio)
+        text += "geomean change: " +
+                (comparison.geomean_significant
+                     ? percent_text((*comparison.geomean_ratio - 1) * 100, true)
+                     : std::string("0 (every count equal)")) +
+                "\n";
+    if (comparison.derivation_ratio)
+        text += "one derivation (b): B / A = " + format_exact(*comparison.derivation_ratio) + "\n";
+    if (comparison.key_generation_ratio)
+        text += "key generation per party (a): B / A = " +
+                format_exact(*comparison.key_generation_ratio) + "\n";
+    if (!comparison.only_in_a.empty())
+        text += "only in A: " + format_count_list(comparison.only_in_a) + "\n";
+    if (!comparison.only_in_b.empty())
+        text += "only in B: " + format_count_list(comparison.only_in_b) + "\n";
+    return text;
+}
+
+}  // namespace kexbench::report

@@ -1,0 +1,55 @@
+// The instruction-count files' grammar: what the writers produce reads back the same, and the
+// readers refuse every other text.
+#include "instructions_format.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+namespace formats = kexbench::formats;
+
+TEST(InstructionsFormat, CountsAndContextRoundTrip) {
+    const std::vector<std::uint64_t> counts{3170744, 1, 18446744073709551615ull};
+    const std::string text = formats::format_instructions(counts);
+    EXPECT_EQ(text, "3170744\n1\n18446744073709551615\n");
+    EXPECT_EQ(formats::parse_instructions(text), counts);
+
+    const formats::CountingContext context{"callgrind", "3.19.0", 10, "Ir"};
+    const std::string context_text = formats::format_counting_context(context);
+    EXPECT_EQ(context_text, "tool: callgrind\nvalgrind: 3.19.0\nruns: 10\nevent: Ir\n");
+    EXPECT_EQ(formats::parse_counting_context(context_text), context);
+
+    EXPECT_EQ(formats::instructions_file_name(7), "7.instructions.txt");
+    EXPECT_EQ(formats::window_dump_label(20, 999), "kexbench window N=20 run=999");
+    EXPECT_EQ(formats::parse_window_dump_label("kexbench window N=20 run=999"),
+              (formats::WindowLabel{20, 999}));
+}
+
+TEST(InstructionsFormat, RefusesAnyOtherText) {
+    for (const char* text : {"", "12", "12\n\n", "012\n", "-5\n", "+5\n", "0\n", "5 \n", "5\r\n",
+                             "1\n2", "18446744073709551616\n", "1.5\n"}) {
+        SCOPED_TRACE(testing::Message() << '"' << text << '"');
+        EXPECT_THROW(formats::parse_instructions(text), formats::InstructionsParseError);
+    }
+    std::string too_many;
+    for (unsigned i = 0; i <= formats::kMaxCountedRuns; ++i) too_many += "5\n";
+    EXPECT_THROW(formats::parse_instructions(too_many), formats::InstructionsParseError);
+
+    for (const char* text :
+         {"", "tool: callgrind\nvalgrind: 3.19.0\nruns: 10\n",
+          "valgrind: 3.19.0\ntool: callgrind\nruns: 10\nevent: Ir\n",
+          "tool: callgrind\nvalgrind: 3.19.0\nruns: 0\nevent: Ir\n",
+          "tool: callgrind\nvalgrind: 3.19.0\nruns: 1001\nevent: Ir\n",
+          "tool: callgrind\nvalgrind: 3.19.0\nruns: 10\nevent: Ir\nextra: 1\n"}) {
+        SCOPED_TRACE(testing::Message() << '"' << text << '"');
+        EXPECT_THROW(formats::parse_counting_context(text), formats::InstructionsParseError);
+    }
+    for (const char* label :
+         {"kexbench window N=3", "kexbench window N=03 run=1", "kexbench window N=3 run=-1",
+          "window N=3 run=1", "kexbench window N=3 run=1 "})
+        EXPECT_FALSE(formats::parse_window_dump_label(label)) << label;
+}
+
+}  // namespace
