@@ -124,7 +124,7 @@ ReviewedSide review(const SweepSet& set) {
 // A side's sweeps as they are named in headers and the JSON context.
 SideContext side_context(const ReviewedSide& side) {
     const std::span<const Sweep> sweeps(side.set->sweeps);
-    SideContext context{{}, side.review.counter_hz, side.readings.complete, {}, false, {}, {}};
+    SideContext context{{}, side.review.counter_hz, side.readings.complete, {}, false, {}, {}, {}};
     for (std::size_t i = 0; i < sweeps.size(); ++i)
         context.sweeps.push_back({sweeps[i].folder.string(), side.review.contexts[i]});
     return context;
