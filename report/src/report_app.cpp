@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <cerrno>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <optional>
@@ -208,6 +209,49 @@ std::optional<double> level_ratio(const ReviewedSide& a, const ReviewedSide& b) 
     return std::exp(log_sum / static_cast<double>(la.size()));
 }
 
+// What a context says of the build that ran: the same text on both sides claims the same code.
+std::string build_claim(const std::optional<RunContext>& context) {
+    if (!context) return {};
+    return context->kexbench.value_or("") + '\n' + context->crypto.value_or("") + '\n' +
+           context->compiler.value_or("") + '\n' + context->flags.value_or("");
+}
+
+// Lockstep rounds whose sides claim one build, yet whose reference levels, read at the same
+// moments on one CPU, differ beyond both levels' intervals: one level is wrong, or the code
+// differs in a way the contexts do not record (a preloaded library, the library's own flags).
+std::vector<Finding> lockstep_level_findings(const ReviewedSide& a, const ReviewedSide& b) {
+    std::vector<Finding> findings;
+    if (!a.core || !b.core) return findings;
+    const CoreSide &ca = *a.core, &cb = *b.core;
+    const std::size_t rounds = std::min(ca.reference_levels.size(), cb.reference_levels.size());
+    for (std::size_t i = 0; i < rounds && i < a.set->sweeps.size() && i < b.set->sweeps.size();
+         ++i) {
+        if (build_claim(a.review.contexts[i]) != build_claim(b.review.contexts[i]) ||
+            build_claim(a.review.contexts[i]).empty())
+            continue;
+        const double apart = std::abs(std::log(cb.reference_levels[i] / ca.reference_levels[i]));
+        const double allowed = kLevelCriticalValue * std::hypot(ca.reference_level_log_se[i],
+                                                                cb.reference_level_log_se[i]);
+        if (!(allowed > 0) || apart <= allowed) continue;
+        char text[160];
+        std::snprintf(text, sizeof text, "%.2f%% apart (their intervals allow %.2f%%)",
+                      std::expm1(apart) * 100, std::expm1(allowed) * 100);
+        const std::filesystem::path &fa = a.set->sweeps[i].folder, &fb = b.set->sweeps[i].folder;
+        findings.push_back(
+            {FindingKind::levels_disagree,
+             true,
+             fa.string() + " and " + fb.string() +
+                 " claim the same build and took turns on one CPU, but their reference levels "
+                 "are " +
+                 text +
+                 ": either the code differs in a way context.txt does not record (a preloaded "
+                 "library, the library's own build), or one level is wrong, and then every "
+                 "figure of that side is off by as much",
+             {fa, fb}});
+    }
+    return findings;
+}
+
 // The side's summary in the report's unit; with core cycles, the context learns what was kept.
 SweepReport summarise_in_unit(const ReviewedSide& side, Unit unit, SideContext& context,
                               bool by_reference) {
@@ -273,8 +317,7 @@ SweepComparison compare_with_pairs(const ReviewedSide& a, const ReviewedSide& b,
                                    bool through_reference, const SweepReport& report_a,
                                    const SweepReport& report_b, std::vector<Finding>& findings) {
     SweepComparison comparison = compare_summaries(report_a, report_b);
-    const SidePairing pairing =
-        pair_sides(*a.set, a.review.contexts, *b.set, b.review.contexts);
+    const SidePairing pairing = pair_sides(*a.set, a.review.contexts, *b.set, b.review.contexts);
     // Only the schedules of two sides; "single" and unknown words leave it unknown.
     for (const char* known : {"lockstep", "duet", "alternating"})
         if (pairing.schedule == known) comparison.schedule = pairing.schedule;
@@ -282,9 +325,10 @@ SweepComparison compare_with_pairs(const ReviewedSide& a, const ReviewedSide& b,
         findings.push_back(
             {FindingKind::not_paired, true, *pairing.not_paired_reason, pairing.not_paired_files});
     const std::optional<double> levels = level_ratio(a, b);
-    const bool raw_pairs =
-        !through_reference ||
-        (levels && std::abs(std::log(*levels)) < std::log1p(kPairsLevelDifference));
+    if (pairing.paired() && through_reference)
+        for (Finding& finding : lockstep_level_findings(a, b)) findings.push_back(finding);
+    const bool raw_pairs = !through_reference || (levels && std::abs(std::log(*levels)) <
+                                                                std::log1p(kPairsLevelDifference));
     if (pairing.paired()) {
         std::vector<ModelPoint> estimates_a;
         for (const CountSummary& count : report_a.counts)

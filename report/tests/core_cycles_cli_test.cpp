@@ -13,6 +13,7 @@
 
 #include "core_readings.hpp"
 #include "process_runner.hpp"
+#include "readings_format.hpp"
 #include "temp_dir.hpp"
 
 namespace kexbench::report {
@@ -61,12 +62,100 @@ std::filesystem::path write_sweep(const TempDir& dir, const std::string& name, d
     return dir.path() / name;
 }
 
+// A lockstep round OUT/a/1 and OUT/b/1 as compare.sh writes it, each side with the reference
+// read after each run and the CPU-time column; the two share the host's contended stretches.
+std::filesystem::path write_lockstep_round(const TempDir& dir, const std::string& name,
+                                           const testing::ReadingsNoise& a,
+                                           const testing::ReadingsNoise& b) {
+    std::vector<unsigned> counts;
+    for (unsigned n = 3; n <= 20; ++n) counts.push_back(n);
+    const auto now = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
+    dir.write(name + "/runner.txt",
+              "schedule: lockstep\nfirst: A in odd rounds, B in even rounds\n");
+    for (const auto& [side, noise] : {std::pair{"a", a}, std::pair{"b", b}}) {
+        const auto sweep = testing::readings_sweep(7, noise, counts, 500);
+        const std::string folder = name + "/" + side + "/1";
+        for (const PartyResult& result : sweep.sweep.results) {
+            std::string values, lines;
+            for (const std::uint64_t value : result.cycles) values += std::to_string(value) + ',';
+            dir.write(folder + "/" + std::to_string(result.parties) + ".txt", values);
+            for (const RunReading& r : sweep.readings.counts.at(result.parties))
+                lines += formats::format_readings_line(r);
+            dir.write(folder + "/" + std::to_string(result.parties) + ".readings.txt", lines);
+        }
+        dir.write(folder + "/context.txt",
+                  std::string(kContextStart) +
+                      "take_turns: yes\nclock_chain_adds: " + std::to_string(testing::kChainAdds) +
+                      "\ncanary: test canary\ncanary_ops: 64\nreference_exchanges: 1\n"
+                      "run_cpu_time: yes\nstarted: " +
+                      format_utc_time(now - std::chrono::hours(1)) +
+                      "\nfinished: " + format_utc_time(now) + "\n");
+    }
+    return dir.path() / name;
+}
+
 nlohmann::json json_of(const std::vector<std::string>& arguments) {
     std::vector<std::string> command{KEXBENCH_REPORT_BINARY, "--format", "json"};
     command.insert(command.end(), arguments.begin(), arguments.end());
     const auto result = run_program(command);
     EXPECT_EQ(result.status, 0) << result.err;
     return nlohmann::json::parse(result.out);
+}
+
+// B's code costs 1.3 times A's on a quiet core, and the host's contended stretches slow B's runs
+// by 80 % where they slow A's by 40 %: by raw pairs the ratio depends on how much of the round was
+// contended; through each side's own reference, whose code is its runs', it is the quiet 1.3.
+TEST(CoreCyclesCli, ALockstepPairOfDifferentCodeIsJudgedAtTheQuietState) {
+    const TempDir dir;
+    testing::ReadingsNoise a;
+    a.reference = true;
+    a.cpu_time = true;
+    a.contended_share = 0.5;
+    testing::ReadingsNoise b = a;
+    b.cost_factor = 1.3;
+    b.contended_slowdown = 0.8;
+    const auto round = write_lockstep_round(dir, "ab", a, b);
+    const auto json = json_of({(round / "a").string(), (round / "b").string()});
+    EXPECT_EQ(json["paired"], true);
+    EXPECT_EQ(json["judged"], "quiet_state");
+    EXPECT_NEAR(json["derivation_ratio"].get<double>(), 1.3, 0.013);
+    for (const auto& row : json["comparison"])
+        EXPECT_NEAR(row["change_percent"].get<double>(), 30, 1.5) << row["parties"];
+    // In counter ticks the same round is judged by raw pairs, and the answer is the host's.
+    const auto ticks =
+        json_of({(round / "a").string(), (round / "b").string(), "--unit", "cycles"});
+    EXPECT_EQ(ticks["judged"], "pairs");
+    EXPECT_GT(ticks["derivation_ratio"].get<double>(), 1.36);
+
+    // The same code on both sides is judged by raw pairs, and finds no change.
+    const auto same = write_lockstep_round(dir, "aa", a, a);
+    const auto aa = json_of({(same / "a").string(), (same / "b").string()});
+    EXPECT_EQ(aa["judged"], "pairs");
+    EXPECT_NEAR(aa["derivation_ratio"].get<double>(), 1, 1e-4);
+}
+
+// Two sides that claim one build, in lockstep on one CPU, whose levels differ beyond their
+// intervals: a warning naming both sweeps, which --strict stops on.
+TEST(CoreCyclesCli, LockstepSidesOfOneBuildWhoseLevelsDisagreeAreAWarning) {
+    const TempDir dir;
+    testing::ReadingsNoise a;
+    a.reference = true;
+    a.cpu_time = true;
+    testing::ReadingsNoise b = a;
+    b.cost_factor = 1.02;  // as a preloaded slowdown would make it, unseen by context.txt
+    const auto round = write_lockstep_round(dir, "ab", a, b);
+    const auto result =
+        run_program({KEXBENCH_REPORT_BINARY, (round / "a").string(), (round / "b").string()});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_NE(result.err.find((round / "a" / "1").string() + " and " +
+                              (round / "b" / "1").string() + " claim the same build"),
+              std::string::npos)
+        << result.err;
+    EXPECT_NE(result.err.find("reference levels are 2.0"), std::string::npos) << result.err;
+    EXPECT_EQ(run_program({KEXBENCH_REPORT_BINARY, "--strict", (round / "a").string(),
+                           (round / "b").string()})
+                  .status,
+              1);
 }
 
 TEST(CoreCyclesCli, ReadingsMakeCoreCyclesTheDefaultAndTicksStayAvailable) {
@@ -119,8 +208,9 @@ TEST(CoreCyclesCli, WithTheReferenceEstimatesAreMediansThroughItAndSayTheLevel) 
     const auto text = run_program({KEXBENCH_REPORT_BINARY, folder});
     EXPECT_NE(text.out.find("ref_median"), std::string::npos) << text.out;
     // Lines wrap at 100 columns.
-    EXPECT_NE(text.out.find("(95% interval 110.0k .. 110.0k); runs that were preempted are left out"),
-              std::string::npos)
+    EXPECT_NE(
+        text.out.find("(95% interval 110.0k .. 110.0k); runs that were preempted are left out"),
+        std::string::npos)
         << text.out;
     // The run trace shows the clock's core cycles, contention included: its title says so.
     const std::string chart = (dir.path() / "r.svg").string();

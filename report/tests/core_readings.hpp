@@ -52,6 +52,7 @@ struct ReadingsNoise {
     std::size_t slow_chains_from = 0;
     std::size_t slow_chains_runs = 0;
     double slow_chains_factor = 1.4;
+    double cost_factor = 1;  // of the runs' and the reference's undisturbed cost: other code
 };
 
 // Runs cost model_cost(N) core cycles, plus 0.3 % jitter and a heavy tail on 10 % of runs.
@@ -85,7 +86,8 @@ inline ReadingsSweep readings_sweep(std::uint64_t seed, const ReadingsNoise& noi
             double slowdown = std::fabs(jitter(random)) +
                               (contended ? noise.contended_slowdown : 0) + hidden_slowdown;
             if (unit(random) < 0.1) slowdown += 0.1 * tail(random);
-            const double run_ticks = model_cost(n) * (1 + slowdown) * ticks_per_cycle;
+            const double run_ticks =
+                model_cost(n, noise.cost_factor) * (1 + slowdown) * ticks_per_cycle;
             const bool preempted_count =
                 std::find(noise.preempted_counts.begin(), noise.preempted_counts.end(), n) !=
                 noise.preempted_counts.end();
@@ -110,12 +112,12 @@ inline ReadingsSweep readings_sweep(std::uint64_t seed, const ReadingsNoise& noi
                                             (contended ? noise.contended_slowdown : 0) +
                                             hidden_slowdown;
                 if (unit(random) < 0.1) reference_slowdown += 0.1 * tail(random);
-                reference = kReferenceCycles * (1 + reference_slowdown) * ticks_per_cycle;
+                reference = kReferenceCycles * noise.cost_factor * (1 + reference_slowdown) *
+                            ticks_per_cycle;
             }
             readings.push_back({static_cast<std::uint64_t>(std::llround(chain)),
                                 noise.canary ? static_cast<std::uint64_t>(std::llround(canary)) : 0,
-                                static_cast<std::uint64_t>(std::llround(reference)),
-                                std::nullopt});
+                                static_cast<std::uint64_t>(std::llround(reference)), std::nullopt});
             // The CPU clock counts whole microseconds, and the run's own time only.
             if (noise.cpu_time)
                 readings.back().cpu_microseconds =
