@@ -128,11 +128,13 @@ TEST_F(FullSweep, EveryCountHasAFileOfThousandCommaTerminatedNumbers) {
     EXPECT_FALSE(std::filesystem::exists(dir / "21.txt"));
 }
 
-// One line per run, the chain's, the canary's and the reference's ticks; the chain's median must
-// give a core clock a real processor can have (this machine has AVX, so the canary was taken for
-// every run), and the reference, one key exchange, must cost what one can in core cycles.
+// One line per run, the chain's, the canary's and the reference's ticks and the run's CPU time;
+// the chain's median must give a core clock a real processor can have (this machine has AVX, so
+// the canary was taken for every run), the reference, one key exchange, must cost what one can in
+// core cycles, and a run's CPU time is its own: its ticks' time, for the median run.
 TEST_F(FullSweep, EveryCountHasAReadingsFileOfThousandLines) {
-    static const std::regex line_pattern("([1-9][0-9]*) ([1-9][0-9]*) ([1-9][0-9]*)\n");
+    static const std::regex line_pattern(
+        "([1-9][0-9]*) ([1-9][0-9]*) ([1-9][0-9]*) (0|[1-9][0-9]*)\n");
     const std::string context = read_file(dir / "context.txt");
     const std::size_t tsc_line = context.find("\ntsc_hz: ");
     ASSERT_NE(tsc_line, std::string::npos) << context;
@@ -140,7 +142,9 @@ TEST_F(FullSweep, EveryCountHasAReadingsFileOfThousandLines) {
     for (int parties = FIRST_COUNT; parties <= LAST_COUNT; ++parties) {
         const auto path = dir / (std::to_string(parties) + ".readings.txt");
         const std::string content = read_file(path);
-        std::vector<double> chain_ticks, reference_ticks;
+        std::vector<double> chain_ticks, reference_ticks, cpu_over_ticks;
+        const std::string results = read_file(dir / (std::to_string(parties) + ".txt"));
+        std::size_t comma = 0;
         std::smatch match;
         for (auto position = content.cbegin(); position != content.cend();
              position = match[0].second) {
@@ -149,7 +153,15 @@ TEST_F(FullSweep, EveryCountHasAReadingsFileOfThousandLines) {
                 << path << " at offset " << (position - content.cbegin());
             chain_ticks.push_back(std::stod(match[1]));
             reference_ticks.push_back(std::stod(match[3]));
+            const std::size_t next = results.find(',', comma);
+            ASSERT_NE(next, std::string::npos) << path;
+            const double run_seconds = std::stod(results.substr(comma, next - comma)) / tsc_hz;
+            comma = next + 1;
+            cpu_over_ticks.push_back(std::stod(match[4]) / 1e6 / run_seconds);
         }
+        std::nth_element(cpu_over_ticks.begin(), cpu_over_ticks.begin() + 500,
+                         cpu_over_ticks.end());
+        EXPECT_NEAR(cpu_over_ticks[500], 1, 0.2) << path;
         ASSERT_EQ(chain_ticks.size(), 1000u) << path;
         std::nth_element(chain_ticks.begin(), chain_ticks.begin() + 500, chain_ticks.end());
         const double core_ghz = 32768 * tsc_hz / chain_ticks[500] / 1e9;
