@@ -10,8 +10,8 @@
 # percentiles of b_j / b_i - 1 over every ordered pair of sweeps i != j of one CPU, and of two
 # disjoint sets of three; the between-sweep standard deviation of each count's log estimate
 # (median and largest over the counts); and kexbench's b in core cycles (one crypto_key_exchange)
-# against kexbench-x25519-clock's level (its cheapest one-call repetition in core cycles, as the
-# report scales a sweep to the cheapest of its one-call references), taken before and after the
+# against kexbench-x25519-clock's level (the 1st percentile of its one-call repetitions in core cycles, as the
+# report scales a sweep to the 1st percentile of its one-call references), taken before and after the
 # sweep (the lower of the two: a level can only read high); its medians and quiet repetitions
 # beside.
 # Environment: KEXBENCH (default: build/kexbench), KEXBENCH_CLOCK (build/kexbench-x25519-clock),

@@ -18,7 +18,7 @@
 
 namespace {
 
-// One call per repetition, as kexbench's reference is one exchange before each run. What the
+// One call per repetition, as kexbench's reference is one exchange with each run. What the
 // cheapest call needs is time, not calls: a busy sibling thread slows X25519 for seconds at a
 // time, and 2 s runs read 8 % high in 4 of 9 tries; about 10 s here (docs/core-clock.md).
 constexpr int DEFAULT_REPETITIONS = 100000;
@@ -54,11 +54,11 @@ const char HELP[] =
     "  crypto_x25519_public_key_level: C core cycles, T ticks\n"
     "C and T are one call's cost, rounded to whole cycles and ticks: the median over all R\n"
     "repetitions; (_quiet_p1) the 1st percentile over the Q quiet ones; and (_level) the\n"
-    "cheapest repetition in core cycles, with its ticks. _level is the figure to set\n"
-    "beside kexbench's core cycles: kexbench-report scales a sweep to the cheapest of its\n"
-    "reference exchanges (one call before each run) in core cycles, the same rule. The\n"
-    "canary misses a busy sibling hyperthread, which slows X25519 for long stretches, so\n"
-    "_quiet_p1 can read high while the cheapest call still sees a free core.\n"
+    "1st percentile of all repetitions in core cycles, with its ticks. _level is the figure\n"
+    "to set beside kexbench's core cycles: kexbench-report scales a sweep to the 1st\n"
+    "percentile of its reference exchanges (one call with each run) in core cycles, the same\n"
+    "rule. The canary misses a busy sibling hyperthread, which slows X25519 for long\n"
+    "stretches, so _quiet_p1 can read high while _level still sees a free core.\n"
     "Exit status 0; 2 for a bad argument; 1 if the output cannot be written.\n";
 
 struct options {
