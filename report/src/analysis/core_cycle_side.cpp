@@ -110,12 +110,12 @@ CoreSide core_cycle_side(const SweepSet& set, std::span<const SweepReadings> rea
         every_sweep_has_reference = every_sweep_has_reference && reference.has_value();
         const bool cpu_time = contexts[s]->run_cpu_time.value_or(false);
         every_sweep_has_cpu_time = every_sweep_has_cpu_time && cpu_time;
-        if (every_sweep_has_reference) {
-            side.reference_levels.push_back(reference->level);
-            side.reference_level_cis.push_back(reference->ci);
-            side.reference_level_log_se.push_back(reference->log_standard_error);
-            side.references_near_level.push_back(
-                references_near_level(references, reference->level));
+        if (every_sweep_has_reference && reference) {
+            const ReferenceLevel found = *reference;
+            side.reference_levels.push_back(found.level);
+            side.reference_level_cis.push_back(found.ci);
+            side.reference_level_log_se.push_back(found.log_standard_error);
+            side.references_near_level.push_back(references_near_level(references, found.level));
             Sweep& scaled = by_reference.sweeps.emplace_back(Sweep{sweep.folder, {}});
             Sweep& placed = in_place.sweeps.emplace_back(Sweep{sweep.folder, {}});
             const double tsc_hz = *contexts[s]->counter_hz();
@@ -124,8 +124,8 @@ CoreSide core_cycle_side(const SweepSet& set, std::span<const SweepReadings> rea
             for (const PartyResult& result : sweep.results) {
                 const CountClock& clock = clocks.at(result.parties);
                 PartyResult all{result.parties,
-                                runs_at_reference_level(clock.core_cycles,
-                                                        clock.reference_cycles, reference->level)};
+                                runs_at_reference_level(clock.core_cycles, clock.reference_cycles,
+                                                        found.level)};
                 const std::vector<RunReading>& count = readings[s].counts.at(result.parties);
                 PartyResult kept{result.parties, {}};
                 std::size_t left_out = 0;
@@ -142,8 +142,10 @@ CoreSide core_cycle_side(const SweepSet& set, std::span<const SweepReadings> rea
                 }
                 preempted[result.parties] += left_out;
                 sweep_preempted[result.parties] = left_out;
-                if (kept.cycles.size() >= std::min(kMinUnpreemptedRuns, all.cycles.size()) &&
-                    !kept.cycles.empty()) {
+                // A count shorter than kexbench's 1000 runs needs a tenth of its runs.
+                const std::size_t needed = std::max<std::size_t>(
+                    1, std::min(kMinUnpreemptedRuns, (all.cycles.size() + 9) / 10));
+                if (kept.cycles.size() >= needed) {
                     scaled.results.push_back(std::move(kept));
                 } else {
                     too_few[result.parties] = true;
@@ -153,16 +155,15 @@ CoreSide core_cycle_side(const SweepSet& set, std::span<const SweepReadings> rea
             }
             if (auto finding = preempted_finding(sweep, sweep_preempted, without_estimate))
                 side.findings.push_back(std::move(*finding));
-            if (reference->ci) {
+            if (found.ci) {
                 const double reach =
-                    std::max(reference->level / reference->ci->low, reference->ci->high /
-                                                                        reference->level) -
-                    1;
+                    std::max(found.level / found.ci->low, found.ci->high / found.level) - 1;
                 if (reach * 100 > kUncertainLevelPercent)
                     side.findings.push_back(
-                        {FindingKind::uncertain_level, true,
+                        {FindingKind::uncertain_level,
+                         true,
                          sweep.folder.string() + ": its reference level, " +
-                             std::to_string(std::lround(reference->level)) +
+                             std::to_string(std::lround(found.level)) +
                              " core cycles, is uncertain by +-" + percent_text(reach * 100) +
                              ": the levels of its counts' references disagree (the host's state "
                              "changed between them), so every figure through it may be off by "

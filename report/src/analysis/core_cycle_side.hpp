@@ -59,8 +59,8 @@ struct CoreCount {
 };
 
 // A count keeps its estimate through the reference while at least this many of its runs had the
-// CPU to themselves: the median of 100 runs' ratios to their references moves by about 0.1 %
-// between halves of a count (docs/core-clock.md).
+// CPU to themselves (a tenth of its runs when it has fewer than 1000): the median of 100 runs'
+// ratios to their references moves by about 0.1 % between halves of a count (docs/core-clock.md).
 inline constexpr std::size_t kMinUnpreemptedRuns = 100;
 // A count that lost more than this share of its runs to preemption is a warning (--strict stops
 // on it), fewer a note: on a virtual machine the host takes a few runs of almost every sweep.
