@@ -161,8 +161,8 @@ TEST(CoreCycleSide, WithoutACanaryEveryRunIsQuiet) {
 // 18 counts of 1000 references: count k's run from L_k up, so that its 1st percentile is known;
 // the levels L_k are 100k scattered by known amounts.
 TEST(ReferenceLevel, IsTheFirstPercentileWithAnIntervalFromTheCountsScatter) {
-    const double offsets[18] = {-0.004, -0.002, 0, 0.002, 0.004, -0.004, -0.002, 0, 0.002,
-                                0.004,  -0.004, -0.002, 0, 0.002, 0.004, 0,      0,     0};
+    const double offsets[18] = {-0.004, -0.002, 0,      0.002, 0.004, -0.004, -0.002, 0, 0.002,
+                                0.004,  -0.004, -0.002, 0,     0.002, 0.004,  0,      0, 0};
     std::vector<std::vector<double>> values(18);
     for (std::size_t k = 0; k < 18; ++k)
         for (int i = 0; i < 1000; ++i)

@@ -201,8 +201,8 @@ TEST_F(ComparisonOutput, JsonHasTheDocumentedKeys) {
     EXPECT_EQ(keys_of(json),
               (std::vector<std::string>{"schema", "sweeps_a", "sweeps_b", "statistic", "comparison",
                                         "only_in_a", "only_in_b", "geomean_counts", "geomean_ratio",
-                                        "geomean_ci", "geomean_significant", "schedule", "paired", "judged",
-                                        "derivation_ratio", "derivation_ratio_ci",
+                                        "geomean_ci", "geomean_significant", "schedule", "paired",
+                                        "judged", "derivation_ratio", "derivation_ratio_ci",
                                         "key_generation_ratio", "key_generation_ratio_ci"}));
     EXPECT_EQ(json["schema"], 3);
     EXPECT_EQ(json["geomean_counts"].get<std::vector<unsigned>>(), std::vector<unsigned>{4});

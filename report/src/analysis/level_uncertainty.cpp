@@ -14,9 +14,8 @@ Interval widen_ratio(const Interval& interval, double centre, double extra) {
 }
 
 Interval widen_percent(const Interval& percent, double change_percent, double extra) {
-    const Interval ratio =
-        widen_ratio({1 + percent.low / 100, 1 + percent.high / 100}, 1 + change_percent / 100,
-                    extra);
+    const Interval ratio = widen_ratio({1 + percent.low / 100, 1 + percent.high / 100},
+                                       1 + change_percent / 100, extra);
     return {(ratio.low - 1) * 100, (ratio.high - 1) * 100};
 }
 
@@ -30,8 +29,8 @@ void widen_side_for_level(SweepReport& report, double level_log_se) {
     if (report.sweeps != 1) return;
     const double extra = kLevelCriticalValue * single_sweep_scale_se(level_log_se);
     for (CountSummary& count : report.counts)
-        if (count.estimate_ci) count.estimate_ci = widen_ratio(*count.estimate_ci, count.estimate,
-                                                               extra);
+        if (count.estimate_ci)
+            count.estimate_ci = widen_ratio(*count.estimate_ci, count.estimate, extra);
     if (!report.model) return;
     ModelSummary& model = *report.model;
     if (model.derivation_ci)

@@ -26,8 +26,9 @@ inline constexpr double kSweepStateLogSd = 0.0043;
 double single_sweep_scale_se(double level_log_se);
 
 // Every interval of a one-sweep side through the reference (count estimates, a and b) widened,
-// in log terms, by the scale's: sqrt(h^2 + (t se)^2), se from single_sweep_scale_se(). A set's intervals come from its sweeps'
-// spread, which holds their levels' already, and are left as they are.
+// in log terms, by the scale's: sqrt(h^2 + (t se)^2), se from single_sweep_scale_se(). A set's
+// intervals come from its sweeps' spread, which holds their levels' already, and are left as they
+// are.
 void widen_side_for_level(SweepReport& report, double level_log_se);
 
 // Every interval of a comparison judged at the quiet state widened by both sides' levels (each 0

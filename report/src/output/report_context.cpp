@@ -79,11 +79,11 @@ Json side_json(const SideContext& side) {
               i < side.reference_levels.size() ? Json(side.reference_levels[i]) : Json(nullptr)},
              {"reference_level",
               i < side.reference_levels.size() ? Json(side.reference_levels[i]) : Json(nullptr)},
-             {"reference_level_ci", i < side.reference_level_cis.size() &&
-                                            side.reference_level_cis[i]
-                                        ? Json::array({side.reference_level_cis[i]->low,
-                                                       side.reference_level_cis[i]->high})
-                                        : Json(nullptr)},
+             {"reference_level_ci",
+              i < side.reference_level_cis.size() && side.reference_level_cis[i]
+                  ? Json::array(
+                        {side.reference_level_cis[i]->low, side.reference_level_cis[i]->high})
+                  : Json(nullptr)},
              {"references_near_level", i < side.references_near_level.size()
                                            ? Json(side.references_near_level[i])
                                            : Json(nullptr)}});
