@@ -64,7 +64,7 @@ struct CoreCount {
 inline constexpr std::size_t kMinUnpreemptedRuns = 100;
 // A count that lost more than this share of its runs to preemption is a warning (--strict stops
 // on it), fewer a note: on a virtual machine the host takes a few runs of almost every sweep.
-inline constexpr double kPreemptedWarningShare = 0.10;
+inline constexpr double kPreemptedWarningShare = 0.05;
 // A level whose 95 % interval reaches further than this either way is a warning: every figure
 // through it is that uncertain (levels' intervals were +-0.15 % to +-0.4 % on the sweeps of
 // docs/core-clock.md).
