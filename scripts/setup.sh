@@ -23,7 +23,7 @@ esac
 # libxml2-utils and jq: the tests check charts with xmllint and run check-goals.sh, which reads
 # the report's JSON with jq.
 bash scripts/install-packages.sh build-essential cmake pkg-config libgtest-dev libgmock-dev \
-  libbenchmark-dev nlohmann-json3-dev libcli11-dev libxml2-utils jq
+  libbenchmark-dev nlohmann-json3-dev libcli11-dev libboost-math-dev libxml2-utils jq
 
 # Whether a Monocypher is installed where the build will look: a pkg-config file, or the header
 # with the library in a prefix or the system folders.
