@@ -187,6 +187,52 @@ TEST_F(SweepOutput, TextSaysPlainlyWhenTheModelCannotBeFitted) {
         << text;
 }
 
+// A count whose runs all read 0 says so, and the model is fitted without it: the exact model of
+// the other counts comes back, in every format.
+TEST(ZeroCount, IsNamedAndTheModelIsFittedWithoutIt) {
+    const auto cost = [](unsigned n) { return testing::model_cost(n); };
+    Sweep sweep = testing::constant_sweep({3, 4, 5, 6, 7, 8}, cost);
+    sweep.results[4].cycles.assign(sweep.results[4].cycles.size(), 0);  // N = 7
+    const SweepReport report = summarize_sweep(sweep);
+    EXPECT_EQ(report.unfitted_counts, (std::vector<unsigned>{7}));
+    ASSERT_TRUE(report.model);
+    const Sweep clean = testing::constant_sweep({3, 4, 5, 6, 8}, cost);
+    const SweepReport expected = summarize_sweep(clean);
+    EXPECT_NEAR(report.model->fit.derivation / expected.model->fit.derivation, 1, 1e-12);
+    const std::string text = unwrapped(render_sweep_report(report, OutputFormat::text));
+    EXPECT_EQ(text.find("not fitted"), std::string::npos) << text;
+    EXPECT_NE(text.find("N = 7 left out: its estimate is 0 cycles, which no key setup costs"),
+              std::string::npos)
+        << text;
+    const auto json = Json::parse(render_sweep_report(report, OutputFormat::json));
+    EXPECT_FALSE(json["model"].is_null());
+
+    // With too few counts above 0 the model is not fitted, and the message says why.
+    Sweep two = testing::constant_sweep({3, 4, 5}, cost);
+    two.results[0].cycles.assign(two.results[0].cycles.size(), 0);
+    const std::string unfitted =
+        unwrapped(render_sweep_report(summarize_sweep(two), OutputFormat::text));
+    EXPECT_NE(unfitted.find("not fitted: it needs at least 3 party counts with an estimate above "
+                            "0, and this side has 2; N = 3 left out"),
+              std::string::npos)
+        << unfitted;
+
+    // In a comparison the count is there: the geomean note says what is wrong with it.
+    const SweepComparison comparison =
+        compare_sides(testing::sweep_set_of({sweep, sweep}),
+                      testing::sweep_set_of({testing::constant_sweep({3, 4, 5, 6, 7, 8}, cost),
+                                             testing::constant_sweep({3, 4, 5, 6, 7, 8}, cost)}));
+    EXPECT_EQ(comparison.geomean_counts, (std::vector<unsigned>{3, 4, 5, 6, 8}));
+    const std::string compared =
+        unwrapped(render_comparison_report(comparison, "a", "b", OutputFormat::text));
+    EXPECT_EQ(compared.find("missing from a sweep"), std::string::npos) << compared;
+    EXPECT_NE(compared.find("(N = 7 with an estimate of 0 cycles, which no key setup costs"),
+              std::string::npos)
+        << compared;
+    ASSERT_TRUE(comparison.derivation_ratio);
+    EXPECT_NEAR(*comparison.derivation_ratio, 1, 1e-9);
+}
+
 // A has 3 and 4; B has 4 (clearly slower) and 5.
 class ComparisonOutput : public ::testing::Test {
   protected:

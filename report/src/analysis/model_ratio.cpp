@@ -29,7 +29,8 @@ std::optional<LogSpread> log_spread(const SweepReport& side, Coefficient coeffic
         std::vector<double> logs;
         for (const auto& estimates : side.estimates_by_sweep) {
             std::vector<ModelPoint> points;
-            for (const auto& [parties, estimate] : estimates) points.push_back({parties, estimate});
+            for (const auto& [parties, estimate] : estimates)
+                if (estimate > 0) points.push_back({parties, estimate});
             const auto sweep_fit = fit_cost_model(points);
             if (!sweep_fit || !(coefficient(*sweep_fit) > 0)) return std::nullopt;
             logs.push_back(std::log(coefficient(*sweep_fit)));

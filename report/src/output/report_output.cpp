@@ -421,12 +421,25 @@ std::string model_text(const SweepReport& report, const Style& style,
                           ? "\n**Cost model** `" + std::string(kModelFormula) + "`, " +
                                 escape_markdown(fit) + "\n\n"
                           : "\nCost model " + std::string(kModelFormula) + ", " + fit + '\n';
-    if (!report.model)
+    // A count whose estimate is 0 says something is wrong with its file, not with the model.
+    std::string unfitted;
+    if (!report.unfitted_counts.empty())
+        unfitted =
+            "N = " + format_count_list(report.unfitted_counts) + " left out: " +
+            (report.unfitted_counts.size() == 1 ? "its estimate is" : "their estimates are") +
+            " 0 cycles, which no key setup costs (a broken counter, or an edited file)";
+    if (!report.model) {
+        const std::size_t fittable = report.counts.size() - report.unfitted_counts.size();
         return out + style.bullet() + (style.markdown ? "" : "  ") +
                style.text("not fitted: it needs at least " + std::to_string(kMinPartyCountsForFit) +
-                          " party counts, and this side has " +
-                          std::to_string(report.counts.size())) +
+                          " party counts" +
+                          (unfitted.empty() ? std::string() : " with an estimate above 0") +
+                          ", and this side has " + std::to_string(fittable) +
+                          (unfitted.empty() ? std::string() : "; " + unfitted)) +
                '\n';
+    }
+    if (!unfitted.empty())
+        out += style.bullet() + (style.markdown ? "" : "  ") + style.text(unfitted) + '\n';
     if (!report.model->trustworthy)
         out += style.bullet() + (style.markdown ? "" : "  ") +
                style.text("NOT TRUSTWORTHY (" + join(report.model->distrust_reasons, "; ") +
@@ -535,21 +548,34 @@ std::string comparison_notes(const SweepComparison& comparison, const Style& sty
                  std::to_string(*comparison.sweeps_needed));
         }
     }
-    std::vector<unsigned> compared, left_out;
-    for (const CountComparison& row : comparison.counts) compared.push_back(row.parties);
+    // Left out of the geomean: counts missing from a sweep, and counts whose estimate is 0 (no
+    // ratio can be taken of it), which are there.
+    std::vector<unsigned> compared, left_out, zero;
+    for (const CountComparison& row : comparison.counts) {
+        compared.push_back(row.parties);
+        if (!(row.estimate_a > 0) || !(row.estimate_b > 0)) zero.push_back(row.parties);
+    }
     for (const auto* side : {&comparison.only_in_a, &comparison.only_in_b})
         for (const OneSidedCount& count : *side) compared.push_back(count.parties);
     std::sort(compared.begin(), compared.end());
     for (const unsigned parties : compared)
         if (!std::binary_search(comparison.geomean_counts.begin(), comparison.geomean_counts.end(),
-                                parties))
+                                parties) &&
+            std::find(zero.begin(), zero.end(), parties) == zero.end())
             left_out.push_back(parties);
+    std::string why_left_out;
+    if (!left_out.empty())
+        why_left_out = "N = " + format_count_list(left_out) + " missing from a sweep";
+    if (!zero.empty())
+        why_left_out += (why_left_out.empty() ? "" : "; ") + std::string("N = ") +
+                        format_count_list(zero) +
+                        " with an estimate of 0 cycles, which no key setup costs: a broken "
+                        "counter, or an edited file";
     if (comparison.geomean_counts.empty() && !comparison.counts.empty())
         note("geomean: none, as no party count is in every sweep of both sides");
-    else if (!comparison.geomean_counts.empty() && !left_out.empty())
+    else if (!comparison.geomean_counts.empty() && !why_left_out.empty())
         note("geomean: over N = " + format_count_list(comparison.geomean_counts) +
-             " only, the counts every sweep of both sides has (N = " + format_count_list(left_out) +
-             " missing from a sweep)");
+             " only, the counts every sweep of both sides has (" + why_left_out + ")");
     if (comparison.schedule && !comparison.paired)
         note("schedule (runner.txt): " + *comparison.schedule);
     std::vector<unsigned> unsteady;
