@@ -54,6 +54,26 @@ TEST(ModelRatio, EachCoefficientHasItsOwnRatio) {
     EXPECT_TRUE(c.derivation_ratio_ci->contains(0.8));
 }
 
+// A set one of whose sweeps fits a negative a: the set's a is positive and has a ratio, but no
+// spread of log a to give it an interval, and the reason names the sweep.
+TEST(ModelRatio, ARatioWithoutAnIntervalSaysWhy) {
+    const std::vector<unsigned> counts{3, 5, 8, 12, 20};
+    const auto cost = [](double a, double b) {
+        return [a, b](unsigned n) { return a * n + b * n * (n - 1.0); };
+    };
+    const Sweep a1 = constant_sweep(counts, cost(90e3, 100e3)),
+                a2 = constant_sweep(counts, cost(91e3, 101e3));
+    const Sweep b1 = constant_sweep(counts, cost(150e3, 100e3)),
+                b2 = constant_sweep(counts, cost(-10e3, 101e3));
+    const SweepComparison c = compare_sides(sweep_set_of({a1, a2}), sweep_set_of({b1, b2}));
+    ASSERT_TRUE(c.key_generation_ratio);
+    EXPECT_FALSE(c.key_generation_ratio_ci);
+    EXPECT_EQ(c.key_generation_no_interval,
+              "sweep 2 of B has a <= 0 in its own fit, which has no log");
+    EXPECT_TRUE(c.derivation_ratio_ci);
+    EXPECT_EQ(c.derivation_no_interval, "");
+}
+
 TEST(ModelRatio, NoRatioWithoutAFit) {
     const Sweep a = constant_sweep({3, 4}, [](unsigned n) { return 1000.0 * n; });
     const SweepComparison c = compare_sweeps(a, a);

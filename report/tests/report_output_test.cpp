@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -11,6 +12,7 @@
 
 #include "chart.hpp"
 #include "noisy_sweeps.hpp"
+#include "number_format.hpp"
 #include "report_tables.hpp"
 #include "student_t.hpp"
 
@@ -41,6 +43,18 @@ std::string unwrapped(const std::string& text) {
         }
     }
     return joined;
+}
+
+// Text with every run of spaces and line breaks made one space: wrapped lines and aligned
+// columns read as sentences.
+std::string squeezed(const std::string& text) {
+    std::string out;
+    for (const char c : text) {
+        const bool space = c == ' ' || c == '\n';
+        if (space && (out.empty() || out.back() == ' ')) continue;
+        out += space ? ' ' : c;
+    }
+    return out;
 }
 
 std::vector<std::string> csv_cells(const std::string& line) {
@@ -233,6 +247,80 @@ TEST(ZeroCount, IsNamedAndTheModelIsFittedWithoutIt) {
     EXPECT_NEAR(*comparison.derivation_ratio, 1, 1e-9);
 }
 
+// An interval whose bounds say nothing, or that could not be computed, is said in words in every
+// format; a change that rounds to 0.00% is no change, without a sign.
+TEST(ComparisonIntervals, UnboundedOrMissingIntervalsAreSaidInWords) {
+    const auto cost = [](unsigned n) { return testing::model_cost(n); };
+    SweepComparison c = compare_sweeps(testing::constant_sweep({3, 4, 5, 6}, cost),
+                                       testing::constant_sweep({3, 4, 5, 6}, cost));
+    c.derivation_ratio = 0.0538;
+    c.derivation_ratio_ci = Interval{1e-9, 1.8e25};
+    c.key_generation_ratio = 0.4322;
+    c.key_generation_ratio_ci.reset();
+    c.key_generation_no_interval = "sweep 2 of B has a <= 0 in its own fit, which has no log";
+    c.geomean_ratio = 1.00001;
+    c.geomean_ci = Interval{0.9999, 1.0002};
+    c.geomean_significant = false;
+    const std::string unbounded = "one derivation (b) costs 94.62% less in B (interval unbounded)";
+    const std::string missing =
+        "key generation per party (a) costs 56.78% less in B (no interval: sweep 2 of B has a <= "
+        "0 in its own fit, which has no log)";
+    const std::string text = squeezed(render_comparison_report(c, "a", "b", OutputFormat::text));
+    EXPECT_NE(text.find(unbounded), std::string::npos) << text;
+    EXPECT_NE(text.find(missing), std::string::npos) << text;
+    EXPECT_NE(text.find("geomean 1.518M 1.518M ~ 0.00% -0.01% .. +0.02%"), std::string::npos)
+        << text;
+    const std::string markdown = render_comparison_report(c, "a", "b", OutputFormat::markdown);
+    EXPECT_NE(markdown.find("- " + unbounded), std::string::npos) << markdown;
+    EXPECT_NE(markdown.find("- key generation per party (a) costs 56.78% less in B (no interval"),
+              std::string::npos)
+        << markdown;
+    const auto csv = lines_of(render_comparison_report(c, "a", "b", OutputFormat::csv));
+    const auto derivation = std::find_if(csv.begin(), csv.end(), [](const std::string& line) {
+        return line.starts_with("derivation,");
+    });
+    ASSERT_NE(derivation, csv.end());
+    EXPECT_EQ(csv_cells(*derivation)[6], "unbounded");
+    EXPECT_EQ(csv_cells(*derivation)[7], "unbounded");
+    const auto json = Json::parse(render_comparison_report(c, "a", "b", OutputFormat::json));
+    EXPECT_EQ(json["derivation_ratio_ci_note"], "interval unbounded");
+    EXPECT_EQ(json["key_generation_ratio_ci_note"],
+              "no interval: sweep 2 of B has a <= 0 in its own fit, which has no log");
+    EXPECT_TRUE(json["geomean_ci_note"].is_null());
+
+    // No geomean interval: a note says why; a ratio that rounds to no change says so.
+    c.geomean_ci.reset();
+    c.geomean_no_interval = "one count (N = 5) in every sweep of both sides shows no scatter";
+    c.derivation_ratio = 0.99999;
+    c.derivation_ratio_ci = Interval{0.98, 1.02};
+    const std::string again = squeezed(render_comparison_report(c, "a", "b", OutputFormat::text));
+    EXPECT_NE(again.find("geomean: no interval: one count (N = 5) in every sweep of both sides "
+                         "shows no scatter"),
+              std::string::npos)
+        << again;
+    EXPECT_NE(again.find("one derivation (b) costs the same in B (a change below 0.005%; 95% "
+                         "interval -2.00% .. +2.00%)"),
+              std::string::npos)
+        << again;
+    EXPECT_EQ(
+        Json::parse(render_comparison_report(c, "a", "b", OutputFormat::json))["geomean_ci_note"],
+        "no interval: one count (N = 5) in every sweep of both sides shows no scatter");
+}
+
+// A span of 10^8 (10^4 either side of the centre) is the last one shown as numbers.
+TEST(ComparisonIntervals, UnboundedBeyondAFactorOfTenThousandEitherSide) {
+    EXPECT_FALSE(unbounded_ratio({1e-4, 1e4}));
+    EXPECT_TRUE(unbounded_ratio({1e-4, 1.0001e4}));
+    EXPECT_FALSE(unbounded_ratio({2, 2e8}));
+    EXPECT_TRUE(unbounded_ratio({0, 1}));
+    EXPECT_TRUE(unbounded_ratio({-1, 1}));
+    EXPECT_TRUE(unbounded_ratio({1, std::numeric_limits<double>::infinity()}));
+    EXPECT_TRUE(unbounded_ratio({std::nan(""), 1}));
+    EXPECT_EQ(format_percent(-0.004, true), "0.00%");
+    EXPECT_EQ(format_percent(0.005, true), "+0.01%");
+    EXPECT_EQ(format_percent(-0.0049), "0.00%");
+}
+
 // A has 3 and 4; B has 4 (clearly slower) and 5.
 class ComparisonOutput : public ::testing::Test {
   protected:
@@ -244,12 +332,26 @@ class ComparisonOutput : public ::testing::Test {
 TEST_F(ComparisonOutput, JsonHasTheDocumentedKeys) {
     const auto json = nlohmann::ordered_json::parse(
         render_comparison_report(comparison, "a", "b", OutputFormat::json));
-    EXPECT_EQ(keys_of(json),
-              (std::vector<std::string>{"schema", "sweeps_a", "sweeps_b", "statistic", "comparison",
-                                        "only_in_a", "only_in_b", "geomean_counts", "geomean_ratio",
-                                        "geomean_ci", "geomean_significant", "schedule", "paired",
-                                        "derivation_ratio", "derivation_ratio_ci",
-                                        "key_generation_ratio", "key_generation_ratio_ci"}));
+    EXPECT_EQ(keys_of(json), (std::vector<std::string>{"schema",
+                                                       "sweeps_a",
+                                                       "sweeps_b",
+                                                       "statistic",
+                                                       "comparison",
+                                                       "only_in_a",
+                                                       "only_in_b",
+                                                       "geomean_counts",
+                                                       "geomean_ratio",
+                                                       "geomean_ci",
+                                                       "geomean_significant",
+                                                       "schedule",
+                                                       "paired",
+                                                       "derivation_ratio",
+                                                       "derivation_ratio_ci",
+                                                       "key_generation_ratio",
+                                                       "key_generation_ratio_ci",
+                                                       "geomean_ci_note",
+                                                       "derivation_ratio_ci_note",
+                                                       "key_generation_ratio_ci_note"}));
     EXPECT_EQ(json["schema"], 3);
     EXPECT_EQ(json["geomean_counts"].get<std::vector<unsigned>>(), std::vector<unsigned>{4});
     ASSERT_EQ(json["comparison"].size(), 1u);
@@ -338,7 +440,8 @@ TEST(ComparisonVerdicts, TildeOnlyWhereARowWasJudgedUnchangedAndNeverInCsv) {
     for (std::size_t i = 0; i + 1 < readable.rows.size(); ++i) {
         const auto& cells = readable.rows[i];
         ASSERT_FALSE(cells[3].empty());
-        EXPECT_TRUE(cells[3][0] == '+' || cells[3][0] == '-') << cells[0] << ": " << cells[3];
+        EXPECT_TRUE(cells[3][0] == '+' || cells[3][0] == '-' || cells[3] == "0.00%")
+            << cells[0] << ": " << cells[3];
         EXPECT_EQ(cells[4], "-") << cells[0];
     }
 
@@ -346,7 +449,7 @@ TEST(ComparisonVerdicts, TildeOnlyWhereARowWasJudgedUnchangedAndNeverInCsv) {
     const SweepComparison same =
         compare_sides(testing::sweep_set_of({one, one}), testing::sweep_set_of({one, one}));
     for (const auto& cells : comparison_table(same, CellStyle::readable).rows)
-        EXPECT_EQ(cells[3], "~") << cells[0];
+        EXPECT_EQ(cells[3], "~ 0.00%") << cells[0];
     for (const SweepComparison* comparison : {&one_each, &same}) {
         const auto lines =
             lines_of(render_comparison_report(*comparison, "a", "b", OutputFormat::csv));

@@ -8,6 +8,7 @@
 #include "contention.hpp"
 #include "core_columns.hpp"
 #include "estimator.hpp"
+#include "interval_words.hpp"
 #include "json_report.hpp"
 #include "json_times.hpp"
 #include "number_format.hpp"
@@ -576,6 +577,11 @@ std::string comparison_notes(const SweepComparison& comparison, const Style& sty
     else if (!comparison.geomean_counts.empty() && !why_left_out.empty())
         note("geomean: over N = " + format_count_list(comparison.geomean_counts) +
              " only, the counts every sweep of both sides has (" + why_left_out + ")");
+    if (comparison.geomean_ratio) {
+        if (const auto words =
+                interval_words(comparison.geomean_ci, comparison.geomean_no_interval))
+            note("geomean: " + *words);
+    }
     if (comparison.schedule && !comparison.paired)
         note("schedule (runner.txt): " + *comparison.schedule);
     std::vector<unsigned> unsteady;
@@ -594,17 +600,23 @@ std::string comparison_notes(const SweepComparison& comparison, const Style& sty
     return notes + core_notes(context, style);
 }
 
-// "costs 2.10% more in B (95% interval +1.90% .. +2.30%)"
-std::string ratio_sentence(double ratio, const std::optional<Interval>& interval) {
+// "costs 2.10% more in B (95% interval +1.90% .. +2.30%)", "(interval unbounded)" or
+// "(no interval: why)"; a change that rounds to 0.00% is no change.
+std::string ratio_sentence(double ratio, const std::optional<Interval>& interval,
+                           const std::string& no_interval) {
     const double change = (ratio - 1) * 100;
-    std::string sentence = change == 0 ? "costs the same in B"
-                                       : "costs " + format_percent(std::fabs(change)) +
-                                             (change > 0 ? " more" : " less") + " in B";
-    if (interval)
-        sentence += " (" + confidence_label() + " interval " +
-                    format_percent((interval->low - 1) * 100, true) + " .. " +
-                    format_percent((interval->high - 1) * 100, true) + ")";
-    return sentence;
+    const std::string size = format_percent(std::fabs(change));
+    const bool none = size == format_percent(0);
+    std::string sentence =
+        none ? "costs the same in B" : "costs " + size + (change > 0 ? " more" : " less") + " in B";
+    std::string detail = none && change != 0 ? "a change below 0.005%; " : "";
+    if (const auto words = interval_words(interval, no_interval))
+        detail += *words;
+    else
+        detail += confidence_label() + " interval " +
+                  format_percent((interval->low - 1) * 100, true) + " .. " +
+                  format_percent((interval->high - 1) * 100, true);
+    return sentence + " (" + detail + ")";
 }
 
 std::string model_comparison(const SweepComparison& comparison, const Style& style) {
@@ -635,17 +647,18 @@ std::string model_comparison(const SweepComparison& comparison, const Style& sty
         out += "  " + lines + '\n';
     };
     const auto line = [&](const std::string& name, const std::optional<double>& ratio,
-                          const std::optional<Interval>& interval) {
-        item(ratio ? name + " " + ratio_sentence(*ratio, interval)
+                          const std::optional<Interval>& interval, const std::string& no_interval) {
+        item(ratio ? name + " " + ratio_sentence(*ratio, interval, no_interval)
                    : name + ": not compared (a side has no fit, or a coefficient is not positive)");
     };
     if (!comparison.models_trustworthy)
         item(
             "NOT TRUSTWORTHY: a side's model does not describe its estimates (see its own "
             "report); do not quote these ratios");
-    line("one derivation (b)", comparison.derivation_ratio, comparison.derivation_ratio_ci);
+    line("one derivation (b)", comparison.derivation_ratio, comparison.derivation_ratio_ci,
+         comparison.derivation_no_interval);
     line("key generation per party (a)", comparison.key_generation_ratio,
-         comparison.key_generation_ratio_ci);
+         comparison.key_generation_ratio_ci, comparison.key_generation_no_interval);
     item(source);
     return out;
 }
