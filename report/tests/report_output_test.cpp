@@ -146,6 +146,41 @@ TEST_F(SweepOutput, JsonHasTheDocumentedKeysAndRawNumbers) {
     EXPECT_EQ(json["model"]["statistic"], "p1");
 }
 
+// Each coefficient's interval is its own, around it: a = 30k and b = 110k, each count 1 % off
+// the model one way or the other.
+TEST(SweepJson, EachCoefficientCarriesItsOwnInterval) {
+    const SweepReport report =
+        summarize_sweep(testing::constant_sweep({3, 4, 5, 6, 7, 8, 9, 10}, [](unsigned n) {
+            return (30e3 * n + 110e3 * n * (n - 1.0)) * (n % 2 == 0 ? 1.01 : 0.99);
+        }));
+    const auto json = Json::parse(render_sweep_report(report, OutputFormat::json));
+    const auto& model = json["model"];
+    for (const auto& [value, ci] :
+         {std::pair{"key_generation_per_party", "key_generation_per_party_ci"},
+          std::pair{"derivation", "derivation_ci"}}) {
+        SCOPED_TRACE(value);
+        ASSERT_TRUE(model[ci].is_array());
+        EXPECT_LT(model[ci][0].get<double>(), model[value].get<double>());
+        EXPECT_GT(model[ci][1].get<double>(), model[value].get<double>());
+    }
+}
+
+// A comparison row's steadiness and significance are two facts, each in its own key.
+TEST(ComparisonJson, RowsKeepSteadinessAndSignificanceApart) {
+    const auto cost = [](unsigned n) { return testing::model_cost(n); };
+    SweepComparison c = compare_sweeps(testing::constant_sweep({3, 4, 5}, cost),
+                                       testing::constant_sweep({3, 4, 5}, cost));
+    c.counts[0].significant = true;
+    c.counts[0].steady = true;
+    c.counts[1].significant = false;
+    c.counts[1].steady = false;
+    const auto json = Json::parse(render_comparison_report(c, "a", "b", OutputFormat::json));
+    EXPECT_EQ(json["comparison"][0]["significant"], true);
+    EXPECT_EQ(json["comparison"][0]["steady"], true);
+    EXPECT_EQ(json["comparison"][1]["significant"], false);
+    EXPECT_EQ(json["comparison"][1]["steady"], false);
+}
+
 TEST_F(SweepOutput, JsonModelIsNullWithTooFewCounts) {
     sweep.results.pop_back();
     const auto json = Json::parse(render_sweep_report(summarize_sweep(sweep), OutputFormat::json));
