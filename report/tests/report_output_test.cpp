@@ -171,14 +171,14 @@ TEST(ComparisonJson, RowsKeepSteadinessAndSignificanceApart) {
     SweepComparison c = compare_sweeps(testing::constant_sweep({3, 4, 5}, cost),
                                        testing::constant_sweep({3, 4, 5}, cost));
     c.counts[0].significant = true;
-    c.counts[0].steady = true;
+    c.counts[0].steady = false;
     c.counts[1].significant = false;
-    c.counts[1].steady = false;
+    c.counts[1].steady = true;
     const auto json = Json::parse(render_comparison_report(c, "a", "b", OutputFormat::json));
     EXPECT_EQ(json["comparison"][0]["significant"], true);
-    EXPECT_EQ(json["comparison"][0]["steady"], true);
+    EXPECT_EQ(json["comparison"][0]["steady"], false);
     EXPECT_EQ(json["comparison"][1]["significant"], false);
-    EXPECT_EQ(json["comparison"][1]["steady"], false);
+    EXPECT_EQ(json["comparison"][1]["steady"], true);
 }
 
 TEST_F(SweepOutput, JsonModelIsNullWithTooFewCounts) {
