@@ -138,6 +138,9 @@ TEST(CompareSides, OneSweepEachWidensTheGeomeanIntervalTwice) {
     EXPECT_NEAR(std::log(c.geomean_ci->low), -half, 1e-6);
     EXPECT_FALSE(c.geomean_significant);
     EXPECT_NEAR(*c.count_noise_percent, 2 * std::sqrt(6.0 / 5), 1e-4);
+    // Sweeps per side for +-5 %: the least k with t(2k - 2) * 2 sd / sqrt(k) <= ln 1.05, the
+    // count scatter sd widened twice as the geomean's: 0.0536 at k = 4, 0.0452 at k = 5.
+    EXPECT_EQ(c.sweeps_needed, 5u);
 }
 
 // B is as fast as A at N = 3 and four times slower at N = 4: the geometric mean of the ratios is

@@ -179,6 +179,15 @@ TEST(ComparisonJson, RowsKeepSteadinessAndSignificanceApart) {
     EXPECT_EQ(json["comparison"][0]["steady"], false);
     EXPECT_EQ(json["comparison"][1]["significant"], false);
     EXPECT_EQ(json["comparison"][1]["steady"], true);
+
+    // Each side's number of sweeps under its own key.
+    const auto sets = Json::parse(render_comparison_report(
+        compare_sides(testing::sweep_set_of({testing::constant_sweep({3, 4, 5}, cost),
+                                             testing::constant_sweep({3, 4, 5}, cost)}),
+                      testing::sweep_set_of({testing::constant_sweep({3, 4, 5}, cost)})),
+        "a", "b", OutputFormat::json));
+    EXPECT_EQ(sets["sweeps_a"], 2);
+    EXPECT_EQ(sets["sweeps_b"], 1);
 }
 
 TEST_F(SweepOutput, JsonModelIsNullWithTooFewCounts) {
@@ -245,6 +254,8 @@ TEST(ZeroCount, IsNamedAndTheModelIsFittedWithoutIt) {
     const SweepReport report = summarize_sweep(sweep);
     EXPECT_EQ(report.unfitted_counts, (std::vector<unsigned>{7}));
     ASSERT_TRUE(report.model);
+    // The sweep's own fit gives the other counts their intervals.
+    EXPECT_TRUE(report.counts[0].estimate_ci);
     const Sweep clean = testing::constant_sweep({3, 4, 5, 6, 8}, cost);
     const SweepReport expected = summarize_sweep(clean);
     EXPECT_NEAR(report.model->fit.derivation / expected.model->fit.derivation, 1, 1e-12);
