@@ -40,7 +40,7 @@ TEST(ReadingsChecks, EachContradictionIsAWarningNamingTheFileAndTheValue) {
         {"chain_ticks_of_one",
          kContext,
          {{1, 40, 0}, {867, 40, 0}},
-         file + ": line 1: chain ticks 1 give a core clock of 2.6e+03 GHz (clock_chain_adds 1000, "
+         file + ": line 1: chain ticks 1 give a core clock of 2600 GHz (clock_chain_adds 1000, "
                 "tsc_hz 2600000000), outside the 0.2 GHz .. 10 GHz any core runs at",
          false},
         {"just_above_the_highest_clock", kContext, {{259, 40, 0}}, "chain ticks 259 give", false},

@@ -9,7 +9,11 @@ namespace {
 
 std::string ghz(double hz) {
     char text[64];
-    std::snprintf(text, sizeof text, "%.3g GHz", hz / 1e9);
+    // Three digits, without an exponent: "0.2 GHz", "10 GHz", "85200 GHz".
+    if (hz >= 1e11)
+        std::snprintf(text, sizeof text, "%.0f GHz", hz / 1e9);
+    else
+        std::snprintf(text, sizeof text, "%.3g GHz", hz / 1e9);
     return text;
 }
 
