@@ -24,7 +24,7 @@ esac
 # the report's JSON with jq; valgrind: its client-request headers mark the counted windows, and
 # the instruction-count test runs kexbench under callgrind.
 bash scripts/install-packages.sh build-essential cmake pkg-config libgtest-dev libgmock-dev \
-  libbenchmark-dev nlohmann-json3-dev libcli11-dev libxml2-utils jq valgrind
+  libbenchmark-dev nlohmann-json3-dev libcli11-dev libboost-math-dev libxml2-utils jq valgrind
 
 # Whether a Monocypher is installed where the build will look: a pkg-config file, or the header
 # with the library in a prefix or the system folders.

@@ -2,11 +2,35 @@
 
 #include <CLI/CLI.hpp>
 #include <cerrno>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <ostream>
 
 namespace kexbench::report {
+
+namespace {
+
+// A slowdown in %: finite and at least 0. CLI11's own range check reads "nan" and "inf" as
+// numbers and names its bound with 309 digits.
+CLI::Validator percent_at_least_zero() {
+    return CLI::Validator(
+        [](const std::string& text) {
+            const char* const start = text.c_str();
+            char* end = nullptr;
+            errno = 0;
+            const double value = std::strtod(start, &end);
+            if (end == start || *end != '\0' || errno == ERANGE || !std::isfinite(value) ||
+                value < 0)
+                return "expected a percentage of 0 or more (such as 1 or 0.5), found '" + text +
+                       "'";
+            return std::string();
+        },
+        "", "PERCENT");
+}
+
+}  // namespace
 
 std::variant<Options, int> parse_command_line(int argc, const char* const* argv, std::ostream& out,
                                               std::ostream& err) {
@@ -21,6 +45,10 @@ std::variant<Options, int> parse_command_line(int argc, const char* const* argv,
         "proven slower), 1 bad or unreadable input (or output that could not be written, or a "
         "warning with --strict), 2 usage error, 3 with --fail-if-slower: B proven slower than "
         "allowed.");
+    // Every refusal names the program, as its other messages do.
+    app.failure_message([](const CLI::App* failed, const CLI::Error& error) {
+        return "kexbench-report: " + CLI::FailureMessage::simple(failed, error);
+    });
     app.set_version_flag("--version", "kexbench-report " KEXBENCH_REPORT_VERSION);
 
     Options options;
@@ -75,7 +103,7 @@ std::variant<Options, int> parse_command_line(int argc, const char* const* argv,
                    "entirely above +PERCENT (B is slower by more than that), with one line on "
                    "standard error saying so; otherwise a line saying within, below or unproven")
         ->type_name("PERCENT")
-        ->check(CLI::NonNegativeNumber);
+        ->check(percent_at_least_zero());
 
     try {
         app.parse(argc, argv);

@@ -1,16 +1,31 @@
 #include "side_readings.hpp"
 
 #include "core_cycle_side.hpp"
+#include "readings_checks.hpp"
 
 namespace kexbench::report {
 
 SideReadings review_readings(const SweepSet& set,
                              std::span<const std::optional<RunContext>> contexts) {
     SideReadings review;
+    std::optional<CoreCyclesUnavailable> implausible;
     for (std::size_t i = 0; i < set.sweeps.size(); ++i) {
         SweepReadings& readings =
             review.sweeps.emplace_back(load_sweep_readings(set.sweeps[i], contexts[i]));
         review.complete.push_back(readings.complete());
+        if (contexts[i]) {
+            ReadingsCheck check = check_readings(set.sweeps[i].folder, *contexts[i], readings);
+            for (Finding& finding : check.findings) review.findings.push_back(std::move(finding));
+            if (check.no_core_cycles && !implausible)
+                implausible = CoreCyclesUnavailable{check.at_fault.string(), *check.no_core_cycles};
+        }
+        for (const SweepReadings::Unmatched& file : readings.unmatched)
+            review.findings.push_back(
+                {FindingKind::missing_readings,
+                 true,
+                 file.message + ": these readings are left out, and core cycles are not "
+                                "available; copy the sweep's folder whole, or run the sweep again",
+                 {file.readings, file.result}});
         if (readings.missing.empty()) continue;
         std::string names;
         for (const auto& file : readings.missing)
@@ -25,6 +40,12 @@ SideReadings review_readings(const SweepSet& set,
              readings.missing});
     }
     review.unavailable = core_cycles_unavailable(set, review.sweeps, contexts);
+    for (std::size_t i = 0; i < review.sweeps.size() && !review.unavailable; ++i)
+        if (!review.sweeps[i].unmatched.empty())
+            review.unavailable =
+                CoreCyclesUnavailable{review.sweeps[i].unmatched.front().readings.string(),
+                                      "does not match its result file line for line"};
+    if (!review.unavailable) review.unavailable = implausible;
     return review;
 }
 

@@ -200,6 +200,29 @@ TEST_F(ChartDocument, TheReadingsAddTheCoreClockAndShadeTheContendedStretches) {
     // The first block's median, in core cycles per key operation: the known cost, not ticks.
     EXPECT_NEAR(chart.sides[0].traces[0].blocks[0].median / (testing::model_cost(3) / 9), 1, 0.01);
     EXPECT_NEAR(*chart.sides[0].traces[0].blocks[0].core_hz / noise.core_hz, 1, 0.001);
+    // The clock's scale is in GHz, as its points are: a tick reads 3.00, and every point lies
+    // inside the plot.
+    EXPECT_EQ(std::stoi(query(svg,
+                              "count(//*[contains(@class,'core-clock')]//*[local-name()="
+                              "'text'][normalize-space()='3.00'])")),
+              1);
+    const double top =
+        std::stod(query(svg,
+                        "string(//*[local-name()='clipPath'][@id='clock-plot']/*[local-name()="
+                        "'rect']/@y)"));
+    const double bottom =
+        top + std::stod(query(svg,
+                              "string(//*[local-name()='clipPath'][@id='clock-plot']/*"
+                              "[local-name()='rect']/@height)"));
+    std::istringstream points(query(
+        svg, "string(//*[contains(@class,'core-clock')]//*[local-name()='polyline']/@points)"));
+    std::size_t seen = 0;
+    for (std::string point; points >> point; ++seen) {
+        const double y = std::stod(point.substr(point.find(',') + 1));
+        EXPECT_GE(y, top) << point;
+        EXPECT_LE(y, bottom) << point;
+    }
+    EXPECT_GT(seen, 10u);
 
     // Without readings: no clock panel, no shading.
     ChartData plain;

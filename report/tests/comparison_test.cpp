@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "noisy_sweeps.hpp"
+#include "number_format.hpp"
 #include "report_tables.hpp"
 #include "student_t.hpp"
 
@@ -62,7 +63,10 @@ TEST(CompareSides, TheNinetyFivePercentIntervalJustContainsOrJustExcludesZero) {
         }
         EXPECT_EQ(c.geomean_significant, significant) << x;
         const Table table = comparison_table(c, CellStyle::readable);
-        EXPECT_EQ(table.rows[0][3] == "~", !significant) << table.rows[0][3];
+        // Judged unchanged: the mark, then the estimate itself.
+        EXPECT_EQ(table.rows[0][3].starts_with("~ "), !significant) << table.rows[0][3];
+        EXPECT_TRUE(table.rows[0][3].ends_with(format_percent(*c.counts[0].change_percent, true)))
+            << table.rows[0][3];
     }
 }
 
@@ -80,7 +84,7 @@ TEST(CompareSides, IdenticalSetsShowNoChangeEvenWhereTheIntervalEndsAtZero) {
     }
     EXPECT_FALSE(c.geomean_significant);
     const Table table = comparison_table(c, CellStyle::readable);
-    for (const auto& cells : table.rows) EXPECT_EQ(cells[3], "~") << cells[0];
+    for (const auto& cells : table.rows) EXPECT_EQ(cells[3], "~ 0.00%") << cells[0];
     EXPECT_TRUE((Interval{1, 1.2}).contains(1));
     EXPECT_TRUE((Interval{0.8, 1}).contains(1));
     EXPECT_FALSE((Interval{1.0000001, 1.2}).contains(1));
@@ -134,6 +138,9 @@ TEST(CompareSides, OneSweepEachWidensTheGeomeanIntervalTwice) {
     EXPECT_NEAR(std::log(c.geomean_ci->low), -half, 1e-6);
     EXPECT_FALSE(c.geomean_significant);
     EXPECT_NEAR(*c.count_noise_percent, 2 * std::sqrt(6.0 / 5), 1e-4);
+    // Sweeps per side for +-5 %: the least k with t(2k - 2) * 2 sd / sqrt(k) <= ln 1.05, the
+    // count scatter sd widened twice as the geomean's: 0.0536 at k = 4, 0.0452 at k = 5.
+    EXPECT_EQ(c.sweeps_needed, 5u);
 }
 
 // B is as fast as A at N = 3 and four times slower at N = 4: the geometric mean of the ratios is

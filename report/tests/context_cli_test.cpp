@@ -383,6 +383,12 @@ TEST(Units, TimesComeFromEachSidesMeasuredFrequency) {
     EXPECT_NEAR(three["median_s"].get<double>(), 9002e-9 / 2, 1e-15);  // runs 9000..9004
     EXPECT_DOUBLE_EQ(json["model"]["derivation_s"].get<double>(),
                      json["model"]["derivation"].get<double>() / 2e9);
+    // An interval's bounds, each converted.
+    for (const auto& [cycles, seconds] :
+         {std::pair{three["estimate_ci"], three["estimate_ci_s"]},
+          std::pair{json["model"]["derivation_ci"], json["model"]["derivation_ci_s"]}})
+        for (const std::size_t bound : {0u, 1u})
+            EXPECT_DOUBLE_EQ(seconds[bound].get<double>(), cycles[bound].get<double>() / 2e9);
 
     // Side B's counter runs twice as fast: the same cycles are half the time.
     const auto compared = run_program({KEXBENCH_REPORT_BINARY, a, b, "--format", "json"});

@@ -329,5 +329,42 @@ TEST(CoreCyclesCli, AMissingReadingsFileIsAWarningNamingItAndAMalformedOneAnErro
                                  "'x'\n");
 }
 
+// A result file cut short in a copy beside its full readings file: the rest is reported, in
+// counter ticks, with a warning naming both files, and counter ticks need no readings at all.
+TEST(CoreCyclesCli, AResultFileCutShortBesideItsReadingsIsAWarningNamingBothFiles) {
+    const TempDir dir;
+    const auto folder = write_sweep(dir, "s", 3.0e9);
+    std::string half;
+    for (int i = 0; i < 250; ++i) half += "100000,";
+    dir.write("s/5.txt", half);
+    const std::string readings = (folder / "5.readings.txt").string();
+    const std::string result_file = (folder / "5.txt").string();
+    const auto result = run_program({KEXBENCH_REPORT_BINARY, "--format", "json", folder.string()});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_NE(result.err.find("warning: " + readings + ": 500 lines, but " + result_file +
+                              " has 250 runs (one line per run, in run order): these readings "
+                              "are left out"),
+              std::string::npos)
+        << result.err;
+    const auto json = nlohmann::json::parse(result.out);
+    EXPECT_EQ(json["unit"], "both");
+    EXPECT_EQ(json["counts"].size(), 18u);
+    EXPECT_EQ(json["context"][0]["readings"], false);
+    bool named = false;
+    for (const auto& warning : json["warnings"])
+        if (warning["kind"] == "missing_readings")
+            named = warning["files"] == nlohmann::json::array({readings, result_file});
+    EXPECT_TRUE(named) << json["warnings"].dump();
+    EXPECT_EQ(run_program({KEXBENCH_REPORT_BINARY, folder.string(), "--strict"}).status, 1);
+    const auto ticks = run_program({KEXBENCH_REPORT_BINARY, folder.string(), "--unit", "cycles"});
+    EXPECT_EQ(ticks.status, 0) << ticks.err;
+    const auto core =
+        run_program({KEXBENCH_REPORT_BINARY, folder.string(), "--unit", "core-cycles"});
+    EXPECT_EQ(core.status, 2);
+    EXPECT_NE(core.err.find(readings + ": does not match its result file line for line"),
+              std::string::npos)
+        << core.err;
+}
+
 }  // namespace
 }  // namespace kexbench::report

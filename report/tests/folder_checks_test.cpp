@@ -162,6 +162,12 @@ TEST(FolderChecks, AContextTimeAfterTheCheckIsInconsistent) {
     } cases[] = {
         {"checked long after", kFinish + seconds(86400), {}},
         {"checked in the second the sweep finished", kFinish, {}},
+        // The kernel stamps files up to a few ms ahead of the coarse clock: a time one second
+        // ahead of the check is within the slack.
+        {"finished in the second after the check", kFinish - seconds(1), {}},
+        {"finished two seconds after the check",
+         kFinish - seconds(2),
+         {FindingKind::inconsistent_context}},
         {"finished in the future", kFinish - seconds(60), {FindingKind::inconsistent_context}},
         {"started and finished in the future",
          kStart - seconds(60),
@@ -179,6 +185,15 @@ TEST(FolderChecks, AContextTimeAfterTheCheckIsInconsistent) {
               "run/context.txt: started 2026-12-20T09:43:28Z lies in the future (now "
               "2026-12-20T09:42:28Z): the host's clock or the file is wrong, so the result files "
               "are not checked against its times");
+}
+
+// A sweep short enough to start and finish within one second is consistent.
+TEST(FolderChecks, StartedAndFinishedInTheSameSecondIsConsistent) {
+    FolderFacts facts = whole_sweep();
+    facts.context->finished = kStart;
+    for (CountFile& count : facts.counts) count.modified = FileTime(kStart);
+    const std::vector<Finding> findings = check_folder(facts, kStart);
+    EXPECT_TRUE(findings.empty()) << findings.front().message;
 }
 
 TEST(FolderChecks, ComparedHostsMustMatchInFrequencyAndCpuButNotInBackend) {
@@ -244,6 +259,9 @@ TEST(FolderChecks, SweepsOfASetThatRanAtTheSameTime) {
         {"one within another's span",
          {timed_sweep("a/1", 0, 15), timed_sweep("a/2", 5, 6)},
          {"a/1/context.txt", "a/2/context.txt"}},
+        {"a sweep that starts after its end is left to its own warning",
+         {timed_sweep("a/1", 0, 5), timed_sweep("a/2", 4, 1)},
+         {}},
         {"an interrupted sweep is left to its own warning",
          {timed_sweep("a/1", 0, 5), timed_sweep("a/2", 2, std::nullopt), timed_sweep("a/3", 5, 10)},
          {}},

@@ -42,6 +42,9 @@ class LockstepCommandLine : public ::testing::Test {
 TempDir* LockstepCommandLine::dir_ = nullptr;
 
 TEST_F(LockstepCommandLine, TheGateExitsThreeOnlyWhenBIsProvenSlowerThanAllowed) {
+    const std::string kRefused =
+        "kexbench-report: --fail-if-slower: expected a percentage of 0 or more (such as 1 or 0.5), "
+        "found ";
     struct Case {
         const char* out;
         std::vector<std::string> options;
@@ -53,8 +56,16 @@ TEST_F(LockstepCommandLine, TheGateExitsThreeOnlyWhenBIsProvenSlowerThanAllowed)
         {"slower", {"--fail-if-slower", "5"}, 0, "within: B is not slower than A by more than +5"},
         {"faster", {"--fail-if-slower", "0"}, 0, "below: B is faster than A"},
         {"same", {"--fail-if-slower", "0.5"}, 0, "within:"},
-        {"slower", {"--fail-if-slower", "-1"}, 2, "--fail-if-slower"},
-        {"slower", {"--fail-if-slower", "x"}, 2, "--fail-if-slower"},
+        // A value that would switch the gate off, or that is not a percentage, is refused with
+        // a range a user can read, naming the program.
+        {"slower", {"--fail-if-slower", "-1"}, 2, kRefused + "'-1'"},
+        {"slower", {"--fail-if-slower", "x"}, 2, kRefused + "'x'"},
+        {"slower", {"--fail-if-slower", "nan"}, 2, kRefused + "'nan'"},
+        {"slower", {"--fail-if-slower", "inf"}, 2, kRefused + "'inf'"},
+        {"slower", {"--fail-if-slower", "-inf"}, 2, kRefused + "'-inf'"},
+        {"slower", {"--fail-if-slower", "1e999"}, 2, kRefused + "'1e999'"},
+        {"slower", {"--fail-if-slower", "1%"}, 2, kRefused + "'1%'"},
+        {"slower", {"--fail-if-slower", ""}, 2, kRefused + "''"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.out) + " " + c.options.back());
@@ -63,6 +74,9 @@ TEST_F(LockstepCommandLine, TheGateExitsThreeOnlyWhenBIsProvenSlowerThanAllowed)
         EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
         if (c.status != 2) {
             EXPECT_NE(result.out.find("geomean"), std::string::npos);
+        } else {
+            EXPECT_EQ(result.err.find("1797"), std::string::npos) << result.err;
+            EXPECT_TRUE(result.out.empty());
         }
     }
     const auto one_side =

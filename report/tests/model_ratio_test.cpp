@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "comparison.hpp"
 #include "noisy_sweeps.hpp"
 #include "report_output.hpp"
+#include "student_t.hpp"
 
 namespace kexbench::report {
 namespace {
@@ -52,6 +55,61 @@ TEST(ModelRatio, EachCoefficientHasItsOwnRatio) {
     EXPECT_NEAR(*c.key_generation_ratio, 1.0, 1e-3);
     ASSERT_TRUE(c.derivation_ratio_ci);
     EXPECT_TRUE(c.derivation_ratio_ci->contains(0.8));
+}
+
+// Sets of two exact sweeps whose b differ by 1 % on each side: each side's log b has variance
+// (ln 1.01)^2 / 2 over its sweeps, its mean (ln 1.01)^2 / 4; Welch gives 2 degrees of freedom,
+// so the interval is the ratio times exp(+-t(2) ln 1.01 / sqrt 2).
+TEST(ModelRatio, ASetsIntervalIsWelchsOnItsSweepsLogCoefficients) {
+    const std::vector<unsigned> counts{3, 5, 8, 12, 20};
+    const auto cost = [](double b) {
+        return [b](unsigned n) { return 90e3 * n + b * n * (n - 1.0); };
+    };
+    const SweepComparison c = compare_sides(
+        sweep_set_of({constant_sweep(counts, cost(100e3)), constant_sweep(counts, cost(101e3))}),
+        sweep_set_of({constant_sweep(counts, cost(80e3)), constant_sweep(counts, cost(80.8e3))}));
+    ASSERT_TRUE(c.derivation_ratio && c.derivation_ratio_ci);
+    const double half = 4.302653 * std::log(1.01) / std::sqrt(2.0);
+    EXPECT_NEAR(c.derivation_ratio_ci->high / *c.derivation_ratio, std::exp(half), 1e-6);
+    EXPECT_NEAR(c.derivation_ratio_ci->low / *c.derivation_ratio, std::exp(-half), 1e-6);
+}
+
+// One sweep per side: each side's log coefficient spreads by twice its fit's relative standard
+// error (the one-sweep widening), and Welch combines the two.
+TEST(ModelRatio, OneSweepsIntervalIsItsFitsStandardErrorWidenedTwice) {
+    const Sweep a = noisy_sweep(4, 0.3), b = noisy_sweep(5, 0.3, 1.1);
+    const SweepReport report_a = summarize_sweep(a), report_b = summarize_sweep(b);
+    const SweepComparison c = compare_sweeps(a, b);
+    ASSERT_TRUE(c.derivation_ratio_ci);
+    const auto relative_variance = [](const CostModel& fit) {
+        const double relative = 2 * *fit.derivation_standard_error / fit.derivation;
+        return relative * relative;
+    };
+    const double va = relative_variance(report_a.model->fit);
+    const double vb = relative_variance(report_b.model->fit);
+    const double dof = (va + vb) * (va + vb) / (va * va / 16 + vb * vb / 16);  // 18 counts: 16 df
+    const double half = two_sided_critical_value(dof) * std::sqrt(va + vb);
+    EXPECT_NEAR(std::log(c.derivation_ratio_ci->high / *c.derivation_ratio), half, 1e-9);
+}
+
+// A set one of whose sweeps fits a negative a: the set's a is positive and has a ratio, but no
+// spread of log a to give it an interval, and the reason names the sweep.
+TEST(ModelRatio, ARatioWithoutAnIntervalSaysWhy) {
+    const std::vector<unsigned> counts{3, 5, 8, 12, 20};
+    const auto cost = [](double a, double b) {
+        return [a, b](unsigned n) { return a * n + b * n * (n - 1.0); };
+    };
+    const Sweep a1 = constant_sweep(counts, cost(90e3, 100e3)),
+                a2 = constant_sweep(counts, cost(91e3, 101e3));
+    const Sweep b1 = constant_sweep(counts, cost(150e3, 100e3)),
+                b2 = constant_sweep(counts, cost(-10e3, 101e3));
+    const SweepComparison c = compare_sides(sweep_set_of({a1, a2}), sweep_set_of({b1, b2}));
+    ASSERT_TRUE(c.key_generation_ratio);
+    EXPECT_FALSE(c.key_generation_ratio_ci);
+    EXPECT_EQ(c.key_generation_no_interval,
+              "sweep 2 of B has a <= 0 in its own fit, which has no log");
+    EXPECT_TRUE(c.derivation_ratio_ci);
+    EXPECT_EQ(c.derivation_no_interval, "");
 }
 
 TEST(ModelRatio, NoRatioWithoutAFit) {

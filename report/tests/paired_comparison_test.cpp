@@ -210,6 +210,126 @@ TEST(JudgePairs, TheModelRatiosOfKnownCosts) {
     EXPECT_TRUE(changes.key_generation_ratio_ci->contains(1.3));
 }
 
+// Runs that read exactly: A always 1,000,000, B alternately 1 % and 3 % more, in pairs of unknown
+// order (so only B_i / A_i, 1000 of them). The median of an even number of ratios is the mean of
+// the middle two: halfway between, on the log scale.
+TEST(JudgePairs, TheMedianOfAnEvenCountIsTheMeanOfItsMiddleTwo) {
+    Rounds data;
+    data.add(
+        1, [](unsigned n) { return model_cost(n); }, std::nullopt,
+        [](LockstepRuns& runs) {
+            for (std::size_t i = 0; i < runs.a.size(); ++i) {
+                runs.a[i] = 1'000'000;
+                runs.b[i] = i % 2 == 0 ? 1'010'000 : 1'030'000;
+            }
+        });
+    ASSERT_EQ(data.rounds[0].counts[0].a.size() % 2, 0u);
+    const PairedChanges changes = judge_pairs(data.rounds, estimates_a());
+    for (const PairedCountChange& count : changes.counts)
+        EXPECT_NEAR(count.log_ratio, (std::log(1.01) + std::log(1.03)) / 2, 1e-12) << count.parties;
+}
+
+// A count that one of two rounds lacks is not judged: the counts every round has are, each from
+// both of its rounds.
+TEST(JudgePairs, ACountMissingFromARoundIsLeftOut) {
+    Rounds data;
+    data.add(2, 1.02);
+    data.add(3, 1.02, false);
+    auto& second = data.rounds[1].counts;
+    second.erase(second.begin() + 4);  // N = 7
+    const PairedChanges changes = judge_pairs(data.rounds, estimates_a());
+    ASSERT_EQ(changes.counts.size(), 17u);
+    for (const PairedCountChange& count : changes.counts) {
+        EXPECT_NE(count.parties, 7u);
+        EXPECT_NEAR(count.log_ratio, std::log(1.02), 0.003) << count.parties;
+        EXPECT_EQ(count.pairs, 2 * 999u) << count.parties;  // each round: 999 with a neighbour
+    }
+}
+
+// Each count's true change strays from the model by a known offset, in runs without noise (so
+// the pairs show no spread): the counts' spread is the residuals' root mean square around the
+// two fitted models with n - 2 = 16 degrees of freedom.
+TEST(JudgePairs, TheCountsSpreadIsTheirScatterAroundTheModelWithTwoDegreesFewer) {
+    std::vector<double> offsets;
+    for (unsigned n = 3; n <= 20; ++n) offsets.push_back(n % 3 == 0 ? 0.004 : -0.002);
+    Rounds data;
+    data.add(
+        5, [](unsigned n) { return model_cost(n); }, true,
+        [&](LockstepRuns& runs) {
+            const auto n = static_cast<unsigned>(data.runs.size() + 2);
+            for (std::size_t i = 0; i < runs.a.size(); ++i) {
+                runs.a[i] = 1'000'000'000;
+                runs.b[i] = static_cast<std::uint64_t>(1e9 * std::exp(offsets[n - 3]));
+            }
+        });
+    const PairedChanges changes = judge_pairs(data.rounds, estimates_a());
+    std::vector<ModelPoint> b;
+    std::vector<double> logs;
+    for (const PairedCountChange& count : changes.counts) {
+        b.push_back({count.parties, model_cost(count.parties) * std::exp(count.log_ratio)});
+        logs.push_back(count.log_ratio);
+    }
+    const auto fit_a = fit_cost_model(estimates_a()), fit_b = fit_cost_model(b);
+    double squares = 0;
+    for (std::size_t c = 0; c < logs.size(); ++c) {
+        const double n = changes.counts[c].parties;
+        const double residual = logs[c] - std::log(fit_b->predict(n) / fit_a->predict(n));
+        squares += residual * residual;
+    }
+    EXPECT_NEAR(changes.count_spread, std::sqrt(squares / 16), 1e-9 * std::sqrt(squares / 16));
+}
+
+// Same-build noisy rounds whose counts all share one change: the counts' scatter is what their
+// pairs show, so nothing is left for the counts' own spread.
+TEST(JudgePairs, NoisyCountsOfOneChangeHaveNoSpreadOfTheirOwn) {
+    for (const std::uint64_t seed : {11, 12, 13}) {
+        Rounds data;
+        data.add(seed, 1.0);
+        EXPECT_LT(judge_pairs(data.rounds, estimates_a()).count_spread, 0.0002) << seed;
+    }
+}
+
+// The bootstrap's part of every interval scales with the widening: twice the widening, twice the
+// interval (without the rounds' own shift).
+TEST(JudgePairs, TheWideningScalesTheBootstrapsPart) {
+    Rounds data;
+    data.add(8, 1.0);
+    BootstrapSettings plain{};
+    plain.process_sd = 0;
+    BootstrapSettings doubled = plain;
+    doubled.widening = 2 * plain.widening;
+    const PairedChanges one = judge_pairs(data.rounds, estimates_a(), plain);
+    const PairedChanges two = judge_pairs(data.rounds, estimates_a(), doubled);
+    ASSERT_EQ(one.count_spread, 0);
+    ASSERT_EQ(two.count_spread, 0);
+    const auto width = [](const Interval& i) { return i.high - i.low; };
+    for (std::size_t c = 0; c < one.counts.size(); ++c)
+        EXPECT_NEAR(width(two.counts[c].log_ratio_ci) / width(one.counts[c].log_ratio_ci), 2, 1e-9);
+}
+
+// With two replicates each interval's spread comes from two values: only the n - 1 standard
+// deviation gives the rounds' shift its known variance on average over many seeds.
+TEST(JudgePairs, TheReplicatesSpreadIsUnbiased) {
+    Rounds data;
+    data.add(
+        1, [](unsigned n) { return model_cost(n); }, true,
+        [](LockstepRuns& runs) {
+            for (std::size_t i = 0; i < runs.a.size(); ++i) runs.a[i] = runs.b[i] = 1'000'000;
+        });
+    BootstrapSettings settings{};
+    settings.replicates = 2;
+    settings.process_sd = 0.01;
+    double sum = 0;
+    const int seeds = 400;
+    for (int seed = 1; seed <= seeds; ++seed) {
+        settings.seed = static_cast<std::uint64_t>(seed);
+        const Interval ci = judge_pairs(data.rounds, estimates_a(), settings).geomean_log_ratio_ci;
+        const double sd = (ci.high - ci.low) / 2 / 1.959964;
+        sum += sd * sd;
+    }
+    EXPECT_NEAR(sum / seeds / (0.01 * 0.01), 1, 0.25);
+}
+
 // The comparison takes the paired figures: rows, their verdicts, the geomean and the ratios.
 TEST(ApplyPairs, TheComparisonShowsThePairedFigures) {
     Rounds data;
@@ -235,6 +355,15 @@ TEST(ApplyPairs, TheComparisonShowsThePairedFigures) {
     EXPECT_EQ(comparison.geomean_counts.front(), 3u);
     EXPECT_TRUE(comparison.geomean_significant);
     EXPECT_EQ(comparison.derivation_ratio, changes.derivation_ratio);
+
+    // The same build: no change, and the geomean is not marked.
+    Rounds same;
+    same.add(4, 1.0);
+    SweepComparison unchanged;
+    apply_pairs(unchanged, judge_pairs(same.rounds, estimates_a()));
+    ASSERT_TRUE(unchanged.geomean_ci);
+    EXPECT_TRUE(unchanged.geomean_ci->contains(1));
+    EXPECT_FALSE(unchanged.geomean_significant);
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "table.hpp"
+
 namespace kexbench::report {
 namespace {
 
@@ -85,6 +87,14 @@ TEST(Printable, JsonKeepsTheValueAndEscapesWhatTheWriterLeftRaw) {
     const std::string shown = printable_json(dumped);
     EXPECT_EQ(shown, "{\"cpu\":\"del\\u007f csi\\u009b \xC2\xB5s esc\\u001b\"}");
     EXPECT_EQ(nlohmann::json::parse(shown)["cpu"], value);
+    // Both ends of the C1 range are escaped; the first character after it is kept.
+    EXPECT_EQ(printable_json(nlohmann::json("\xC2\x80|\xC2\x9F|\xC2\xA0").dump()),
+              "\"\\u0080|\\u009f|\xC2\xA0\"");
+}
+
+// A markdown cell is one line: a carriage return, as a line feed, becomes a space.
+TEST(Printable, MarkdownCellsTurnLineBreaksIntoSpaces) {
+    EXPECT_EQ(escape_markdown("a\rb\nc\r\nd"), "a b c  d");
 }
 
 }  // namespace

@@ -177,19 +177,24 @@ TEST(SweepReadings, AFileWhoseFormDisagreesWithTheContextIsAnError) {
               (std::vector<RunReading>{{500, 40, 90}}));
 }
 
-TEST(SweepReadings, AReadingsFileWithAnotherRunCountIsAnErrorNamingBothFiles) {
+// A result file cut short in a copy beside its full readings: that count's readings are left
+// out, naming both files, and the other counts' are kept.
+TEST(SweepReadings, AReadingsFileWithAnotherRunCountIsLeftOutNamingBothFiles) {
     const TempDir dir;
     dir.write("3.readings.txt", "500 40\n");
-    const Sweep sweep{dir.path(), {{3, {100, 200}}}};
-    try {
+    dir.write("4.readings.txt", "500 40\n");
+    const Sweep sweep{dir.path(), {{3, {100, 200}}, {4, {300}}}};
+    const SweepReadings readings =
         load_sweep_readings(sweep, parse_run_context(kReadingsContext, "c"));
-        ADD_FAILURE() << "accepted";
-    } catch (const InputError& error) {
-        EXPECT_EQ(std::string(error.what()), (dir.path() / "3.readings.txt").string() +
-                                                 ": 1 line, but " +
-                                                 (dir.path() / "3.txt").string() +
-                                                 " has 2 runs (one line per run, in run order)");
-    }
+    EXPECT_FALSE(readings.complete());
+    EXPECT_FALSE(readings.counts.contains(3));
+    EXPECT_TRUE(readings.counts.contains(4));
+    ASSERT_EQ(readings.unmatched.size(), 1u);
+    EXPECT_EQ(readings.unmatched[0].readings, dir.path() / "3.readings.txt");
+    EXPECT_EQ(readings.unmatched[0].result, dir.path() / "3.txt");
+    EXPECT_EQ(readings.unmatched[0].message,
+              (dir.path() / "3.readings.txt").string() + ": 1 line, but " +
+                  (dir.path() / "3.txt").string() + " has 2 runs (one line per run, in run order)");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -11,6 +12,7 @@
 
 #include "chart.hpp"
 #include "noisy_sweeps.hpp"
+#include "number_format.hpp"
 #include "report_tables.hpp"
 #include "student_t.hpp"
 
@@ -41,6 +43,18 @@ std::string unwrapped(const std::string& text) {
         }
     }
     return joined;
+}
+
+// Text with every run of spaces and line breaks made one space: wrapped lines and aligned
+// columns read as sentences.
+std::string squeezed(const std::string& text) {
+    std::string out;
+    for (const char c : text) {
+        const bool space = c == ' ' || c == '\n';
+        if (space && (out.empty() || out.back() == ' ')) continue;
+        out += space ? ' ' : c;
+    }
+    return out;
 }
 
 std::vector<std::string> csv_cells(const std::string& line) {
@@ -132,6 +146,50 @@ TEST_F(SweepOutput, JsonHasTheDocumentedKeysAndRawNumbers) {
     EXPECT_EQ(json["model"]["statistic"], "p1");
 }
 
+// Each coefficient's interval is its own, around it: a = 30k and b = 110k, each count 1 % off
+// the model one way or the other.
+TEST(SweepJson, EachCoefficientCarriesItsOwnInterval) {
+    const SweepReport report =
+        summarize_sweep(testing::constant_sweep({3, 4, 5, 6, 7, 8, 9, 10}, [](unsigned n) {
+            return (30e3 * n + 110e3 * n * (n - 1.0)) * (n % 2 == 0 ? 1.01 : 0.99);
+        }));
+    const auto json = Json::parse(render_sweep_report(report, OutputFormat::json));
+    const auto& model = json["model"];
+    for (const auto& [value, ci] :
+         {std::pair{"key_generation_per_party", "key_generation_per_party_ci"},
+          std::pair{"derivation", "derivation_ci"}}) {
+        SCOPED_TRACE(value);
+        ASSERT_TRUE(model[ci].is_array());
+        EXPECT_LT(model[ci][0].get<double>(), model[value].get<double>());
+        EXPECT_GT(model[ci][1].get<double>(), model[value].get<double>());
+    }
+}
+
+// A comparison row's steadiness and significance are two facts, each in its own key.
+TEST(ComparisonJson, RowsKeepSteadinessAndSignificanceApart) {
+    const auto cost = [](unsigned n) { return testing::model_cost(n); };
+    SweepComparison c = compare_sweeps(testing::constant_sweep({3, 4, 5}, cost),
+                                       testing::constant_sweep({3, 4, 5}, cost));
+    c.counts[0].significant = true;
+    c.counts[0].steady = false;
+    c.counts[1].significant = false;
+    c.counts[1].steady = true;
+    const auto json = Json::parse(render_comparison_report(c, "a", "b", OutputFormat::json));
+    EXPECT_EQ(json["comparison"][0]["significant"], true);
+    EXPECT_EQ(json["comparison"][0]["steady"], false);
+    EXPECT_EQ(json["comparison"][1]["significant"], false);
+    EXPECT_EQ(json["comparison"][1]["steady"], true);
+
+    // Each side's number of sweeps under its own key.
+    const auto sets = Json::parse(render_comparison_report(
+        compare_sides(testing::sweep_set_of({testing::constant_sweep({3, 4, 5}, cost),
+                                             testing::constant_sweep({3, 4, 5}, cost)}),
+                      testing::sweep_set_of({testing::constant_sweep({3, 4, 5}, cost)})),
+        "a", "b", OutputFormat::json));
+    EXPECT_EQ(sets["sweeps_a"], 2);
+    EXPECT_EQ(sets["sweeps_b"], 1);
+}
+
 TEST_F(SweepOutput, JsonModelIsNullWithTooFewCounts) {
     sweep.results.pop_back();
     const auto json = Json::parse(render_sweep_report(summarize_sweep(sweep), OutputFormat::json));
@@ -187,6 +245,128 @@ TEST_F(SweepOutput, TextSaysPlainlyWhenTheModelCannotBeFitted) {
         << text;
 }
 
+// A count whose runs all read 0 says so, and the model is fitted without it: the exact model of
+// the other counts comes back, in every format.
+TEST(ZeroCount, IsNamedAndTheModelIsFittedWithoutIt) {
+    const auto cost = [](unsigned n) { return testing::model_cost(n); };
+    Sweep sweep = testing::constant_sweep({3, 4, 5, 6, 7, 8}, cost);
+    sweep.results[4].cycles.assign(sweep.results[4].cycles.size(), 0);  // N = 7
+    const SweepReport report = summarize_sweep(sweep);
+    EXPECT_EQ(report.unfitted_counts, (std::vector<unsigned>{7}));
+    ASSERT_TRUE(report.model);
+    // The sweep's own fit gives the other counts their intervals.
+    EXPECT_TRUE(report.counts[0].estimate_ci);
+    const Sweep clean = testing::constant_sweep({3, 4, 5, 6, 8}, cost);
+    const SweepReport expected = summarize_sweep(clean);
+    EXPECT_NEAR(report.model->fit.derivation / expected.model->fit.derivation, 1, 1e-12);
+    const std::string text = unwrapped(render_sweep_report(report, OutputFormat::text));
+    EXPECT_EQ(text.find("not fitted"), std::string::npos) << text;
+    EXPECT_NE(text.find("N = 7 left out: its estimate is 0 cycles, which no key setup costs"),
+              std::string::npos)
+        << text;
+    const auto json = Json::parse(render_sweep_report(report, OutputFormat::json));
+    EXPECT_FALSE(json["model"].is_null());
+
+    // With too few counts above 0 the model is not fitted, and the message says why.
+    Sweep two = testing::constant_sweep({3, 4, 5}, cost);
+    two.results[0].cycles.assign(two.results[0].cycles.size(), 0);
+    const std::string unfitted =
+        unwrapped(render_sweep_report(summarize_sweep(two), OutputFormat::text));
+    EXPECT_NE(unfitted.find("not fitted: it needs at least 3 party counts with an estimate above "
+                            "0, and this side has 2; N = 3 left out"),
+              std::string::npos)
+        << unfitted;
+
+    // In a comparison the count is there: the geomean note says what is wrong with it.
+    const SweepComparison comparison =
+        compare_sides(testing::sweep_set_of({sweep, sweep}),
+                      testing::sweep_set_of({testing::constant_sweep({3, 4, 5, 6, 7, 8}, cost),
+                                             testing::constant_sweep({3, 4, 5, 6, 7, 8}, cost)}));
+    EXPECT_EQ(comparison.geomean_counts, (std::vector<unsigned>{3, 4, 5, 6, 8}));
+    const std::string compared =
+        unwrapped(render_comparison_report(comparison, "a", "b", OutputFormat::text));
+    EXPECT_EQ(compared.find("missing from a sweep"), std::string::npos) << compared;
+    EXPECT_NE(compared.find("(N = 7 with an estimate of 0 cycles, which no key setup costs"),
+              std::string::npos)
+        << compared;
+    ASSERT_TRUE(comparison.derivation_ratio);
+    EXPECT_NEAR(*comparison.derivation_ratio, 1, 1e-9);
+}
+
+// An interval whose bounds say nothing, or that could not be computed, is said in words in every
+// format; a change that rounds to 0.00% is no change, without a sign.
+TEST(ComparisonIntervals, UnboundedOrMissingIntervalsAreSaidInWords) {
+    const auto cost = [](unsigned n) { return testing::model_cost(n); };
+    SweepComparison c = compare_sweeps(testing::constant_sweep({3, 4, 5, 6}, cost),
+                                       testing::constant_sweep({3, 4, 5, 6}, cost));
+    c.derivation_ratio = 0.0538;
+    c.derivation_ratio_ci = Interval{1e-9, 1.8e25};
+    c.key_generation_ratio = 0.4322;
+    c.key_generation_ratio_ci.reset();
+    c.key_generation_no_interval = "sweep 2 of B has a <= 0 in its own fit, which has no log";
+    c.geomean_ratio = 1.00001;
+    c.geomean_ci = Interval{0.9999, 1.0002};
+    c.geomean_significant = false;
+    const std::string unbounded = "one derivation (b) costs 94.62% less in B (interval unbounded)";
+    const std::string missing =
+        "key generation per party (a) costs 56.78% less in B (no interval: sweep 2 of B has a <= "
+        "0 in its own fit, which has no log)";
+    const std::string text = squeezed(render_comparison_report(c, "a", "b", OutputFormat::text));
+    EXPECT_NE(text.find(unbounded), std::string::npos) << text;
+    EXPECT_NE(text.find(missing), std::string::npos) << text;
+    EXPECT_NE(text.find("geomean 1.518M 1.518M ~ 0.00% -0.01% .. +0.02%"), std::string::npos)
+        << text;
+    const std::string markdown = render_comparison_report(c, "a", "b", OutputFormat::markdown);
+    EXPECT_NE(markdown.find("- " + unbounded), std::string::npos) << markdown;
+    EXPECT_NE(markdown.find("- key generation per party (a) costs 56.78% less in B (no interval"),
+              std::string::npos)
+        << markdown;
+    const auto csv = lines_of(render_comparison_report(c, "a", "b", OutputFormat::csv));
+    const auto derivation = std::find_if(csv.begin(), csv.end(), [](const std::string& line) {
+        return line.starts_with("derivation,");
+    });
+    ASSERT_NE(derivation, csv.end());
+    EXPECT_EQ(csv_cells(*derivation)[6], "unbounded");
+    EXPECT_EQ(csv_cells(*derivation)[7], "unbounded");
+    const auto json = Json::parse(render_comparison_report(c, "a", "b", OutputFormat::json));
+    EXPECT_EQ(json["derivation_ratio_ci_note"], "interval unbounded");
+    EXPECT_EQ(json["key_generation_ratio_ci_note"],
+              "no interval: sweep 2 of B has a <= 0 in its own fit, which has no log");
+    EXPECT_TRUE(json["geomean_ci_note"].is_null());
+
+    // No geomean interval: a note says why; a ratio that rounds to no change says so.
+    c.geomean_ci.reset();
+    c.geomean_no_interval = "one count (N = 5) in every sweep of both sides shows no scatter";
+    c.derivation_ratio = 0.99999;
+    c.derivation_ratio_ci = Interval{0.98, 1.02};
+    const std::string again = squeezed(render_comparison_report(c, "a", "b", OutputFormat::text));
+    EXPECT_NE(again.find("geomean: no interval: one count (N = 5) in every sweep of both sides "
+                         "shows no scatter"),
+              std::string::npos)
+        << again;
+    EXPECT_NE(again.find("one derivation (b) costs the same in B (a change below 0.005%; 95% "
+                         "interval -2.00% .. +2.00%)"),
+              std::string::npos)
+        << again;
+    EXPECT_EQ(
+        Json::parse(render_comparison_report(c, "a", "b", OutputFormat::json))["geomean_ci_note"],
+        "no interval: one count (N = 5) in every sweep of both sides shows no scatter");
+}
+
+// A span of 10^8 (10^4 either side of the centre) is the last one shown as numbers.
+TEST(ComparisonIntervals, UnboundedBeyondAFactorOfTenThousandEitherSide) {
+    EXPECT_FALSE(unbounded_ratio({1e-4, 1e4}));
+    EXPECT_TRUE(unbounded_ratio({1e-4, 1.0001e4}));
+    EXPECT_FALSE(unbounded_ratio({2, 2e8}));
+    EXPECT_TRUE(unbounded_ratio({0, 1}));
+    EXPECT_TRUE(unbounded_ratio({-1, 1}));
+    EXPECT_TRUE(unbounded_ratio({1, std::numeric_limits<double>::infinity()}));
+    EXPECT_TRUE(unbounded_ratio({std::nan(""), 1}));
+    EXPECT_EQ(format_percent(-0.004, true), "0.00%");
+    EXPECT_EQ(format_percent(0.005, true), "+0.01%");
+    EXPECT_EQ(format_percent(-0.0049), "0.00%");
+}
+
 // A has 3 and 4; B has 4 (clearly slower) and 5.
 class ComparisonOutput : public ::testing::Test {
   protected:
@@ -198,12 +378,27 @@ class ComparisonOutput : public ::testing::Test {
 TEST_F(ComparisonOutput, JsonHasTheDocumentedKeys) {
     const auto json = nlohmann::ordered_json::parse(
         render_comparison_report(comparison, "a", "b", OutputFormat::json));
-    EXPECT_EQ(keys_of(json),
-              (std::vector<std::string>{"schema", "sweeps_a", "sweeps_b", "statistic", "comparison",
-                                        "only_in_a", "only_in_b", "geomean_counts", "geomean_ratio",
-                                        "geomean_ci", "geomean_significant", "schedule", "paired",
-                                        "judged", "derivation_ratio", "derivation_ratio_ci",
-                                        "key_generation_ratio", "key_generation_ratio_ci"}));
+    EXPECT_EQ(keys_of(json), (std::vector<std::string>{"schema",
+                                                       "sweeps_a",
+                                                       "sweeps_b",
+                                                       "statistic",
+                                                       "comparison",
+                                                       "only_in_a",
+                                                       "only_in_b",
+                                                       "geomean_counts",
+                                                       "geomean_ratio",
+                                                       "geomean_ci",
+                                                       "geomean_significant",
+                                                       "schedule",
+                                                       "paired",
+                                                       "judged",
+                                                       "derivation_ratio",
+                                                       "derivation_ratio_ci",
+                                                       "key_generation_ratio",
+                                                       "key_generation_ratio_ci",
+                                                       "geomean_ci_note",
+                                                       "derivation_ratio_ci_note",
+                                                       "key_generation_ratio_ci_note"}));
     EXPECT_EQ(json["schema"], 3);
     EXPECT_EQ(json["geomean_counts"].get<std::vector<unsigned>>(), std::vector<unsigned>{4});
     ASSERT_EQ(json["comparison"].size(), 1u);
@@ -292,7 +487,8 @@ TEST(ComparisonVerdicts, TildeOnlyWhereARowWasJudgedUnchangedAndNeverInCsv) {
     for (std::size_t i = 0; i + 1 < readable.rows.size(); ++i) {
         const auto& cells = readable.rows[i];
         ASSERT_FALSE(cells[3].empty());
-        EXPECT_TRUE(cells[3][0] == '+' || cells[3][0] == '-') << cells[0] << ": " << cells[3];
+        EXPECT_TRUE(cells[3][0] == '+' || cells[3][0] == '-' || cells[3] == "0.00%")
+            << cells[0] << ": " << cells[3];
         EXPECT_EQ(cells[4], "-") << cells[0];
     }
 
@@ -300,7 +496,7 @@ TEST(ComparisonVerdicts, TildeOnlyWhereARowWasJudgedUnchangedAndNeverInCsv) {
     const SweepComparison same =
         compare_sides(testing::sweep_set_of({one, one}), testing::sweep_set_of({one, one}));
     for (const auto& cells : comparison_table(same, CellStyle::readable).rows)
-        EXPECT_EQ(cells[3], "~") << cells[0];
+        EXPECT_EQ(cells[3], "~ 0.00%") << cells[0];
     for (const SweepComparison* comparison : {&one_each, &same}) {
         const auto lines =
             lines_of(render_comparison_report(*comparison, "a", "b", OutputFormat::csv));

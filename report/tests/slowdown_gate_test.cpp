@@ -37,5 +37,30 @@ TEST(SlowdownGate, TheGeomeanIntervalAgainstTheAllowedSlowdown) {
     }
 }
 
+// The bounds themselves: an interval that ends exactly at +PERCENT lies at or below it (within),
+// one that starts exactly there does not lie above it, and one that ends exactly at 0 is not
+// entirely below 0. The allowance is computed as the gate computes the bounds, so that they are
+// equal to the last bit.
+TEST(SlowdownGate, AnIntervalEndingExactlyAtABoundIsOnItsInside) {
+    const double allowed = (1.02 - 1) * 100;
+    struct Case {
+        const char* name;
+        Interval ci;
+        GateOutcome outcome;
+    };
+    const std::vector<Case> cases{
+        {"starts at the allowance", {1.02, 1.03}, GateOutcome::unproven},
+        {"ends at the allowance", {1.0, 1.02}, GateOutcome::within},
+        {"ends at no change", {0.95, 1.0}, GateOutcome::within},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SweepComparison comparison;
+        comparison.geomean_ratio = 1.01;
+        comparison.geomean_ci = c.ci;
+        EXPECT_EQ(judge_slowdown(comparison, allowed).outcome, c.outcome);
+    }
+}
+
 }  // namespace
 }  // namespace kexbench::report

@@ -113,6 +113,21 @@ TEST(Statistics, KeepsPrecisionAtTheTopOfTheRange) {
 }
 
 // Unsorted input, so that a median taken without sorting shows; an even count averages the middle.
+// Linear between closest ranks over the pooled groups: rank (n - 1) p / 100.
+TEST(Statistics, PercentileOverPooledGroups) {
+    std::vector<double> low, high;
+    for (int v = 0; v <= 50; ++v) low.push_back(v);
+    for (int v = 100; v > 50; --v) high.push_back(v);
+    const std::vector<std::span<const double>> groups{low, high};
+    EXPECT_DOUBLE_EQ(*percentile_over(groups, 10), 10);
+    EXPECT_DOUBLE_EQ(*percentile_over(groups, 99), 99);
+    const std::vector<double> four{4, 1, 3, 2};
+    const std::vector<std::span<const double>> one{four};
+    EXPECT_DOUBLE_EQ(*percentile_over(one, 50), 2.5);
+    EXPECT_DOUBLE_EQ(*percentile_over(one, 10), 1.3);
+    EXPECT_FALSE(percentile_over({}, 10));
+}
+
 TEST(Statistics, MedianOfFigures) {
     EXPECT_EQ(median({7.0}), 7.0);
     EXPECT_EQ(median({9.0, 1.0, 4.0}), 4.0);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <stdexcept>
 
 #include "model_trust.hpp"
 #include "noisy_sweeps.hpp"
@@ -23,6 +24,28 @@ TEST(StudentT, QuantilesMatchTheTables) {
         {1, 12.706205}, {2, 4.302653}, {4, 2.776445}, {10, 2.228139}, {1e6, 1.959966}};
     for (const auto& [dof, t] : cases) EXPECT_NEAR(two_sided_critical_value(dof), t, 1e-6) << dof;
     EXPECT_NEAR(student_t_quantile(0.05, 4), -2.131847, 1e-6);
+    EXPECT_NEAR(student_t_quantile(0.995, 30), 2.749996, 1e-6);
+    EXPECT_NEAR(student_t_quantile(0.9995, 3), 12.923979, 1e-6);
+}
+
+// With 1 and 2 degrees of freedom the quantile has a closed form, which checks the far tails
+// and fractional probabilities that no printed table holds.
+TEST(StudentT, QuantilesMatchTheClosedFormsForOneAndTwoDegrees) {
+    const double pi = std::acos(-1.0);
+    EXPECT_NEAR(student_t_quantile(0.5, 1), 0, 1e-12);
+    EXPECT_NEAR(student_t_quantile(0.5, 2), 0, 1e-12);
+    for (const double p : {0.6, 0.975, 0.999, 1 - 1e-9, 1e-7}) {
+        // tan(pi (p - 1/2)) = cot(pi (1 - p)), where 1 - p is exact and p - 1/2 is not.
+        const double one = p > 0.5 ? 1 / std::tan(pi * (1 - p)) : std::tan(pi * (p - 0.5));
+        EXPECT_NEAR(student_t_quantile(p, 1) / one, 1, 1e-9) << p;
+        const double two = (2 * p - 1) / std::sqrt(2 * p * (1 - p));
+        EXPECT_NEAR(student_t_quantile(p, 2) / two, 1, 1e-9) << p;
+    }
+    // Welch's degrees are fractional: the quantile lies between its integer neighbours'.
+    EXPECT_LT(two_sided_critical_value(2.5), two_sided_critical_value(2));
+    EXPECT_GT(two_sided_critical_value(2.5), two_sided_critical_value(3));
+    EXPECT_THROW(student_t_quantile(1, 3), std::invalid_argument);
+    EXPECT_THROW(student_t_quantile(0.5, 0), std::invalid_argument);
 }
 
 // Three sweeps of one exact model, each 10 % slower than the one before.

@@ -34,5 +34,13 @@ TEST(UnitColumns, TimeReplacesEveryCycleFigureAndCyclesLeavesTheTable) {
     EXPECT_EQ(render_csv(same), render_csv(cycles_table()));
 }
 
+// An interval column: each bound converted on its own.
+TEST(UnitColumns, AnIntervalsBoundsAreEachConverted) {
+    Table table{{{"parties"}, {"interval"}}, {{"3", "4.000k .. 6.000k"}}};
+    const std::vector<CycleColumn> columns{{"interval", {}, 2e9, false, {Interval{4000, 6000}}}};
+    apply_unit(table, columns, Unit::time, CellStyle::readable);
+    EXPECT_EQ(table.rows[0][1], "2.000 \xC2\xB5s .. 3.000 \xC2\xB5s");
+}
+
 }  // namespace
 }  // namespace kexbench::report

@@ -113,6 +113,11 @@ void add_geomean(SweepComparison& comparison, const SideView& a, const SideView&
     }
     comparison.geomean_ratio = ratio.ratio;
     comparison.geomean_ci = ratio.ci;
+    if (!ratio.ci)
+        comparison.geomean_no_interval =
+            shared.size() == 1 ? "one count (N = " + std::to_string(shared.front()) +
+                                     ") in every sweep of both sides shows no scatter to measure"
+                               : "the sweeps show no spread to measure";
     comparison.geomean_significant = ratio.ci && !ratio.ci->contains(1);
     comparison.geomean_estimate_a = geometric_mean_interval(geomeans_a).ratio;
     comparison.geomean_estimate_b = geometric_mean_interval(geomeans_b).ratio;

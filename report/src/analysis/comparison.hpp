@@ -59,6 +59,7 @@ struct SweepComparison {
     std::optional<double> geomean_ratio;  // of estimate B / estimate A
     std::optional<Interval> geomean_ci;   // a ratio interval
     bool geomean_significant = false;     // the interval excludes 1
+    std::string geomean_no_interval;      // why a geomean ratio has no interval, in words
     std::optional<double> geomean_estimate_a;
     std::optional<double> geomean_estimate_b;
     // The party counts the geometric means cover, ascending: after an interrupted sweep, fewer
@@ -81,6 +82,8 @@ struct SweepComparison {
     std::optional<Interval> derivation_ratio_ci;
     std::optional<double> key_generation_ratio;
     std::optional<Interval> key_generation_ratio_ci;
+    // Why a ratio above has no interval, in words ("a sweep of B has a <= 0 in its own fit").
+    std::string derivation_no_interval, key_generation_no_interval;
     // Every side's model passes the trust checks (ModelSummary::trustworthy); when not, its a and
     // b describe the estimates poorly, and so do their ratios.
     bool models_trustworthy = true;

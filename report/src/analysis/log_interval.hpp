@@ -14,6 +14,13 @@ struct Interval {
     bool contains(double value) const { return low <= value && value <= high; }
 };
 
+// A ratio interval wider than a factor 10^4 either side of its centre (a few noisy counts, a
+// coefficient near 0) tells nothing that its bounds could say: it is shown as unbounded.
+inline constexpr double kUnboundedRatioSpan = 1e8;  // high / low
+inline bool unbounded_ratio(const Interval& ratio) {
+    return !(ratio.low > 0) || !(ratio.high / ratio.low <= kUnboundedRatioSpan);
+}
+
 struct RatioEstimate {
     double ratio = 1;            // a geometric mean, or a ratio of two
     std::optional<Interval> ci;  // undefined without replicates to measure the spread

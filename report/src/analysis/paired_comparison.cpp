@@ -363,10 +363,14 @@ void apply_pairs(SweepComparison& comparison, const PairedChanges& changes) {
                                          std::exp(changes.geomean_log_ratio_ci.high)};
         comparison.geomean_significant = !changes.geomean_log_ratio_ci.contains(0);
     }
+    comparison.geomean_no_interval.clear();
     comparison.derivation_ratio = changes.derivation_ratio;
     comparison.derivation_ratio_ci = changes.derivation_ratio_ci;
     comparison.key_generation_ratio = changes.key_generation_ratio;
     comparison.key_generation_ratio_ci = changes.key_generation_ratio_ci;
+    const char* const unfitted = "a resampling of the pairs gave estimates the model cannot fit";
+    comparison.derivation_no_interval = changes.derivation_ratio_ci ? "" : unfitted;
+    comparison.key_generation_no_interval = changes.key_generation_ratio_ci ? "" : unfitted;
 }
 
 }  // namespace kexbench::report

@@ -81,7 +81,7 @@ SweepReport summarize_side(const SweepSet& set, const CountStatistic& statistic)
             g.estimates.push_back(estimate);
             g.steady = g.steady && assess_steadiness(result.cycles).steady;
             g.only_sweep = &sweep;
-            points.push_back({result.parties, estimate});
+            if (estimate > 0) points.push_back({result.parties, estimate});
         }
         if (auto fit = fit_estimates(points)) {
             sweep_fits.push_back(*fit);
@@ -112,7 +112,10 @@ SweepReport summarize_side(const SweepSet& set, const CountStatistic& statistic)
         }
         count.sweep_estimates = std::move(g.estimates);
         count.steady = g.steady;
-        combined.push_back({parties, count.estimate});
+        if (count.estimate > 0)
+            combined.push_back({parties, count.estimate});
+        else
+            report.unfitted_counts.push_back(parties);
         report.counts.push_back(std::move(count));
     }
     if (auto fit = fit_estimates(combined))

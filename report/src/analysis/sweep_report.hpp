@@ -55,6 +55,9 @@ struct SweepReport {
     std::size_t sweeps = 0;
     std::vector<CountSummary> counts;   // ascending party count
     std::optional<ModelSummary> model;  // nothing when too few counts to fit
+    // Counts whose estimate is not above 0, which no run can cost (a broken counter, an edited
+    // file): left out of the model, whose relative weights they would break.
+    std::vector<unsigned> unfitted_counts;
     // Per sweep, in set order: its estimate at each of its party counts (what comparisons
     // replicate over).
     std::vector<std::map<unsigned, double>> estimates_by_sweep;

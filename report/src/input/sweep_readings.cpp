@@ -16,12 +16,17 @@ SweepReadings load_sweep_readings(const Sweep& sweep, const std::optional<RunCon
             readings.missing.push_back(path);
             continue;
         }
-        if (runs->size() != result.cycles.size())
-            throw InputError(path.string() + ": " + std::to_string(runs->size()) + " line" +
-                             (runs->size() == 1 ? "" : "s") + ", but " +
-                             (sweep.folder / formats::result_file_name(result.parties)).string() +
-                             " has " + std::to_string(result.cycles.size()) +
-                             " runs (one line per run, in run order)");
+        if (runs->size() != result.cycles.size()) {
+            const std::filesystem::path result_path =
+                sweep.folder / formats::result_file_name(result.parties);
+            readings.unmatched.push_back({path, result_path,
+                                          path.string() + ": " + std::to_string(runs->size()) +
+                                              " line" + (runs->size() == 1 ? "" : "s") + ", but " +
+                                              result_path.string() + " has " +
+                                              std::to_string(result.cycles.size()) +
+                                              " runs (one line per run, in run order)"});
+            continue;
+        }
         // The file's form follows the context: three columns exactly when it names the
         // reference (parse_readings() keeps each file to one form).
         const bool reference_column = runs->front().reference_ticks != 0;

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "readings_file.hpp"
@@ -20,13 +21,19 @@ struct SweepReadings {
     std::optional<std::uint64_t> chain_adds;
     std::map<unsigned, std::vector<RunReading>> counts;  // one reading per run of <N>.txt
     std::vector<std::filesystem::path> missing;          // readings files the context promised
+    // Readings files whose line count is not their result file's run count (a result file cut
+    // short in a copy, say): left out, with the message that says so, naming both files.
+    struct Unmatched {
+        std::filesystem::path readings, result;
+        std::string message;
+    };
+    std::vector<Unmatched> unmatched;
 
     // Every count of the sweep can be given in core cycles.
-    bool complete() const { return chain_adds && missing.empty(); }
+    bool complete() const { return chain_adds && missing.empty() && unmatched.empty(); }
 };
 
-// InputError when a readings file is unreadable or malformed, or has another number of lines
-// than its result file has runs.
+// InputError when a readings file is unreadable or malformed.
 SweepReadings load_sweep_readings(const Sweep& sweep, const std::optional<RunContext>& context);
 
 }  // namespace kexbench::report

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "estimator.hpp"
+#include "interval_words.hpp"
 
 namespace kexbench::report {
 namespace {
@@ -15,6 +16,15 @@ Json or_null(const std::optional<double>& value) { return value ? Json(*value) :
 
 Json interval_or_null(const std::optional<Interval>& interval) {
     return interval ? Json::array({interval->low, interval->high}) : Json(nullptr);
+}
+
+// Why a defined ratio's interval cannot be read as numbers; null when it can, or when the ratio
+// itself is undefined.
+Json ci_note(const std::optional<double>& ratio, const std::optional<Interval>& interval,
+             const std::string& no_interval) {
+    if (!ratio) return nullptr;
+    const auto words = interval_words(interval, no_interval);
+    return words ? Json(*words) : Json(nullptr);
 }
 
 }  // namespace
@@ -96,7 +106,15 @@ Json comparison_json(const SweepComparison& comparison) {
             {"derivation_ratio", or_null(comparison.derivation_ratio)},
             {"derivation_ratio_ci", interval_or_null(comparison.derivation_ratio_ci)},
             {"key_generation_ratio", or_null(comparison.key_generation_ratio)},
-            {"key_generation_ratio_ci", interval_or_null(comparison.key_generation_ratio_ci)}};
+            {"key_generation_ratio_ci", interval_or_null(comparison.key_generation_ratio_ci)},
+            {"geomean_ci_note", ci_note(comparison.geomean_ratio, comparison.geomean_ci,
+                                        comparison.geomean_no_interval)},
+            {"derivation_ratio_ci_note",
+             ci_note(comparison.derivation_ratio, comparison.derivation_ratio_ci,
+                     comparison.derivation_no_interval)},
+            {"key_generation_ratio_ci_note",
+             ci_note(comparison.key_generation_ratio, comparison.key_generation_ratio_ci,
+                     comparison.key_generation_no_interval)}};
 }
 
 }  // namespace kexbench::report

@@ -48,7 +48,10 @@ std::string format_seconds(double seconds) {
 
 std::string format_percent(double percent, bool signed_change) {
     char buffer[64];
-    std::snprintf(buffer, sizeof buffer, signed_change ? "%+.2f%%" : "%.2f%%", percent);
+    // What rounds to zero is no change: neither "+0.00%" nor "-0.00%".
+    if (std::fabs(percent) < 0.005) percent = 0;
+    std::snprintf(buffer, sizeof buffer, signed_change && percent != 0 ? "%+.2f%%" : "%.2f%%",
+                  percent);
     return buffer;
 }
 

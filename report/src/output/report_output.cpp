@@ -8,6 +8,7 @@
 #include "contention.hpp"
 #include "core_columns.hpp"
 #include "estimator.hpp"
+#include "interval_words.hpp"
 #include "json_report.hpp"
 #include "json_times.hpp"
 #include "level_uncertainty.hpp"
@@ -406,12 +407,25 @@ std::string model_text(const SweepReport& report, const Style& style,
                           ? "\n**Cost model** `" + std::string(kModelFormula) + "`, " +
                                 escape_markdown(fit) + "\n\n"
                           : "\nCost model " + std::string(kModelFormula) + ", " + fit + '\n';
-    if (!report.model)
+    // A count whose estimate is 0 says something is wrong with its file, not with the model.
+    std::string unfitted;
+    if (!report.unfitted_counts.empty())
+        unfitted =
+            "N = " + format_count_list(report.unfitted_counts) + " left out: " +
+            (report.unfitted_counts.size() == 1 ? "its estimate is" : "their estimates are") +
+            " 0 cycles, which no key setup costs (a broken counter, or an edited file)";
+    if (!report.model) {
+        const std::size_t fittable = report.counts.size() - report.unfitted_counts.size();
         return out + style.bullet() + (style.markdown ? "" : "  ") +
                style.text("not fitted: it needs at least " + std::to_string(kMinPartyCountsForFit) +
-                          " party counts, and this side has " +
-                          std::to_string(report.counts.size())) +
+                          " party counts" +
+                          (unfitted.empty() ? std::string() : " with an estimate above 0") +
+                          ", and this side has " + std::to_string(fittable) +
+                          (unfitted.empty() ? std::string() : "; " + unfitted)) +
                '\n';
+    }
+    if (!unfitted.empty())
+        out += style.bullet() + (style.markdown ? "" : "  ") + style.text(unfitted) + '\n';
     if (!report.model->trustworthy)
         out += style.bullet() + (style.markdown ? "" : "  ") +
                style.text("NOT TRUSTWORTHY (" + join(report.model->distrust_reasons, "; ") +
@@ -534,21 +548,39 @@ std::string comparison_notes(const SweepComparison& comparison, const Style& sty
                  std::to_string(*comparison.sweeps_needed));
         }
     }
-    std::vector<unsigned> compared, left_out;
-    for (const CountComparison& row : comparison.counts) compared.push_back(row.parties);
+    // Left out of the geomean: counts missing from a sweep, and counts whose estimate is 0 (no
+    // ratio can be taken of it), which are there.
+    std::vector<unsigned> compared, left_out, zero;
+    for (const CountComparison& row : comparison.counts) {
+        compared.push_back(row.parties);
+        if (!(row.estimate_a > 0) || !(row.estimate_b > 0)) zero.push_back(row.parties);
+    }
     for (const auto* side : {&comparison.only_in_a, &comparison.only_in_b})
         for (const OneSidedCount& count : *side) compared.push_back(count.parties);
     std::sort(compared.begin(), compared.end());
     for (const unsigned parties : compared)
         if (!std::binary_search(comparison.geomean_counts.begin(), comparison.geomean_counts.end(),
-                                parties))
+                                parties) &&
+            std::find(zero.begin(), zero.end(), parties) == zero.end())
             left_out.push_back(parties);
+    std::string why_left_out;
+    if (!left_out.empty())
+        why_left_out = "N = " + format_count_list(left_out) + " missing from a sweep";
+    if (!zero.empty())
+        why_left_out += (why_left_out.empty() ? "" : "; ") + std::string("N = ") +
+                        format_count_list(zero) +
+                        " with an estimate of 0 cycles, which no key setup costs: a broken "
+                        "counter, or an edited file";
     if (comparison.geomean_counts.empty() && !comparison.counts.empty())
         note("geomean: none, as no party count is in every sweep of both sides");
-    else if (!comparison.geomean_counts.empty() && !left_out.empty())
+    else if (!comparison.geomean_counts.empty() && !why_left_out.empty())
         note("geomean: over N = " + format_count_list(comparison.geomean_counts) +
-             " only, the counts every sweep of both sides has (N = " + format_count_list(left_out) +
-             " missing from a sweep)");
+             " only, the counts every sweep of both sides has (" + why_left_out + ")");
+    if (comparison.geomean_ratio) {
+        if (const auto words =
+                interval_words(comparison.geomean_ci, comparison.geomean_no_interval))
+            note("geomean: " + *words);
+    }
     if (comparison.schedule && !comparison.paired)
         note("schedule (runner.txt): " + *comparison.schedule);
     std::vector<unsigned> unsteady;
@@ -567,17 +599,23 @@ std::string comparison_notes(const SweepComparison& comparison, const Style& sty
     return notes + core_notes(context, style);
 }
 
-// "costs 2.10% more in B (95% interval +1.90% .. +2.30%)"
-std::string ratio_sentence(double ratio, const std::optional<Interval>& interval) {
+// "costs 2.10% more in B (95% interval +1.90% .. +2.30%)", "(interval unbounded)" or
+// "(no interval: why)"; a change that rounds to 0.00% is no change.
+std::string ratio_sentence(double ratio, const std::optional<Interval>& interval,
+                           const std::string& no_interval) {
     const double change = (ratio - 1) * 100;
-    std::string sentence = change == 0 ? "costs the same in B"
-                                       : "costs " + format_percent(std::fabs(change)) +
-                                             (change > 0 ? " more" : " less") + " in B";
-    if (interval)
-        sentence += " (" + confidence_label() + " interval " +
-                    format_percent((interval->low - 1) * 100, true) + " .. " +
-                    format_percent((interval->high - 1) * 100, true) + ")";
-    return sentence;
+    const std::string size = format_percent(std::fabs(change));
+    const bool none = size == format_percent(0);
+    std::string sentence =
+        none ? "costs the same in B" : "costs " + size + (change > 0 ? " more" : " less") + " in B";
+    std::string detail = none && change != 0 ? "a change below 0.005%; " : "";
+    if (const auto words = interval_words(interval, no_interval))
+        detail += *words;
+    else
+        detail += confidence_label() + " interval " +
+                  format_percent((interval->low - 1) * 100, true) + " .. " +
+                  format_percent((interval->high - 1) * 100, true);
+    return sentence + " (" + detail + ")";
 }
 
 std::string model_comparison(const SweepComparison& comparison, const Style& style) {
@@ -608,17 +646,18 @@ std::string model_comparison(const SweepComparison& comparison, const Style& sty
         out += "  " + lines + '\n';
     };
     const auto line = [&](const std::string& name, const std::optional<double>& ratio,
-                          const std::optional<Interval>& interval) {
-        item(ratio ? name + " " + ratio_sentence(*ratio, interval)
+                          const std::optional<Interval>& interval, const std::string& no_interval) {
+        item(ratio ? name + " " + ratio_sentence(*ratio, interval, no_interval)
                    : name + ": not compared (a side has no fit, or a coefficient is not positive)");
     };
     if (!comparison.models_trustworthy)
         item(
             "NOT TRUSTWORTHY: a side's model does not describe its estimates (see its own "
             "report); do not quote these ratios");
-    line("one derivation (b)", comparison.derivation_ratio, comparison.derivation_ratio_ci);
+    line("one derivation (b)", comparison.derivation_ratio, comparison.derivation_ratio_ci,
+         comparison.derivation_no_interval);
     line("key generation per party (a)", comparison.key_generation_ratio,
-         comparison.key_generation_ratio_ci);
+         comparison.key_generation_ratio_ci, comparison.key_generation_no_interval);
     item(source);
     return out;
 }

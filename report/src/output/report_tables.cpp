@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "estimator.hpp"
+#include "interval_words.hpp"
 #include "number_format.hpp"
 
 namespace kexbench::report {
@@ -11,6 +12,7 @@ namespace {
 constexpr const char* kUndefinedReadable = "-";
 constexpr const char* kNoSignificantChange = "~";
 constexpr const char* kUnsteadyMark = "unsteady";
+constexpr const char* kUnboundedCell = "unbounded";
 
 std::string cycles_cell(double value, CellStyle style) {
     return style == CellStyle::exact ? format_exact(value) : format_cycles(value);
@@ -35,6 +37,31 @@ std::string readable_interval(const std::optional<Interval>& interval,
                               std::string (*readable)(double)) {
     if (!interval) return kUndefinedReadable;
     return readable(interval->low) + " .. " + readable(interval->high);
+}
+
+// A change interval in %: "unbounded" where its bounds say nothing (see unbounded_ratio).
+bool unbounded_percent(const std::optional<Interval>& percent) {
+    return percent && unbounded_ratio(ratio_of_percent(*percent));
+}
+
+std::string change_interval(const std::optional<Interval>& percent) {
+    return unbounded_percent(percent) ? kUnboundedCell : readable_interval(percent, change_percent);
+}
+
+// CSV: the bounds, or "unbounded" in both cells.
+std::string exact_bound(const std::optional<Interval>& percent, double Interval::*bound) {
+    if (!percent) return "";
+    return unbounded_percent(percent) ? kUnboundedCell : format_exact((*percent).*bound);
+}
+
+// "~ +0.31%": judged unchanged, with the estimate.
+std::string unchanged_cell(const std::optional<double>& change) {
+    std::string cell = kNoSignificantChange;
+    if (change) {
+        cell += ' ';
+        cell += change_percent(*change);
+    }
+    return cell;
 }
 
 std::vector<Column> columns(CellStyle style, std::initializer_list<const char*> exact_names,
@@ -131,23 +158,22 @@ Table comparison_table(const SweepComparison& comparison, CellStyle style) {
 
     for (const CountComparison& row : comparison.counts) {
         if (exact) {
-            table.rows.push_back(
-                {std::to_string(row.parties), format_exact(row.estimate_a),
-                 format_exact(row.estimate_b), format_exact(row.median_a),
-                 format_exact(row.median_b), optional_cell(row.change_percent, style, nullptr),
-                 row.change_ci_percent ? format_exact(row.change_ci_percent->low) : "",
-                 row.change_ci_percent ? format_exact(row.change_ci_percent->high) : "",
-                 bool_cell(row.significant), bool_cell(row.steady)});
+            table.rows.push_back({std::to_string(row.parties), format_exact(row.estimate_a),
+                                  format_exact(row.estimate_b), format_exact(row.median_a),
+                                  format_exact(row.median_b),
+                                  optional_cell(row.change_percent, style, nullptr),
+                                  exact_bound(row.change_ci_percent, &Interval::low),
+                                  exact_bound(row.change_ci_percent, &Interval::high),
+                                  bool_cell(row.significant), bool_cell(row.steady)});
             continue;
         }
         const bool judged_unchanged = row.change_ci_percent && !row.significant;
-        table.rows.push_back({std::to_string(row.parties), format_cycles(row.estimate_a),
-                              format_cycles(row.estimate_b),
-                              judged_unchanged
-                                  ? std::string(kNoSignificantChange)
-                                  : optional_cell(row.change_percent, style, change_percent),
-                              readable_interval(row.change_ci_percent, change_percent),
-                              row.steady ? "" : kUnsteadyMark});
+        table.rows.push_back(
+            {std::to_string(row.parties), format_cycles(row.estimate_a),
+             format_cycles(row.estimate_b),
+             judged_unchanged ? unchanged_cell(row.change_percent)
+                              : optional_cell(row.change_percent, style, change_percent),
+             change_interval(row.change_ci_percent), row.steady ? "" : kUnsteadyMark});
     }
     if (exact) {
         // One-sided counts as rows too, so that a script reading only the CSV still sees them.
@@ -166,20 +192,22 @@ Table comparison_table(const SweepComparison& comparison, CellStyle style) {
         geomean_ci = Interval{(comparison.geomean_ci->low - 1) * 100,
                               (comparison.geomean_ci->high - 1) * 100};
     if (exact) {
-        table.rows.push_back({"geomean",
-                              optional_cell(comparison.geomean_estimate_a, style, nullptr),
-                              optional_cell(comparison.geomean_estimate_b, style, nullptr), "", "",
-                              optional_cell(geomean_change, style, nullptr),
-                              geomean_ci ? format_exact(geomean_ci->low) : "",
-                              geomean_ci ? format_exact(geomean_ci->high) : "",
-                              bool_cell(comparison.geomean_significant), ""});
+        table.rows.push_back(
+            {"geomean", optional_cell(comparison.geomean_estimate_a, style, nullptr),
+             optional_cell(comparison.geomean_estimate_b, style, nullptr), "", "",
+             optional_cell(geomean_change, style, nullptr), exact_bound(geomean_ci, &Interval::low),
+             exact_bound(geomean_ci, &Interval::high), bool_cell(comparison.geomean_significant),
+             ""});
         // The cost model's ratios B / A, as changes in % like the rows above.
         const auto model_row = [&](const char* name, const std::optional<double>& ratio,
                                    const std::optional<Interval>& interval) {
             const auto percent = [](double r) { return format_exact((r - 1) * 100); };
+            std::optional<Interval> in_percent;
+            if (interval)
+                in_percent = Interval{(interval->low - 1) * 100, (interval->high - 1) * 100};
             table.rows.push_back({name, "", "", "", "", ratio ? percent(*ratio) : "",
-                                  interval ? percent(interval->low) : "",
-                                  interval ? percent(interval->high) : "",
+                                  exact_bound(in_percent, &Interval::low),
+                                  exact_bound(in_percent, &Interval::high),
                                   bool_cell(interval && !interval->contains(1)), ""});
         };
         model_row("derivation", comparison.derivation_ratio, comparison.derivation_ratio_ci);
@@ -190,9 +218,9 @@ Table comparison_table(const SweepComparison& comparison, CellStyle style) {
         table.rows.push_back(
             {"geomean", optional_cell(comparison.geomean_estimate_a, style, format_cycles),
              optional_cell(comparison.geomean_estimate_b, style, format_cycles),
-             judged_unchanged ? std::string(kNoSignificantChange)
+             judged_unchanged ? unchanged_cell(geomean_change)
                               : optional_cell(geomean_change, style, change_percent),
-             readable_interval(geomean_ci, change_percent), ""});
+             change_interval(geomean_ci), ""});
     }
     return table;
 }

@@ -1,0 +1,108 @@
+#include "readings_checks.hpp"
+
+#include <cstdio>
+
+#include "readings_file.hpp"
+
+namespace kexbench::report {
+namespace {
+
+std::string ghz(double hz) {
+    char text[64];
+    // Three digits, without an exponent: "0.2 GHz", "10 GHz", "85200 GHz".
+    if (hz >= 1e11)
+        std::snprintf(text, sizeof text, "%.0f GHz", hz / 1e9);
+    else
+        std::snprintf(text, sizeof text, "%.3g GHz", hz / 1e9);
+    return text;
+}
+
+// The context says the sweep ran without a canary: "unavailable (why)", or no operations.
+bool canary_unavailable(const RunContext& context) {
+    return (context.canary && context.canary->starts_with("unavailable")) ||
+           (context.canary_ops && *context.canary_ops == 0);
+}
+
+}  // namespace
+
+ReadingsCheck check_readings(const std::filesystem::path& folder, const RunContext& context,
+                             SweepReadings& readings) {
+    ReadingsCheck check;
+    const std::filesystem::path context_path = folder / kContextFileName;
+    if (!readings.chain_adds) return check;
+
+    if (canary_unavailable(context)) {
+        for (auto& [parties, runs] : readings.counts) {
+            for (std::size_t line = 0; line < runs.size(); ++line) {
+                if (runs[line].canary_ticks == 0) continue;
+                const std::filesystem::path path = folder / readings_file_name(parties);
+                check.findings.push_back(
+                    {FindingKind::inconsistent_context,
+                     true,
+                     context_path.string() + " says canary: " +
+                         (context.canary ? *context.canary : std::string("(none)")) +
+                         (context.canary_ops
+                              ? ", canary_ops: " + std::to_string(*context.canary_ops)
+                              : std::string()) +
+                         ", but " + path.string() + " line " + std::to_string(line + 1) +
+                         " has canary ticks " + std::to_string(runs[line].canary_ticks) +
+                         ": the canary's ticks are ignored, and every run counts as quiet",
+                     {context_path, path}});
+                break;
+            }
+            if (!check.findings.empty()) break;
+        }
+        if (!check.findings.empty())
+            for (auto& [parties, runs] : readings.counts)
+                for (RunReading& reading : runs) reading.canary_ticks = 0;
+    }
+
+    if (context.reference_exchanges && *context.reference_exchanges != 1)
+        check.findings.push_back(
+            {FindingKind::inconsistent_context,
+             true,
+             context_path.string() +
+                 " says reference_exchanges: " + std::to_string(*context.reference_exchanges) +
+                 ", but kexbench times 1 key exchange per reference: the reference level shown "
+                 "is that of the file's count",
+             {context_path}});
+
+    // A chain can be slowed but never sped up: one reading above the highest clock is already
+    // impossible, while only the fastest of them can be too slow.
+    const std::optional<double> counter_hz = context.counter_hz();
+    if (!counter_hz) return check;
+    const double adds_hz = static_cast<double>(*readings.chain_adds) * *counter_hz;
+    double fastest = 0;
+    std::filesystem::path fastest_file;
+    std::size_t fastest_line = 0;
+    std::uint64_t fastest_ticks = 0;
+    for (const auto& [parties, runs] : readings.counts)
+        for (std::size_t line = 0; line < runs.size(); ++line) {
+            const double hz = adds_hz / static_cast<double>(runs[line].chain_ticks);
+            if (hz > fastest) {
+                fastest = hz;
+                fastest_file = folder / readings_file_name(parties);
+                fastest_line = line + 1;
+                fastest_ticks = runs[line].chain_ticks;
+            }
+        }
+    if (fastest_ticks == 0 || (fastest >= kMinPlausibleCoreHz && fastest <= kMaxPlausibleCoreHz))
+        return check;
+    const std::string what =
+        "line " + std::to_string(fastest_line) + ": chain ticks " + std::to_string(fastest_ticks) +
+        (fastest > kMaxPlausibleCoreHz ? " give" : " (the sweep's fastest chain) give") +
+        " a core clock of " + ghz(fastest) + " (clock_chain_adds " +
+        std::to_string(*readings.chain_adds) + ", tsc_hz " + std::to_string(*context.tsc_hz) +
+        "), outside the " + ghz(kMinPlausibleCoreHz) + " .. " + ghz(kMaxPlausibleCoreHz) +
+        " any core runs at";
+    check.findings.push_back({FindingKind::inconsistent_context,
+                              true,
+                              fastest_file.string() + ": " + what +
+                                  ": core cycles are not available; the report uses counter ticks",
+                              {fastest_file, context_path}});
+    check.no_core_cycles = what;
+    check.at_fault = fastest_file;
+    return check;
+}
+
+}  // namespace kexbench::report

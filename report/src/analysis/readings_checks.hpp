@@ -1,0 +1,35 @@
+// What a sweep's readings say that its context.txt or the hardware contradicts: canary ticks
+// where the context says there was no canary, core clocks no x86-64 core runs at, and a
+// reference of another length than kexbench times. Offers check_readings().
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "folder_checks.hpp"
+#include "run_context.hpp"
+#include "sweep_readings.hpp"
+
+namespace kexbench::report {
+
+// Shipping x86-64 cores run between about 0.4 GHz (the lowest power state) and 6.2 GHz (the
+// fastest boost), and record overclocks stay below 9.5 GHz; a chain that reads a clock outside
+// 0.2 .. 10 GHz cannot be a measurement.
+inline constexpr double kMinPlausibleCoreHz = 0.2e9;
+inline constexpr double kMaxPlausibleCoreHz = 10e9;
+
+struct ReadingsCheck {
+    std::vector<Finding> findings;  // inconsistent_context warnings, naming the file and value
+    // Why no core-cycle figure of this sweep can be right (which file, and what), when so.
+    std::optional<std::string> no_core_cycles;
+    std::filesystem::path at_fault;  // the file no_core_cycles is about
+};
+
+// Checks `readings` against `context` (the sweep's, which took the readings); canary ticks the
+// context disowns are set to 0, so that every run counts as quiet, as without a canary.
+ReadingsCheck check_readings(const std::filesystem::path& folder, const RunContext& context,
+                             SweepReadings& readings);
+
+}  // namespace kexbench::report

@@ -1,0 +1,102 @@
+// Readings that contradict their context.txt or the hardware: each a warning naming the file and
+// the value, and core cycles refused where no core-cycle figure can be right.
+#include "readings_checks.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace kexbench::report {
+namespace {
+
+// 1000 adds at a 2.6 GHz counter: 260 ticks read 10 GHz, 13000 ticks 0.2 GHz.
+constexpr const char* kContext =
+    "tsc_hz: 2600000000\nclock_chain_adds: 1000\ncanary: test canary\ncanary_ops: 64\n";
+constexpr const char* kNoCanary =
+    "tsc_hz: 2600000000\nclock_chain_adds: 1000\ncanary: unavailable (no AVX)\ncanary_ops: 0\n";
+
+TEST(ReadingsChecks, EachContradictionIsAWarningNamingTheFileAndTheValue) {
+    struct Case {
+        const char* name;
+        std::string context;
+        std::vector<RunReading> three;  // 3.readings.txt
+        std::string message;            // part of the one finding; empty: none
+        bool core_cycles;
+        std::uint64_t four_chain_ticks = 867;  // 4.readings.txt's, two runs (3 GHz by default)
+    };
+    const std::string file = "s/3.readings.txt";
+    const std::vector<Case> cases{
+        {"consistent", kContext, {{867, 40, 0}, {900, 41, 0}}, "", true},
+        {"both_clock_bounds", kContext, {{260, 40, 0}, {13000, 41, 0}}, "", true},
+        {"canary_ticks_without_a_canary",
+         kNoCanary,
+         {{867, 0, 0}, {867, 35, 0}},
+         "s/context.txt says canary: unavailable (no AVX), canary_ops: 0, but " + file +
+             " line 2 has canary ticks 35: the canary's ticks are ignored",
+         true},
+        {"no_canary_and_none_read", kNoCanary, {{867, 0, 0}}, "", true},
+        {"chain_ticks_of_one",
+         kContext,
+         {{1, 40, 0}, {867, 40, 0}},
+         file + ": line 1: chain ticks 1 give a core clock of 2600 GHz (clock_chain_adds 1000, "
+                "tsc_hz 2600000000), outside the 0.2 GHz .. 10 GHz any core runs at",
+         false},
+        {"just_above_the_highest_clock", kContext, {{259, 40, 0}}, "chain ticks 259 give", false},
+        {"every_chain_too_slow",
+         kContext,
+         {{13001, 40, 0}},
+         "s/3.readings.txt: line 1: chain ticks 13001 (the sweep's fastest chain) give a core "
+         "clock of 0.2 GHz",
+         false,
+         13001},
+        {"a_reference_of_seven_exchanges",
+         std::string(kContext) + "reference_exchanges: 7\n",
+         {{867, 40, 90}},
+         "s/context.txt says reference_exchanges: 7, but kexbench times 1 key exchange",
+         true},
+        // Without the counter's frequency no clock can be judged (nor core cycles given).
+        {"unknown_counter_frequency",
+         "tsc_hz: 0\nclock_chain_adds: 1000\ncanary: test canary\ncanary_ops: 64\n",
+         {{1, 40, 0}},
+         "",
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const RunContext context = parse_run_context(c.context, "s/context.txt");
+        SweepReadings readings;
+        readings.chain_adds = context.clock_chain_adds;
+        readings.counts[3] = c.three;
+        readings.counts[4] =
+            std::vector<RunReading>(2, {c.four_chain_ticks, c.context == kNoCanary ? 0u : 40u, 0});
+        const ReadingsCheck check = check_readings("s", context, readings);
+        if (c.message.empty()) {
+            EXPECT_TRUE(check.findings.empty()) << check.findings.front().message;
+        } else {
+            ASSERT_EQ(check.findings.size(), 1u);
+            EXPECT_EQ(check.findings[0].kind, FindingKind::inconsistent_context);
+            EXPECT_TRUE(check.findings[0].warning);
+            EXPECT_NE(check.findings[0].message.find(c.message), std::string::npos)
+                << check.findings[0].message;
+        }
+        EXPECT_EQ(!check.no_core_cycles, c.core_cycles);
+    }
+}
+
+// Canary ticks the context disowns are not counted: every run is quiet, as without a canary.
+TEST(ReadingsChecks, CanaryTicksWithoutACanaryAreIgnored) {
+    const RunContext context = parse_run_context(kNoCanary, "s/context.txt");
+    SweepReadings readings;
+    readings.chain_adds = 1000;
+    readings.counts[3] = {{867, 35, 0}, {867, 900, 0}};
+    const ReadingsCheck check = check_readings("s", context, readings);
+    ASSERT_EQ(check.findings.size(), 1u);
+    EXPECT_EQ(check.findings[0].files,
+              (std::vector<std::filesystem::path>{"s/context.txt", "s/3.readings.txt"}));
+    EXPECT_EQ(readings.counts[3], (std::vector<RunReading>{{867, 0, 0}, {867, 0, 0}}));
+}
+
+}  // namespace
+}  // namespace kexbench::report
