@@ -52,7 +52,7 @@ struct CoreCount {
     bool few_quiet_runs = false;
     // Runs that shared their CPU (formats::run_preempted()), left out of the estimates through
     // the reference; known when every sweep kept each run's CPU time.
-    std::optional<std::size_t> preempted_runs;
+    std::optional<std::size_t> preempted_runs = std::nullopt;
     // A sweep had fewer than kMinUnpreemptedRuns runs of this count to itself: through the
     // reference, the count has no estimate there.
     bool too_few_unpreempted = false;
