@@ -13,7 +13,7 @@
 
 #include "core_readings.hpp"
 #include "process_runner.hpp"
-#include "readings_format.hpp"
+#include "readings_folder.hpp"
 #include "temp_dir.hpp"
 
 namespace kexbench::report {
@@ -73,23 +73,14 @@ std::filesystem::path write_lockstep_round(const TempDir& dir, const std::string
     dir.write(name + "/runner.txt",
               "schedule: lockstep\nfirst: A in odd rounds, B in even rounds\n");
     for (const auto& [side, noise] : {std::pair{"a", a}, std::pair{"b", b}}) {
-        const auto sweep = testing::readings_sweep(7, noise, counts, 500);
-        const std::string folder = name + "/" + side + "/1";
-        for (const PartyResult& result : sweep.sweep.results) {
-            std::string values, lines;
-            for (const std::uint64_t value : result.cycles) values += std::to_string(value) + ',';
-            dir.write(folder + "/" + std::to_string(result.parties) + ".txt", values);
-            for (const RunReading& r : sweep.readings.counts.at(result.parties))
-                lines += formats::format_readings_line(r);
-            dir.write(folder + "/" + std::to_string(result.parties) + ".readings.txt", lines);
-        }
-        dir.write(folder + "/context.txt",
-                  std::string(kContextStart) +
-                      "take_turns: yes\nclock_chain_adds: " + std::to_string(testing::kChainAdds) +
-                      "\ncanary: test canary\ncanary_ops: 64\nreference_exchanges: 1\n"
-                      "run_cpu_time: yes\nstarted: " +
-                      format_utc_time(now - std::chrono::hours(1)) +
-                      "\nfinished: " + format_utc_time(now) + "\n");
+        testing::write_readings_folder(
+            dir, name + "/" + side + "/1", testing::readings_sweep(7, noise, counts, 500),
+            std::string(kContextStart) +
+                "take_turns: yes\nclock_chain_adds: " + std::to_string(testing::kChainAdds) +
+                "\ncanary: test canary\ncanary_ops: 64\nreference_exchanges: 1\n"
+                "run_cpu_time: yes\nstarted: " +
+                format_utc_time(now - std::chrono::hours(1)) +
+                "\nfinished: " + format_utc_time(now) + "\n");
     }
     return dir.path() / name;
 }

@@ -12,7 +12,7 @@
 
 #include "core_readings.hpp"
 #include "process_runner.hpp"
-#include "readings_format.hpp"
+#include "readings_folder.hpp"
 #include "temp_dir.hpp"
 
 namespace kexbench::report {
@@ -30,23 +30,15 @@ constexpr std::size_t kRuns = 100;
 // inside its context's start and end, so that no time check fires.
 void write_folder(const TempDir& dir, const std::string& name, std::uint64_t seed,
                   const testing::ReadingsNoise& noise, bool take_turns) {
-    const auto sweep = testing::readings_sweep(seed, noise, kCounts, kRuns);
-    for (const PartyResult& result : sweep.sweep.results) {
-        std::string values, lines;
-        for (const std::uint64_t value : result.cycles) values += std::to_string(value) + ',';
-        dir.write(name + "/" + std::to_string(result.parties) + ".txt", values);
-        for (const RunReading& r : sweep.readings.counts.at(result.parties))
-            lines += formats::format_readings_line(r);
-        dir.write(name + "/" + std::to_string(result.parties) + ".readings.txt", lines);
-    }
-    dir.write(name + "/context.txt",
-              std::string("kexbench: 0.1.0\ncrypto: libsodium 1.0.18\ncpu: Test CPU 9000\n"
-                          "tsc_invariant: yes\ntsc_hz: 2600000000\ntake_turns: ") +
-                  (take_turns ? "yes" : "no") +
-                  "\nclock_chain_adds: " + std::to_string(testing::kChainAdds) +
-                  "\ncanary: test canary\ncanary_ops: 64\nreference_exchanges: 1\n"
-                  "run_cpu_time: yes\nstarted: 2026-12-20T09:00:00Z\n"
-                  "finished: 2026-12-20T09:05:00Z\n");
+    testing::write_readings_folder(
+        dir, name, testing::readings_sweep(seed, noise, kCounts, kRuns),
+        std::string("kexbench: 0.1.0\ncrypto: libsodium 1.0.18\ncpu: Test CPU 9000\n"
+                    "tsc_invariant: yes\ntsc_hz: 2600000000\ntake_turns: ") +
+            (take_turns ? "yes" : "no") +
+            "\nclock_chain_adds: " + std::to_string(testing::kChainAdds) +
+            "\ncanary: test canary\ncanary_ops: 64\nreference_exchanges: 1\n"
+            "run_cpu_time: yes\nstarted: 2026-12-20T09:00:00Z\n"
+            "finished: 2026-12-20T09:05:00Z\n");
     const std::chrono::sys_seconds at{std::chrono::sys_days{std::chrono::year{2026} / 12 / 20} +
                                       std::chrono::hours{9} + std::chrono::minutes{2}};
     const auto inside = std::chrono::file_clock::from_sys(at);
