@@ -13,9 +13,10 @@ export TMPDIR=$work/tmp
 # The stand-in sweep. Its side is its file name (standin-a, standin-b); the round is the name of
 # the folder it runs in. It makes STANDIN_RUNS runs (default 3) and logs "side round run" for each;
 # with --take-turns IN,OUT it waits for a byte on IN before each run and writes one to OUT after
-# it, as kexbench does: the end of IN or a write error stops it with status 1, and so does a
-# partner silent for TURN_TIMEOUT seconds (default 30); the byte after its last run may find the
-# partner gone. FAIL_AT=side/round makes that sweep fail in its first run, HANG_AT=side/round
+# it, numbered as kexbench numbers its turns (1 or 2 first, then 2 more each time; it grants the
+# turn after the one it took): the end of IN, a write error or a byte out of order stops it with
+# status 1, and so does a partner silent for TURN_TIMEOUT seconds (default 30); the byte after its
+# last run may find the partner gone. FAIL_AT=side/round makes that sweep fail in its first run, HANG_AT=side/round
 # makes it hang there holding its turn, after touching $work/hung. With RENDEZVOUS set it waits
 # in its first run for the other side of its round, so it only succeeds when both run at the
 # same time. NO_TAKE_TURNS=side makes that side refuse --take-turns as an older kexbench would.
@@ -25,7 +26,8 @@ set -euo pipefail
 side=${0##*-}
 round=$(basename "$PWD")
 timeout=${TURN_TIMEOUT:-30}
-in_fd= out_fd=
+in_fd= out_fd= last_turn=
+export LC_ALL=C
 if (($#)); then
   [ "$1" = --take-turns ] && (($# == 2)) && [ "${NO_TAKE_TURNS:-}" != "$side" ] ||
     { echo "stand-in: unexpected arguments: $*" >&2 && exit 2; }
@@ -35,8 +37,18 @@ trap '' PIPE
 wait_turn() {
   local byte status=0
   [ -n "$in_fd" ] || return 0
-  read -r -N 1 -t "$timeout" -u "$in_fd" byte || status=$?
-  ((status == 0)) && return
+  IFS= read -r -N 1 -d '' -t "$timeout" -u "$in_fd" byte || status=$?
+  if ((status == 0)); then
+    local turn
+    printf -v turn '%d' "'$byte"
+    if { [ -z "$last_turn" ] && ((turn != 1 && turn != 2)); } ||
+      { [ -n "$last_turn" ] && ((turn != last_turn + 2)); }; then
+      echo "stand-in: fd $in_fd: turn $turn out of order" >&2
+      exit 1
+    fi
+    last_turn=$turn
+    return
+  fi
   if ((status > 128)); then
     echo "stand-in: fd $in_fd: the partner did not answer for $timeout s" >&2
   else
@@ -46,7 +58,9 @@ wait_turn() {
 }
 pass_turn() {
   [ -n "$out_fd" ] || return 0
-  printf . 2>/dev/null >&"$out_fd" && return
+  local next
+  printf -v next '\\%03o' $((${last_turn:-0} + 1))
+  printf "$next" 2>/dev/null >&"$out_fd" && return
   [ "$1" = last ] && return
   echo "stand-in: fd $out_fd: write error" >&2
   exit 1
