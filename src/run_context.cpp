@@ -17,9 +17,11 @@
 #include <new>
 #include <string_view>
 
+#include "core_clock.hpp"
 #include "crypto.hpp"
 #include "cycle_counter.hpp"
 #include "monotonic_clock.hpp"
+#include "reference_exchange.hpp"
 #include "wall_clock.hpp"
 
 #ifndef KEXBENCH_VERSION
@@ -170,6 +172,13 @@ std::string local_date_time(std::time_t when) {
 }
 
 }  // namespace
+
+void record_readings_setup(run_context& context, const canary_support& canary) {
+    context.clock_chain_adds = CLOCK_CHAIN_ADDS;
+    context.canary = canary.description;
+    context.canary_ops = canary.available ? CANARY_OPS : 0;
+    context.reference_exchanges = REFERENCE_EXCHANGES;
+}
 
 run_context collect_run_context() {
     run_context context;

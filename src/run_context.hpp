@@ -29,6 +29,13 @@ struct run_context {
     std::time_t started = 0;
 };
 
+struct canary_support;
+
+// The readings taken before each run, as context.txt records them: the chain's length, the
+// canary's description and length (0 when it is unavailable, since then none is taken), and the
+// reference's exchanges.
+void record_readings_setup(run_context& context, const canary_support& canary);
+
 // Spins for about 100 ms to estimate the counter's frequency, which also wakes the CPU from idle.
 run_context collect_run_context();
 

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <set>
 
+#include "core_clock.hpp"
 #include "process_runner.hpp"
 #include "temp_dir.hpp"
 
@@ -97,6 +98,26 @@ TEST(ContextFile, EachValueHasItsDocumentedFormEvenWhenUnknown) {
         const std::string header = format_context_header(context);
         EXPECT_NE(header.find(c.expected_line), std::string::npos) << c.name << ":\n" << header;
         EXPECT_EQ(std::count(header.begin(), header.end(), '\n'), 16) << c.name;
+    }
+}
+
+// Without the canary none is read, so its length is 0 whatever CANARY_OPS says.
+TEST(ContextFile, TheReadingsSetupGivesTheCanaryALengthOnlyWhenItRuns) {
+    const struct {
+        canary_support canary;
+        const char* lines;
+    } cases[] = {
+        {{true, "vpmuludq xmm"}, "canary: vpmuludq xmm\ncanary_ops: 24576\n"},
+        {{false, "unavailable (no AVX)"}, "canary: unavailable (no AVX)\ncanary_ops: 0\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lines);
+        run_context context = known_context();
+        record_readings_setup(context, c.canary);
+        EXPECT_EQ(context.clock_chain_adds, CLOCK_CHAIN_ADDS);
+        EXPECT_EQ(context.reference_exchanges, 1u);
+        const std::string header = format_context_header(context);
+        EXPECT_NE(header.find(c.lines), std::string::npos) << header;
     }
 }
 

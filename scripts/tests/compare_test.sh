@@ -338,6 +338,8 @@ zero rounds with zeros|--rounds must be a positive integer, not '000'|--rounds 0
 negative rounds|--rounds must be a positive integer|--rounds -1 $a $b $work/o
 rounds not a number|not '3x'|--rounds 3x $a $b $work/o
 rounds beyond the limit|--rounds must be at most 9999, not '10000'|--rounds 10000 $a $b $work/o
+rounds at the limit, then a missing executable|$work/no-such-exe: not an executable file|--rounds 9999 $a $work/no-such-exe $work/o
+rounds at the limit with zeros, then a missing executable|$work/no-such-exe: not an executable file|--rounds 09999 $a $work/no-such-exe $work/o
 rounds without a value|--rounds needs a value|$a $b $work/o --rounds
 unknown schedule|unknown schedule 'sideways'|--schedule sideways $a $b $work/o
 schedule with one executable|--schedule needs two executables|--schedule duet $a $work/o
