@@ -21,9 +21,9 @@ esac
 [ -z "${CMAKE_PREFIX_PATH:-}" ] || export CMAKE_PREFIX_PATH
 
 # libxml2-utils and jq: the tests check charts with xmllint and run check-goals.sh, which reads
-# the report's JSON with jq.
+# the report's JSON with jq. libssl-dev: OpenSSL's SHA-256 of the crypto library in context.txt.
 bash scripts/install-packages.sh build-essential cmake pkg-config libgtest-dev libgmock-dev \
-  libbenchmark-dev nlohmann-json3-dev libcli11-dev libxml2-utils jq
+  libbenchmark-dev nlohmann-json3-dev libcli11-dev libxml2-utils jq libssl-dev
 
 # Whether a Monocypher is installed where the build will look: a pkg-config file, or the header
 # with the library in a prefix or the system folders.

@@ -19,6 +19,7 @@
 
 #include "core_clock.hpp"
 #include "crypto.hpp"
+#include "crypto_identity.hpp"
 #include "cycle_counter.hpp"
 #include "monotonic_clock.hpp"
 #include "reference_exchange.hpp"
@@ -184,6 +185,10 @@ run_context collect_run_context() {
     run_context context;
     context.version = KEXBENCH_VERSION;
     context.crypto_backend = crypto_backend_description();
+    const crypto_identity identity = identify_code(crypto_x25519_code());
+    context.crypto_library = identity.library;
+    context.crypto_library_sha256 = identity.sha256;
+    context.crypto_code = crypto_x25519_implementation();
     context.compiler = compiler_name();
     context.build_flags = build_flags(context.crypto_backend);
 #ifndef __OPTIMIZE__

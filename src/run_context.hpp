@@ -10,6 +10,9 @@
 struct run_context {
     std::string version;
     std::string crypto_backend;
+    std::string crypto_library;         // the file the X25519 code came from
+    std::string crypto_library_sha256;  // its digest, or "unavailable (why)"
+    std::string crypto_code;            // which X25519 implementation runs
     std::string compiler;
     std::string build_flags;  // build type and -m flags, and what they cover
     bool optimised = true;

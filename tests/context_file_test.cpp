@@ -22,6 +22,9 @@ run_context known_context() {
     run_context context;
     context.version = "0.1.0";
     context.crypto_backend = "libsodium 1.0.18";
+    context.crypto_library = "/usr/lib/x86_64-linux-gnu/libsodium.so.23.3.0";
+    context.crypto_library_sha256 = std::string(64, 'a');
+    context.crypto_code = "sandy2x (AVX, chosen at run time)";
     context.compiler = "g++ 12.2.0";
     context.build_flags =
         "Release, -mavx (AVX on, AVX2 off in kexbench's own code; libsodium picks its code at run "
@@ -44,6 +47,10 @@ TEST(ContextFile, HeaderHoldsTheKeysInTheirOrder) {
     EXPECT_EQ(format_context_header(known_context()),
               "kexbench: 0.1.0\n"
               "crypto: libsodium 1.0.18\n"
+              "crypto_library: /usr/lib/x86_64-linux-gnu/libsodium.so.23.3.0\n"
+              "crypto_library_sha256: "
+              "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\n"
+              "crypto_code: sandy2x (AVX, chosen at run time)\n"
               "compiler: g++ 12.2.0\n"
               "flags: Release, -mavx (AVX on, AVX2 off in kexbench's own code; libsodium picks "
               "its code at run time)\n"
@@ -97,7 +104,7 @@ TEST(ContextFile, EachValueHasItsDocumentedFormEvenWhenUnknown) {
         c.change(context);
         const std::string header = format_context_header(context);
         EXPECT_NE(header.find(c.expected_line), std::string::npos) << c.name << ":\n" << header;
-        EXPECT_EQ(std::count(header.begin(), header.end(), '\n'), 16) << c.name;
+        EXPECT_EQ(std::count(header.begin(), header.end(), '\n'), 19) << c.name;
     }
 }
 
