@@ -69,7 +69,10 @@ std::vector<Finding> check_folder(const FolderFacts& facts,
 
 // Differences between two sweeps' hosts that make their cycle counts incomparable: the counter
 // frequency (beyond kFrequencyTolerance) and the CPU model. The crypto backend may differ: that
-// is what a comparison of two libraries is for.
+// is what a comparison of two libraries is for; but the same claimed backend over different
+// library files (crypto_library_sha256) or X25519 code (crypto_code), or different claims over
+// the same file, is warned about. A digest of code linked into the program is the whole
+// program's, which differs with every build, and is not compared.
 std::vector<Finding> check_contexts(const std::filesystem::path& folder_a,
                                     const std::optional<RunContext>& a,
                                     const std::filesystem::path& folder_b,
