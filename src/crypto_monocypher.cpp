@@ -47,6 +47,8 @@ constexpr bool is_version(const char* text) {
 
 const char* crypto_backend_description() {
     if (is_version(KEXBENCH_MONOCYPHER_VERSION)) return "Monocypher " KEXBENCH_MONOCYPHER_VERSION;
+    if (*KEXBENCH_MONOCYPHER_VERSION == '\0')
+        return "Monocypher, version unknown (see crypto_library_sha256)";
     // Then only the library file's digest tells one build from another.
     return "Monocypher, version unknown (its files say '" KEXBENCH_MONOCYPHER_VERSION
            "'; see crypto_library_sha256)";
