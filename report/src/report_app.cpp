@@ -240,6 +240,8 @@ SweepComparison compare_with_pairs(const SweepSet& a, const SideReview& review_a
     if (pairing.not_paired_reason)
         findings.push_back(
             {FindingKind::not_paired, true, *pairing.not_paired_reason, pairing.not_paired_files});
+    for (const std::string& problem : pairing.runner_problems)
+        findings.push_back({FindingKind::runner_record, true, problem, pairing.runner_files});
     if (pairing.paired()) {
         std::vector<ModelPoint> estimates_a;
         for (const CountSummary& count : report_a.counts)

@@ -167,6 +167,8 @@ std::string finding_kind_name(FindingKind kind) {
             return "missing_readings";
         case FindingKind::not_paired:
             return "not_paired";
+        case FindingKind::runner_record:
+            return "runner_record";
         case FindingKind::context_differs:
             break;
     }

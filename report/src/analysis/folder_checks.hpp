@@ -38,6 +38,7 @@ enum class FindingKind {
     shared_sweeps,     // the same sweep on both sides of a comparison
     missing_readings,  // context.txt says readings were taken, but a count has no readings file
     not_paired,        // a runner's lockstep sides whose sweeps do not record taking turns
+    runner_record,     // runner.txt is malformed or contradicts the sweeps' contexts
 };
 
 struct Finding {
