@@ -1,7 +1,12 @@
 #include "crypto_identity.hpp"
 
 #include <fcntl.h>
-#include <openssl/evp.h>
+// OpenSSL's own SHA-256 functions, not its EVP interface: EVP fetches the algorithm from a
+// library context that it allocates on first use, and when that allocation fails OpenSSL 3.0
+// goes on with a lock it does not have and crashes; these allocate nothing. OpenSSL 3.0 marks
+// them deprecated in favour of EVP.
+#define OPENSSL_SUPPRESS_DEPRECATED
+#include <openssl/sha.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,8 +15,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <memory>
-#include <new>
 
 namespace {
 
@@ -45,11 +48,9 @@ std::string file_sha256(const std::string& path, std::string& problem) {
         problem = "cannot open " + path + ": " + std::strerror(errno);
         return "";
     }
-    const std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX*)> context(EVP_MD_CTX_new(),
-                                                                     EVP_MD_CTX_free);
-    if (context == nullptr) throw std::bad_alloc();
-    bool hashed = EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) == 1;
-    static char buffer[1 << 16];
+    SHA256_CTX context;
+    SHA256_Init(&context);
+    static unsigned char buffer[1 << 16];
     for (;;) {
         const ssize_t got = read(fd, buffer, sizeof buffer);
         if (got == 0) break;
@@ -59,19 +60,15 @@ std::string file_sha256(const std::string& path, std::string& problem) {
             close(fd);
             return "";
         }
-        hashed = hashed && EVP_DigestUpdate(context.get(), buffer, static_cast<std::size_t>(got));
+        SHA256_Update(&context, buffer, static_cast<std::size_t>(got));
     }
     close(fd);
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    if (!hashed || EVP_DigestFinal_ex(context.get(), digest, &length) != 1 || length != 32) {
-        problem = "OpenSSL's SHA-256 failed";
-        return "";
-    }
+    unsigned char digest[SHA256_DIGEST_LENGTH];
+    SHA256_Final(digest, &context);
     std::string hex;
-    for (unsigned int i = 0; i < length; ++i) {
+    for (const unsigned char byte : digest) {
         char pair[3];
-        std::snprintf(pair, sizeof pair, "%02x", digest[i]);
+        std::snprintf(pair, sizeof pair, "%02x", byte);
         hex += pair;
     }
     return hex;
