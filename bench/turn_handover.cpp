@@ -46,7 +46,7 @@ int main(int argc, char** argv) {
     const double start = monotonic_seconds();
     const pid_t b = fork();
     if (b == 0) _exit(take_turns({a_to_b[0], b_to_a[1]}, turns_each));
-    if (write(b_to_a[1], "t", 1) != 1) return 1;  // A goes first
+    if (write(b_to_a[1], &FIRST_TURN_BYTE, 1) != 1) return 1;  // A goes first
     const int a_status = take_turns({b_to_a[0], a_to_b[1]}, turns_each);
     int b_status = 0;
     waitpid(b, &b_status, 0);

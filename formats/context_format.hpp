@@ -21,9 +21,13 @@ struct ContextKey {
 
 // Every key kexbench writes, in the file's order. Readers ignore keys they do not know, so a
 // key may be added, never renamed or dropped.
-inline constexpr std::array<ContextKey, 18> kContextKeys{{
+inline constexpr std::array<ContextKey, 21> kContextKeys{{
     {"kexbench", "the program's version"},
-    {"crypto", "the crypto backend and its version"},
+    {"crypto", "the crypto backend and its version, or that the version is unknown"},
+    {"crypto_library",
+     "the file the X25519 code was loaded from; marked (linked into the program) when static"},
+    {"crypto_library_sha256", "that file's SHA-256 (64 hex digits), or unavailable (the reason)"},
+    {"crypto_code", "which X25519 implementation of the library ran"},
     {"compiler", "the compiler and its version"},
     {"flags", "the build type and code-generation flags"},
     {"cpu", "the CPU model name"},

@@ -276,17 +276,18 @@ start_sweep() {
 # Starts one side (a or b) of a lockstep round: A reads its turns from the pipe B_TO_A and gives
 # them through A_TO_B, B the other way round, both as descriptors 3 (in) and 4 (out). Opening a named pipe blocks until its
 # other end is opened, so both sides open the B-to-A pipe first: the opens meet in the same
-# order and never wait on each other crosswise. The side that runs second writes the first byte
-# into its own outgoing pipe before it starts, which gives the first turn to its partner without
+# order and never wait on each other crosswise. The side that runs second writes the byte of
+# turn 1 (the turns are numbered, one byte each: kexbench --help) into its own outgoing pipe before
+# it starts, which gives the first turn to its partner without
 # the runner ever holding an end (a runner holding one would hide a dead partner's end of file).
 start_lockstep_side() {
   local exe=$1 cpu=$2 folder=$3 side=$4 gives_first_turn=$5 b_to_a=$6 a_to_b=$7
   mkdir "$folder" || fail "$folder: cannot create the sweep folder"
   if [ "$side" = a ]; then
-    (cd "$folder" && exec 3<"$b_to_a" 4>"$a_to_b" && { ((!gives_first_turn)) || printf t >&4; } &&
+    (cd "$folder" && exec 3<"$b_to_a" 4>"$a_to_b" && { ((!gives_first_turn)) || printf '\001' >&4; } &&
       exec taskset -c "$cpu" "$exe" --take-turns 3,4 >summary.txt 2>stderr.txt) &
   else
-    (cd "$folder" && exec 4>"$b_to_a" 3<"$a_to_b" && { ((!gives_first_turn)) || printf t >&4; } &&
+    (cd "$folder" && exec 4>"$b_to_a" 3<"$a_to_b" && { ((!gives_first_turn)) || printf '\001' >&4; } &&
       exec taskset -c "$cpu" "$exe" --take-turns 3,4 >summary.txt 2>stderr.txt) &
   fi
   sweep_pid=$!

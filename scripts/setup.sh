@@ -22,9 +22,11 @@ esac
 
 # libxml2-utils and jq: the tests check charts with xmllint and run check-goals.sh, which reads
 # the report's JSON with jq; valgrind: its client-request headers mark the counted windows, and
-# the instruction-count test runs kexbench under callgrind.
+# the instruction-count test runs kexbench under callgrind; libssl-dev: OpenSSL's SHA-256 of the
+# crypto library in context.txt.
 bash scripts/install-packages.sh build-essential cmake pkg-config libgtest-dev libgmock-dev \
-  libbenchmark-dev nlohmann-json3-dev libcli11-dev libboost-math-dev libxml2-utils jq valgrind
+  libbenchmark-dev nlohmann-json3-dev libcli11-dev libboost-math-dev libxml2-utils jq valgrind \
+  libssl-dev
 
 # Whether a Monocypher is installed where the build will look: a pkg-config file, or the header
 # with the library in a prefix or the system folders.

@@ -4,7 +4,9 @@
 # kexbench-report with its chart. KEXBENCH_CPU chooses the CPU (default: the last one this
 # process may use); KEXBENCH_CRYPTO=auto|monocypher|sodium chooses the crypto library,
 # PKG_CONFIG_PATH or CMAKE_PREFIX_PATH where to find a Monocypher installed under a prefix (see
-# setup.sh).
+# setup.sh). ./results is reused: each file is replaced as the new sweep writes it, so rename
+# the folder first to keep a sweep (compare.sh, whose folders hold sweeps that belong together,
+# refuses an existing OUT instead).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # shellcheck source=lib/cpus.sh

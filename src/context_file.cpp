@@ -42,6 +42,9 @@ std::string format_context_header(const run_context& context) {
     using fmt::context_key;
     return line(context_key("kexbench"), context.version) +
            line(context_key("crypto"), context.crypto_backend) +
+           line(context_key("crypto_library"), context.crypto_library) +
+           line(context_key("crypto_library_sha256"), context.crypto_library_sha256) +
+           line(context_key("crypto_code"), context.crypto_code) +
            line(context_key("compiler"), context.compiler) +
            line(context_key("flags"), context.build_flags) +
            line(context_key("cpu"), context.cpu_model) +

@@ -1,5 +1,6 @@
 // The two key-agreement functions of the Monocypher 3 interface, whichever library provides them,
-// plus the raw X25519 and HChaCha20 steps behind crypto_key_exchange, and the backend's name.
+// plus the raw X25519 and HChaCha20 steps behind crypto_key_exchange, and what identifies the
+// backend: its name, where its X25519 code is, and which implementation of it runs.
 #pragma once
 
 #include <cstdint>
@@ -20,3 +21,7 @@ void crypto_layer_hchacha20(std::uint8_t out[32], const std::uint8_t key[32],
 
 // For example "libsodium 1.0.18".
 const char* crypto_backend_description();
+// An address inside the library's X25519 code, by which the file it was loaded from is found.
+const void* crypto_x25519_code();
+// Which of the library's X25519 implementations runs: libsodium chooses one at run time.
+const char* crypto_x25519_implementation();

@@ -32,4 +32,28 @@ extern "C" void crypto_key_exchange(std::uint8_t shared_key[32],
 }
 #endif
 
-const char* crypto_backend_description() { return "Monocypher " KEXBENCH_MONOCYPHER_VERSION; }
+namespace {
+
+// "3.1.3", "4.0.2": digits and dots, starting with a digit. A release tarball fills the version
+// in; a checkout of a tag says "__git__".
+constexpr bool is_version(const char* text) {
+    if (*text < '0' || *text > '9') return false;
+    for (; *text != '\0'; ++text)
+        if ((*text < '0' || *text > '9') && *text != '.') return false;
+    return true;
+}
+
+}  // namespace
+
+const char* crypto_backend_description() {
+    if (is_version(KEXBENCH_MONOCYPHER_VERSION)) return "Monocypher " KEXBENCH_MONOCYPHER_VERSION;
+    if (*KEXBENCH_MONOCYPHER_VERSION == '\0')
+        return "Monocypher, version unknown (see crypto_library_sha256)";
+    // Then only the library file's digest tells one build from another.
+    return "Monocypher, version unknown (its files say '" KEXBENCH_MONOCYPHER_VERSION
+           "'; see crypto_library_sha256)";
+}
+
+const void* crypto_x25519_code() { return reinterpret_cast<const void*>(&crypto_x25519); }
+
+const char* crypto_x25519_implementation() { return "portable C (Monocypher has no other)"; }

@@ -57,3 +57,14 @@ const char* crypto_backend_description() {
     static const std::string description = std::string("libsodium ") + sodium_version_string();
     return description.c_str();
 }
+
+const void* crypto_x25519_code() {
+    return reinterpret_cast<const void*>(&crypto_scalarmult_curve25519);
+}
+
+// sodium_init chose sandy2x, the AVX code, when sodium_runtime_has_avx() said yes (libsodium
+// 1.0.18, x86-64 builds with its assembly), and the portable ref10 otherwise.
+const char* crypto_x25519_implementation() {
+    return sodium_runtime_has_avx() ? "sandy2x (AVX, chosen at run time)"
+                                    : "ref10 (portable, chosen at run time: no AVX reported)";
+}

@@ -93,11 +93,7 @@ int run(int argc, char** argv) {
     // The context goes to stderr, so that stdout stays the pure summary.
     run_context context = collect_run_context();
     context.take_turns = turns.has_value();
-    context.clock_chain_adds = CLOCK_CHAIN_ADDS;
-    context.canary = canary.description;
-    context.canary_ops = canary.available ? CANARY_OPS : 0;
-    context.reference_exchanges = REFERENCE_EXCHANGES;
-    context.run_cpu_time = true;
+    record_readings_setup(context, canary);
     std::fputs(format_run_context(context).c_str(), stderr);
     for (const std::string& warning : run_context_warnings(context)) {
         std::fprintf(stderr, "%s\n", warning.c_str());

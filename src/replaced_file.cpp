@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <new>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -42,12 +44,25 @@ mode_t current_umask() {
     return mask;
 }
 
-// replace_file without the translation of ENOMEM; cleans up after itself in every case.
-replace_result replace_or_fail(const char* name, const std::function<bool(std::FILE*)>& fill,
-                               stream_opener open_stream) {
+// A file written but not yet in place: `temporary` is renamed over `name` to finish it; empty
+// when the name is a device or pipe, which was written in place.
+struct prepared_file {
+    replace_result result;
+    std::string name;
+    std::string temporary;
+};
+
+// Everything of replace_file but the rename, without the translation of ENOMEM; on failure
+// nothing is left behind.
+prepared_file prepare_or_fail(const char* name, const std::function<bool(std::FILE*)>& fill,
+                              stream_opener open_stream) {
+    prepared_file prepared{{}, name, ""};
     struct stat existing {};
     if (stat(name, &existing) == 0) {
-        if (S_ISDIR(existing.st_mode)) return failed("create", EISDIR);
+        if (S_ISDIR(existing.st_mode)) {
+            prepared.result = failed("create", EISDIR);
+            return prepared;
+        }
         if (!S_ISREG(existing.st_mode)) {
             // A device or a pipe holds no earlier content to protect and cannot be renamed over.
             const int fd = open(name, O_WRONLY | O_TRUNC | O_CLOEXEC);
@@ -55,9 +70,11 @@ replace_result replace_or_fail(const char* name, const std::function<bool(std::F
             if (file == nullptr) {
                 const int os_error = errno;
                 if (fd >= 0) close(fd);
-                return failed("create", os_error);
+                prepared.result = failed("create", os_error);
+                return prepared;
             }
-            return fill_stream(file, fill);
+            prepared.result = fill_stream(file, fill);
+            return prepared;
         }
     }
 
@@ -66,29 +83,54 @@ replace_result replace_or_fail(const char* name, const std::function<bool(std::F
     const int length =
         std::snprintf(temporary_name, sizeof temporary_name, "%s%s", name, TEMPORARY_SUFFIX);
     if (length < 0 || static_cast<std::size_t>(length) >= sizeof temporary_name) {
-        return failed("create", ENAMETOOLONG);
+        prepared.result = failed("create", ENAMETOOLONG);
+        return prepared;
     }
     const int fd = mkstemp(temporary_name);
-    if (fd < 0) return failed("create", errno);
+    if (fd < 0) {
+        prepared.result = failed("create", errno);
+        return prepared;
+    }
     // mkstemp creates the file private to its owner; the file gets the usual permissions.
     std::FILE* file = nullptr;
     if (fchmod(fd, 0666 & ~current_umask()) != 0 || (file = open_stream(fd)) == nullptr) {
         const int os_error = errno;
         close(fd);
         unlink(temporary_name);
-        return failed("create", os_error);
+        prepared.result = failed("create", os_error);
+        return prepared;
     }
-    const replace_result written = fill_stream(file, fill);
-    if (!written.ok) {
+    prepared.result = fill_stream(file, fill);
+    if (!prepared.result.ok) {
         unlink(temporary_name);
-        return written;
+        return prepared;
     }
-    if (rename(temporary_name, name) != 0) {
+    prepared.temporary = temporary_name;
+    return prepared;
+}
+
+// Puts a prepared file in place; on failure removes its temporary file.
+replace_result finish(const prepared_file& prepared) {
+    if (prepared.temporary.empty()) return prepared.result;
+    if (rename(prepared.temporary.c_str(), prepared.name.c_str()) != 0) {
         const int os_error = errno;
-        unlink(temporary_name);
+        unlink(prepared.temporary.c_str());
         return failed("create", os_error);
     }
-    return written;
+    return prepared.result;
+}
+
+void discard(const prepared_file& prepared) {
+    if (!prepared.temporary.empty()) unlink(prepared.temporary.c_str());
+}
+
+named_replace_result named(const std::string& name, const replace_result& replaced) {
+    named_replace_result result{};
+    std::snprintf(result.name, sizeof result.name, "%s", name.c_str());
+    result.ok = replaced.ok;
+    result.failed_step = replaced.failed_step;
+    result.os_error = replaced.os_error;
+    return result;
 }
 
 }  // namespace
@@ -97,7 +139,8 @@ std::FILE* open_write_stream(int fd) { return fdopen(fd, "w"); }
 
 replace_result replace_file(const char* name, const std::function<bool(std::FILE*)>& fill,
                             stream_opener open_stream) {
-    const replace_result result = replace_or_fail(name, fill, open_stream);
+    const prepared_file prepared = prepare_or_fail(name, fill, open_stream);
+    const replace_result result = prepared.result.ok ? finish(prepared) : prepared.result;
     // A stream that cannot allocate its buffer or itself is the program running out of memory,
     // which ends the program one way wherever it happens.
     if (!result.ok && result.os_error == ENOMEM) throw std::bad_alloc();
@@ -107,11 +150,37 @@ replace_result replace_file(const char* name, const std::function<bool(std::FILE
 named_replace_result replace_named_file(const std::string& name,
                                         const std::function<bool(std::FILE*)>& fill,
                                         stream_opener open_stream) {
-    named_replace_result result{};
-    std::snprintf(result.name, sizeof result.name, "%s", name.c_str());
-    const replace_result replaced = replace_file(name.c_str(), fill, open_stream);
-    result.ok = replaced.ok;
-    result.failed_step = replaced.failed_step;
-    result.os_error = replaced.os_error;
-    return result;
+    return named(name, replace_file(name.c_str(), fill, open_stream));
+}
+
+named_replace_result replace_named_files_together(const std::vector<file_to_replace>& files,
+                                                  stream_opener open_stream) {
+    std::vector<prepared_file> prepared;
+    prepared.reserve(files.size());
+    // Named after the last file when all land: for a count, "<N>.txt".
+    named_replace_result outcome = named(files.empty() ? "" : files.back().name, {true, "", 0});
+    for (const file_to_replace& file : files) {
+        prepared.push_back(prepare_or_fail(file.name.c_str(), file.fill, open_stream));
+        if (!prepared.back().result.ok) {
+            outcome = named(file.name, prepared.back().result);
+            break;
+        }
+    }
+    if (outcome.ok) {
+        // Renames within one folder fail only when a name changed kind since it was checked;
+        // then the new files already in place go again, so that none stands alone.
+        for (std::size_t i = 0; i < prepared.size() && outcome.ok; ++i) {
+            const replace_result done = finish(prepared[i]);
+            if (done.ok) continue;
+            outcome = named(prepared[i].name, done);
+            for (std::size_t j = 0; j < i; ++j) {
+                if (!prepared[j].temporary.empty()) unlink(prepared[j].name.c_str());
+            }
+            for (std::size_t j = i + 1; j < prepared.size(); ++j) discard(prepared[j]);
+        }
+    } else {
+        for (const prepared_file& file : prepared) discard(file);
+    }
+    if (!outcome.ok && outcome.os_error == ENOMEM) throw std::bad_alloc();
+    return outcome;
 }

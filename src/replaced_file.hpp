@@ -1,11 +1,13 @@
 // Replaces a file in the working directory as a whole, for the result files and context.txt:
-// a reader sees the old file or the complete new one, never a part. Offers replace_file() and
-// replace_named_file(), which also keeps the name for the error message.
+// a reader sees the old file or the complete new one, never a part. Offers replace_file(),
+// replace_named_file(), which also keeps the name for the error message, and
+// replace_named_files_together() for files that only mean something as a set.
 #pragma once
 
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <vector>
 
 struct replace_result {
     bool ok = false;
@@ -38,3 +40,16 @@ struct named_replace_result {
 named_replace_result replace_named_file(const std::string& name,
                                         const std::function<bool(std::FILE*)>& fill,
                                         stream_opener open_stream = open_write_stream);
+
+struct file_to_replace {
+    std::string name;
+    std::function<bool(std::FILE*)> fill;
+};
+
+// Replaces `files` as one: each is written to its temporary file first, and only when all are
+// complete are they renamed over their names, in order. On failure no new file stays (the
+// temporaries and any new file already renamed are removed) and the result names the file that
+// failed (the last file when all succeed); a failure before the renames leaves every earlier file
+// as it was.
+named_replace_result replace_named_files_together(const std::vector<file_to_replace>& files,
+                                                  stream_opener open_stream = open_write_stream);

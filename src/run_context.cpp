@@ -17,9 +17,12 @@
 #include <new>
 #include <string_view>
 
+#include "core_clock.hpp"
 #include "crypto.hpp"
+#include "crypto_identity.hpp"
 #include "cycle_counter.hpp"
 #include "monotonic_clock.hpp"
+#include "reference_exchange.hpp"
 #include "wall_clock.hpp"
 
 #ifndef KEXBENCH_VERSION
@@ -171,10 +174,22 @@ std::string local_date_time(std::time_t when) {
 
 }  // namespace
 
+void record_readings_setup(run_context& context, const canary_support& canary) {
+    context.clock_chain_adds = CLOCK_CHAIN_ADDS;
+    context.canary = canary.description;
+    context.canary_ops = canary.available ? CANARY_OPS : 0;
+    context.reference_exchanges = REFERENCE_EXCHANGES;
+    context.run_cpu_time = true;
+}
+
 run_context collect_run_context() {
     run_context context;
     context.version = KEXBENCH_VERSION;
     context.crypto_backend = crypto_backend_description();
+    const crypto_identity identity = identify_code(crypto_x25519_code());
+    context.crypto_library = identity.library;
+    context.crypto_library_sha256 = identity.sha256;
+    context.crypto_code = crypto_x25519_implementation();
     context.compiler = compiler_name();
     context.build_flags = build_flags(context.crypto_backend);
 #ifndef __OPTIMIZE__

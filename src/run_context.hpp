@@ -10,6 +10,9 @@
 struct run_context {
     std::string version;
     std::string crypto_backend;
+    std::string crypto_library;         // the file the X25519 code came from
+    std::string crypto_library_sha256;  // its digest, or "unavailable (why)"
+    std::string crypto_code;            // which X25519 implementation runs
     std::string compiler;
     std::string build_flags;  // build type and -m flags, and what they cover
     bool optimised = true;
@@ -29,6 +32,13 @@ struct run_context {
     bool run_cpu_time = false;              // the readings keep each run's CPU time
     std::time_t started = 0;
 };
+
+struct canary_support;
+
+// The readings taken before each run, as context.txt records them: the chain's length, the
+// canary's description and length (0 when it is unavailable, since then none is taken), and the
+// reference's exchanges.
+void record_readings_setup(run_context& context, const canary_support& canary);
 
 // Spins for about 100 ms to estimate the counter's frequency, which also wakes the CPU from idle.
 run_context collect_run_context();

@@ -6,10 +6,9 @@
 #include <ctime>
 #include <new>
 
+#include "count_files.hpp"
 #include "cycle_counter.hpp"
-#include "cycle_file.hpp"
 #include "party.hpp"
-#include "readings_file.hpp"
 #include "readings_format.hpp"
 #include "summary_output.hpp"
 
@@ -93,16 +92,9 @@ int run_sweep(progress_meter& progress, const sweep_hooks& hooks, preempted_runs
             if (!tally->party_counts.empty()) tally->party_counts += ", ";
             tally->party_counts += std::to_string(parties);
         }
-        if (hooks.read_core_clock) {
-            // Before the result file, so that a folder whose "<N>.txt" is complete has them too.
-            const readings_file_result readings_file = write_readings_file(parties, readings);
-            if (!readings_file.ok) {
-                std::fprintf(stderr, "kexbench: cannot %s %s: %s\n", readings_file.failed_step,
-                             readings_file.name, std::strerror(readings_file.os_error));
-                return 1;
-            }
-        }
-        const cycle_file_result file = write_cycle_file(parties, cycle_results);
+        // Both files or neither: a folder whose "<N>.txt" is new has that sweep's readings too.
+        const named_replace_result file =
+            write_count_files(parties, cycle_results, hooks.read_core_clock ? readings : nullptr);
         if (!file.ok) {
             std::fprintf(stderr, "kexbench: cannot %s %s: %s\n", file.failed_step, file.name,
                          std::strerror(file.os_error));

@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,8 +14,6 @@
 #include "monotonic_clock.hpp"
 
 namespace {
-
-constexpr char TURN_BYTE = 't';
 
 std::optional<int> parse_fd(std::string_view text) {
     int fd = -1;
@@ -52,6 +52,18 @@ int wait_until_ready(int fd, short events, int timeout_milliseconds) {
     }
 }
 
+// Bytes waiting to be read on fd, or -1 when the descriptor cannot say (FIONREAD answers for
+// pipes, FIFOs and sockets).
+int bytes_waiting(int fd) {
+    int count = 0;
+    return ioctl(fd, FIONREAD, &count) == 0 ? count : -1;
+}
+
+bool is_pipe(int fd) {
+    struct stat info {};
+    return fstat(fd, &info) == 0 && S_ISFIFO(info.st_mode);
+}
+
 }  // namespace
 
 std::optional<turn_fds> parse_turn_fds(std::string_view value) {
@@ -82,7 +94,7 @@ std::string turn_fds_problem(const turn_fds& fds) {
 }
 
 turn_taker::turn_taker(turn_fds fds, int timeout_milliseconds)
-    : fds_(fds), timeout_milliseconds_(timeout_milliseconds) {}
+    : fds_(fds), timeout_milliseconds_(timeout_milliseconds), out_is_pipe_(is_pipe(fds.out_fd)) {}
 
 turn_outcome turn_taker::take() {
     if (holding_) return {true, ""};
@@ -96,9 +108,13 @@ turn_outcome turn_taker::take() {
             return failure("cannot wait for the turn on " + fd_name(fds_.in_fd) + ": " +
                            std::strerror(errno));
         }
-        char byte = 0;
+        unsigned char byte = 0;
         const ssize_t got = read(fds_.in_fd, &byte, 1);
-        if (got == 1) break;
+        if (got == 1) {
+            const turn_outcome order = check_order(byte);
+            if (!order.ok) return order;
+            break;
+        }
         if (got == 0) {
             return failure("the partner closed " + fd_name(fds_.in_fd) +
                            " (end of file) instead of passing the turn");
@@ -111,10 +127,40 @@ turn_outcome turn_taker::take() {
     return {true, ""};
 }
 
+turn_outcome turn_taker::check_order(unsigned char byte) {
+    const std::string in = fd_name(fds_.in_fd);
+    if (turns_taken_ == 0 && byte != FIRST_TURN_BYTE && byte != FIRST_TURN_BYTE + 1) {
+        return failure("the partner on " + in + " granted the first turn with byte " +
+                       std::to_string(byte) + ", not 1 or 2: it does not number its turns");
+    }
+    const auto due = static_cast<unsigned char>(last_turn_ + 2);
+    if (turns_taken_ > 0 && byte != due) {
+        return failure("the partner on " + in + " granted turn " + std::to_string(byte) +
+                       " (mod 256) where turn " + std::to_string(due) +
+                       " was due: the runs did not alternate");
+    }
+    const int more = bytes_waiting(fds_.in_fd);
+    if (more > 0) {
+        return failure("the partner on " + in + " granted " + std::to_string(more) +
+                       " more turn(s) at once after turn " + std::to_string(byte) +
+                       " (mod 256): it does not wait for its turn");
+    }
+    ++turns_taken_;
+    last_turn_ = byte;
+    return {true, ""};
+}
+
 turn_outcome turn_taker::give(bool last_turn) {
     holding_ = false;
+    // The partner granted this turn after it read the one given to it before; in a pipe still
+    // holding that one, the partner did not read it and ran anyway.
+    if (out_is_pipe_ && bytes_waiting(fds_.out_fd) > 0) {
+        return failure("the partner on " + fd_name(fds_.out_fd) +
+                       " did not read the turn given to it before: it does not wait for its turn");
+    }
+    const auto byte = static_cast<unsigned char>(last_turn_ + 1);
     for (;;) {
-        if (write(fds_.out_fd, &TURN_BYTE, 1) == 1) return {true, ""};
+        if (write(fds_.out_fd, &byte, 1) == 1) return {true, ""};
         if (errno == EINTR) continue;
         if (errno == EAGAIN) {
             // A non-blocking descriptor whose pipe is full: the partner has not read for a while.

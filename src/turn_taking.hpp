@@ -1,5 +1,6 @@
-// Taking turns with a partner process through two descriptors, one byte per turn, so that two
-// sweeps pinned to one CPU run one run each in turn. Offers parse_turn_fds() and turn_taker.
+// Taking turns with a partner process through two descriptors, one numbered byte per turn, so
+// that two sweeps pinned to one CPU run one run each in turn. Offers parse_turn_fds() and
+// turn_taker.
 #pragma once
 
 #include <optional>
@@ -24,14 +25,22 @@ struct turn_outcome {
     std::string message;  // "kexbench: ..." without newline when !ok
 };
 
+// The turns of a pair are numbered 1, 2, 3, ... across both sides; the byte that grants turn k
+// holds k mod 256. The side that goes second grants turn 1 before either starts, so the first
+// byte a side reads is 1 (it goes first) or 2 (it goes second), each later one is 2 more than the
+// one before, and after turn k a side grants k + 1. A byte out of that order, a second byte
+// waiting behind the one that granted the turn, or the partner's pipe still holding the turn
+// given to it before, means that the runs did not alternate: take() and give() fail then.
+constexpr unsigned char FIRST_TURN_BYTE = 1;
+
 // Holds the turn from take() to give(). take() when the turn is already held returns at once,
 // so the first turn can be taken before the sweep starts and the first run does not wait again.
 class turn_taker {
   public:
     turn_taker(turn_fds fds, int timeout_milliseconds);
 
-    // Waits for the partner's byte: ok, or its end of file, a read error or no byte within the
-    // timeout.
+    // Waits for the partner's byte: ok, or its end of file, a read error, no byte within the
+    // timeout, or a byte that breaks the order above.
     turn_outcome take();
     // Writes this process's byte. A partner that has finished and closed its end (EPIPE) is a
     // clean end when this was the last turn of the sweep, and a failure otherwise. SIGPIPE must
@@ -41,7 +50,12 @@ class turn_taker {
     bool holding() const { return holding_; }
 
   private:
+    turn_outcome check_order(unsigned char byte);
+
     turn_fds fds_;
     int timeout_milliseconds_;
+    bool out_is_pipe_;  // a pipe tells how much of what was given is still unread
     bool holding_ = false;
+    int turns_taken_ = 0;
+    unsigned char last_turn_ = 0;  // the byte of the turn taken last
 };

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <set>
 
+#include "core_clock.hpp"
 #include "process_runner.hpp"
 #include "temp_dir.hpp"
 
@@ -21,6 +22,9 @@ run_context known_context() {
     run_context context;
     context.version = "0.1.0";
     context.crypto_backend = "libsodium 1.0.18";
+    context.crypto_library = "/usr/lib/x86_64-linux-gnu/libsodium.so.23.3.0";
+    context.crypto_library_sha256 = std::string(64, 'a');
+    context.crypto_code = "sandy2x (AVX, chosen at run time)";
     context.compiler = "g++ 12.2.0";
     context.build_flags =
         "Release, -mavx (AVX on, AVX2 off in kexbench's own code; libsodium picks its code at run "
@@ -44,6 +48,10 @@ TEST(ContextFile, HeaderHoldsTheKeysInTheirOrder) {
     EXPECT_EQ(format_context_header(known_context()),
               "kexbench: 0.1.0\n"
               "crypto: libsodium 1.0.18\n"
+              "crypto_library: /usr/lib/x86_64-linux-gnu/libsodium.so.23.3.0\n"
+              "crypto_library_sha256: "
+              "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\n"
+              "crypto_code: sandy2x (AVX, chosen at run time)\n"
               "compiler: g++ 12.2.0\n"
               "flags: Release, -mavx (AVX on, AVX2 off in kexbench's own code; libsodium picks "
               "its code at run time)\n"
@@ -98,7 +106,27 @@ TEST(ContextFile, EachValueHasItsDocumentedFormEvenWhenUnknown) {
         c.change(context);
         const std::string header = format_context_header(context);
         EXPECT_NE(header.find(c.expected_line), std::string::npos) << c.name << ":\n" << header;
-        EXPECT_EQ(std::count(header.begin(), header.end(), '\n'), 17) << c.name;
+        EXPECT_EQ(std::count(header.begin(), header.end(), '\n'), 20) << c.name;
+    }
+}
+
+// Without the canary none is read, so its length is 0 whatever CANARY_OPS says.
+TEST(ContextFile, TheReadingsSetupGivesTheCanaryALengthOnlyWhenItRuns) {
+    const struct {
+        canary_support canary;
+        const char* lines;
+    } cases[] = {
+        {{true, "vpmuludq xmm"}, "canary: vpmuludq xmm\ncanary_ops: 24576\n"},
+        {{false, "unavailable (no AVX)"}, "canary: unavailable (no AVX)\ncanary_ops: 0\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lines);
+        run_context context = known_context();
+        record_readings_setup(context, c.canary);
+        EXPECT_EQ(context.clock_chain_adds, CLOCK_CHAIN_ADDS);
+        EXPECT_EQ(context.reference_exchanges, 1u);
+        const std::string header = format_context_header(context);
+        EXPECT_NE(header.find(c.lines), std::string::npos) << header;
     }
 }
 

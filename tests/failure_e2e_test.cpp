@@ -167,10 +167,11 @@ TEST(FullDisk, LeavesTheEarlierResultFileAsItWasAndNoPartialFile) {
     } cases[] = {
         {"no_space", 0, "3.readings.txt", {"3.txt", "context.txt", "filler"}},
         {"space_for_one_block", 4096, "3.readings.txt", {"3.txt", "context.txt", "filler"}},
+        // The readings were complete, but without their 3.txt they do not stay.
         {"space_for_the_readings_and_one_block",
          6 * 4096,
          "3.txt",
-         {"3.readings.txt", "3.txt", "context.txt", "filler"}},
+         {"3.txt", "context.txt", "filler"}},
     };
     const std::string earlier = "101,102,103,";
     for (const auto& c : cases) {
@@ -192,6 +193,22 @@ TEST(FullDisk, LeavesTheEarlierResultFileAsItWasAndNoPartialFile) {
         EXPECT_EQ(outcome.earlier_file_after, earlier);
         EXPECT_EQ(outcome.names_after, c.names_after);
     }
+}
+
+// A 3.txt that cannot be replaced (a folder of that name) stops the sweep after count 3's runs,
+// and its readings, written first, do not stay without it.
+TEST(UnwritableResultFile, LeavesNeitherOfTheCountsFiles) {
+    temp_dir root;
+    const auto dir = root.path / "results";
+    std::filesystem::create_directories(dir / "3.txt");
+    const process_outcome result = run_process({KEXBENCH_BINARY, {}, dir, {}, {}});
+    ASSERT_TRUE(result.exited);
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_NE(result.standard_error.find("kexbench: cannot create 3.txt: Is a directory\n"),
+              std::string::npos)
+        << result.standard_error;
+    EXPECT_EQ(result.standard_output, "");
+    EXPECT_EQ(file_names(dir), (std::set<std::string>{"3.txt", "context.txt"}));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -31,3 +31,7 @@ void crypto_layer_hchacha20(std::uint8_t out[32], const std::uint8_t*, const std
 }
 
 const char* crypto_backend_description() { return "fake"; }
+
+const void* crypto_x25519_code() { return reinterpret_cast<const void*>(&crypto_layer_x25519); }
+
+const char* crypto_x25519_implementation() { return "fake"; }

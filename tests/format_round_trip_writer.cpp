@@ -18,6 +18,10 @@ int main(int argc, char** argv) {
     run_context context;
     context.version = "0.1.0";
     context.crypto_backend = "libsodium 1.0.18";
+    context.crypto_library = "/usr/lib/x86_64-linux-gnu/libsodium.so.23.3.0";
+    context.crypto_library_sha256 =
+        "0f1e2d3c4b5a69788796a5b4c3d2e1f00112233445566778899aabbccddeeff0";
+    context.crypto_code = "sandy2x (AVX, chosen at run time)";
     context.compiler = "g++ 12.2.0";
     context.build_flags = "Release, -mavx (AVX on, AVX2 off)";
     context.cpu_model = "  AMD EPYC 7B13\n64-Core\tProcessor\t";

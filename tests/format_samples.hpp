@@ -43,6 +43,10 @@ inline constexpr std::time_t kFinished = 1797759905;  // 2026-12-20T09:45:05Z
 inline std::vector<std::pair<std::string, std::string>> sample_context_lines() {
     return {{"kexbench", "0.1.0"},
             {"crypto", "libsodium 1.0.18"},
+            {"crypto_library", "/usr/lib/x86_64-linux-gnu/libsodium.so.23.3.0"},
+            {"crypto_library_sha256",
+             "0f1e2d3c4b5a69788796a5b4c3d2e1f00112233445566778899aabbccddeeff0"},
+            {"crypto_code", "sandy2x (AVX, chosen at run time)"},
             {"compiler", "g++ 12.2.0"},
             {"flags", "Release, -mavx (AVX on, AVX2 off)"},
             {"cpu", "AMD EPYC 7B13 64-Core Processor"},  // written with a newline and tabs

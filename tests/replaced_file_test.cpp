@@ -18,8 +18,9 @@
 
 namespace {
 
-int failing_sync_error = 0;    // 0: fsync works
-int failing_rename_error = 0;  // 0: rename works
+int failing_sync_error = 0;      // 0: fsync works
+int failing_rename_error = 0;    // 0: rename works
+int renames_before_failure = 0;  // renames that work before failing_rename_error applies
 int syncs = 0;
 std::string target_when_synced;  // the real name's content at the sync: the rename comes after
 
@@ -38,7 +39,7 @@ extern "C" int fsync(int fd) {
 }
 
 extern "C" int rename(const char* from, const char* to) noexcept {
-    if (failing_rename_error != 0) {
+    if (failing_rename_error != 0 && renames_before_failure-- <= 0) {
         errno = failing_rename_error;
         return -1;
     }
@@ -95,6 +96,88 @@ TEST(ReplacedFile, SyncsTheNewContentBeforeItTakesTheName) {
     EXPECT_EQ(target_when_synced, "17,18,19,");
     EXPECT_EQ(read_file(dir.path / NAME), "201,202,203,");
     EXPECT_EQ(file_names(dir.path), std::set<std::string>{NAME});
+}
+
+// A count's two files as a pair: whatever step fails, for either file, neither new file stays,
+// no temporary is left, and the result names the file that failed.
+TEST(ReplacedFilesTogether, LandTogetherOrNotAtAll) {
+    const auto fill_with = [](const char* text, bool works) {
+        return [text, works](std::FILE* file) { return works && std::fputs(text, file) >= 0; };
+    };
+    const struct {
+        const char* name;
+        bool second_is_a_folder;
+        bool first_fill_works;
+        int renames_that_work;  // -1: every rename works
+        const char* failed_file;
+        const char* failed_step;
+        int os_error;
+        std::set<std::string> names_after;
+        const char* first_after;  // nullptr: absent
+    } cases[] = {
+        {"both", false, true, -1, "", "", 0, {"5.readings.txt", NAME}, "new readings"},
+        {"second_is_a_folder",
+         true,
+         true,
+         -1,
+         NAME,
+         "create",
+         EISDIR,
+         {"5.readings.txt", NAME},
+         "old readings"},
+        {"first_write_fails",
+         false,
+         false,
+         -1,
+         "5.readings.txt",
+         "write",
+         0,
+         {"5.readings.txt", NAME},
+         "old readings"},
+        {"first_rename_fails",
+         false,
+         true,
+         0,
+         "5.readings.txt",
+         "create",
+         ENOSPC,
+         {"5.readings.txt", NAME},
+         "old readings"},
+        // The first is in place when the second cannot follow: it goes again.
+        {"second_rename_fails", false, true, 1, NAME, "create", ENOSPC, {NAME}, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        temp_dir dir;
+        std::ofstream(dir.path / "5.readings.txt") << "old readings";
+        if (c.second_is_a_folder) {
+            std::filesystem::create_directory(dir.path / NAME);
+        } else {
+            std::ofstream(dir.path / NAME) << "17,18,19,";
+        }
+        failing_rename_error = c.renames_that_work >= 0 ? ENOSPC : 0;
+        renames_before_failure = c.renames_that_work;
+        named_replace_result result{};
+        in_directory(dir.path, [&] {
+            result = replace_named_files_together(
+                {{"5.readings.txt", fill_with("new readings", c.first_fill_works)},
+                 {NAME, write_new_content}});
+        });
+        failing_rename_error = 0;
+        EXPECT_EQ(result.ok, *c.failed_file == '\0');
+        EXPECT_STREQ(result.name, result.ok ? NAME : c.failed_file);
+        EXPECT_STREQ(result.failed_step, c.failed_step);
+        if (c.os_error != 0) {
+            EXPECT_EQ(result.os_error, c.os_error);
+        }
+        EXPECT_EQ(file_names(dir.path), c.names_after);
+        if (c.first_after != nullptr) {
+            EXPECT_EQ(read_file(dir.path / "5.readings.txt"), c.first_after);
+        }
+        if (!c.second_is_a_folder) {
+            EXPECT_EQ(read_file(dir.path / NAME), result.ok ? "201,202,203," : "17,18,19,");
+        }
+    }
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include <ctime>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -411,10 +412,20 @@ constexpr int TEST_TURN_TIMEOUT_MILLISECONDS = 5000;
 TEST(SweepTakingTurns, StopsWithoutTheFileOfTheCountInProgressWhenThePartnerGoesAway) {
     temp_dir dir;
     pipe_pair to_sweep, from_sweep;
-    const std::string bytes(1500, 't');
-    ASSERT_EQ(write(to_sweep.write_end(), bytes.data(), bytes.size()), 1500);
-    close(to_sweep.write_end());
-    to_sweep.write_end() = -1;
+    // The partner goes second: it grants turn 1, 3, 5, ... and reads the sweep's 2, 4, 6, ...
+    int turns_back_in_order = 0;
+    std::thread partner([&] {
+        for (int turn = 1; turn < 3000; turn += 2) {
+            const auto grant = static_cast<unsigned char>(turn % 256);
+            unsigned char back = 0;
+            if (write(to_sweep.write_end(), &grant, 1) != 1 ||
+                read(from_sweep.read_end(), &back, 1) != 1) {
+                break;
+            }
+            if (back == static_cast<unsigned char>((turn + 1) % 256)) ++turns_back_in_order;
+        }
+        close(std::exchange(to_sweep.write_end(), -1));
+    });
     turn_taker turns({to_sweep.read_end(), from_sweep.write_end()}, TEST_TURN_TIMEOUT_MILLISECONDS);
     runs_seen.clear();
     int status = -1;
@@ -428,15 +439,15 @@ TEST(SweepTakingTurns, StopsWithoutTheFileOfTheCountInProgressWhenThePartnerGoes
         status = run_sweep(progress, taking_turns(turns));
         error_output = captured.text();
     });
+    partner.join();
     std::filesystem::remove(dir.path.parent_path() / (dir.path.filename().string() + ".stderr"));
     EXPECT_EQ(status, 1);
     EXPECT_EQ(runs_seen.size(), 1500u);
+    EXPECT_EQ(turns_back_in_order, 1500) << "one numbered byte per run";
     EXPECT_EQ(error_output, "kexbench: the partner closed fd " +
                                 std::to_string(to_sweep.read_end()) +
                                 " (end of file) instead of passing the turn; stopping\n");
     EXPECT_EQ(file_names(dir.path), (std::set<std::string>{"3.txt"}));
-    char given[2000];
-    EXPECT_EQ(read(from_sweep.read_end(), given, sizeof given), 1500) << "one byte per run";
 }
 
 // Two processes, each a sweep connected crosswise to the other, take turns run by run to the
@@ -477,7 +488,7 @@ TEST(SweepTakingTurns, TwoPartnersAlternateRunByRunAndBothEndCleanly) {
     ASSERT_GT(a, 0);
     ASSERT_GT(b, 0);
     // The runner's part: the first turn goes to A; then it keeps no end open.
-    ASSERT_EQ(write(b_to_a.write_end(), "t", 1), 1);
+    ASSERT_EQ(write(b_to_a.write_end(), &FIRST_TURN_BYTE, 1), 1);
     for (int& fd : a_to_b.fds) close(std::exchange(fd, -1));
     for (int& fd : b_to_a.fds) close(std::exchange(fd, -1));
     close(log_fd);

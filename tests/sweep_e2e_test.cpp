@@ -188,7 +188,7 @@ TEST_F(FullSweep, RunContextGoesToStandardErrorAndProgressDoesNot) {
 // first count's file and the finished line after the last one.
 TEST_F(FullSweep, ContextFileDescribesTheSweepFromStartToFinish) {
     const std::string text = read_file(dir / "context.txt");
-    static const std::regex line_pattern("([a-z_]+): ([^\n]+)\n");
+    static const std::regex line_pattern("([a-z_0-9]+): ([^\n]+)\n");
     std::vector<std::string> keys;
     std::map<std::string, std::string> value;
     std::smatch match;
@@ -200,11 +200,27 @@ TEST_F(FullSweep, ContextFileDescribesTheSweepFromStartToFinish) {
         keys.push_back(match[1]);
         value[match[1]] = match[2];
     }
-    const std::vector<std::string> expected_keys = {
-        "kexbench",     "crypto",           "compiler", "flags",      "cpu",
-        "cpus",         "tsc_invariant",    "tsc_hz",   "governor",   "kernel",
-        "take_turns",   "clock_chain_adds", "canary",   "canary_ops", "reference_exchanges",
-        "run_cpu_time", "started",          "finished"};
+    const std::vector<std::string> expected_keys = {"kexbench",
+                                                    "crypto",
+                                                    "crypto_library",
+                                                    "crypto_library_sha256",
+                                                    "crypto_code",
+                                                    "compiler",
+                                                    "flags",
+                                                    "cpu",
+                                                    "cpus",
+                                                    "tsc_invariant",
+                                                    "tsc_hz",
+                                                    "governor",
+                                                    "kernel",
+                                                    "take_turns",
+                                                    "clock_chain_adds",
+                                                    "canary",
+                                                    "canary_ops",
+                                                    "reference_exchanges",
+                                                    "run_cpu_time",
+                                                    "started",
+                                                    "finished"};
     ASSERT_EQ(keys, expected_keys) << text;
     EXPECT_EQ(value["take_turns"], "no");
     EXPECT_EQ(value["clock_chain_adds"], "32768");

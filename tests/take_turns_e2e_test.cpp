@@ -17,6 +17,7 @@
 namespace {
 
 constexpr int PARTNER_WAIT_MILLISECONDS = 30000;
+constexpr unsigned char FIRST_TURN = 1;  // the byte that grants the side going first its turn
 
 // kexbench started in `dir` with --take-turns, its ends of two pipes passed by number; the test
 // keeps the other ends.
@@ -66,14 +67,24 @@ class partnered_kexbench {
     partnered_kexbench(const partnered_kexbench&) = delete;
     partnered_kexbench& operator=(const partnered_kexbench&) = delete;
 
-    // One turn for kexbench: the byte, then its byte back. False when none came back.
+    // One turn for kexbench, the test going second: the byte granting kexbench's turn, then its
+    // byte back, which must grant the test the next one. False when none or another came back.
     bool turn() {
-        if (write(give_fd_, "t", 1) != 1) return false;
+        if (write(give_fd_, &next_turn_, 1) != 1) return false;
         pollfd entry{take_fd_, POLLIN, 0};
-        char byte;
-        return poll(&entry, 1, PARTNER_WAIT_MILLISECONDS) == 1 && read(take_fd_, &byte, 1) == 1;
+        unsigned char byte = 0;
+        if (poll(&entry, 1, PARTNER_WAIT_MILLISECONDS) != 1 || read(take_fd_, &byte, 1) != 1) {
+            return false;
+        }
+        const bool in_order = byte == static_cast<unsigned char>(next_turn_ + 1);
+        next_turn_ = static_cast<unsigned char>(byte + 1);
+        return in_order;
     }
-    void give_only() { ASSERT_EQ(write(give_fd_, "t", 1), 1); }
+    void give_only() { ASSERT_EQ(write(give_fd_, &next_turn_, 1), 1); }
+    // Writes raw bytes, whatever turn they claim.
+    void give_bytes(const std::string& bytes) {
+        ASSERT_EQ(write(give_fd_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    }
     void close_giving_end() {
         if (give_fd_ >= 0) close(give_fd_);
         give_fd_ = -1;
@@ -98,6 +109,7 @@ class partnered_kexbench {
     std::string out_path_, err_path_;
     pid_t pid_ = -1;
     int in_fd_ = -1, out_fd_ = -1, give_fd_ = -1, take_fd_ = -1;
+    unsigned char next_turn_ = FIRST_TURN;
 };
 
 bool ends_with(const std::string& text, const std::string& end) {
@@ -183,6 +195,38 @@ TEST_F(TakeTurns, APartnerThatStopsReadingEndsTheSweepWithTheBrokenPipeNamed) {
         << kexbench.standard_error();
     EXPECT_EQ(kexbench.standard_output(), "");
     EXPECT_EQ(file_names(dir_), std::set<std::string>{"context.txt"});
+}
+
+// A partner that writes turns without waiting for its own is found out before the sweep ends: no
+// "finished:" line, exit status 1, the message saying what the partner did.
+TEST_F(TakeTurns, APartnerThatDoesNotWaitForItsTurnStopsTheSweep) {
+    const struct {
+        const char* name;
+        int turns_first;
+        std::string bytes;
+        std::string message_end;
+    } cases[] = {
+        {"two_bytes_at_once", 0, std::string("\x01\x03"),
+         " more turn(s) at once after turn 1 (mod 256): it does not wait for its turn; "
+         "stopping\n"},
+        {"an_unnumbered_byte", 0, "t", ", not 1 or 2: it does not number its turns; stopping\n"},
+        {"a_skipped_turn", 5, std::string("\x0d"),
+         " granted turn 13 (mod 256) where turn 11 was due: the runs did not alternate; "
+         "stopping\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto dir = root_.path / c.name;
+        std::filesystem::create_directory(dir);
+        partnered_kexbench kexbench(dir);
+        for (int run = 0; run < c.turns_first; ++run) ASSERT_TRUE(kexbench.turn()) << run;
+        kexbench.give_bytes(c.bytes);
+        EXPECT_EQ(kexbench.exit_status(), 1);
+        EXPECT_TRUE(ends_with(kexbench.standard_error(), c.message_end))
+            << kexbench.standard_error();
+        const std::string context = read_file(dir / "context.txt");
+        EXPECT_EQ(context.find("finished:"), std::string::npos) << context;
+    }
 }
 
 }  // namespace

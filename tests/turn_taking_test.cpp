@@ -7,9 +7,12 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <optional>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -39,17 +42,6 @@ struct pipe_ends {
     int write_end = -1;
 };
 
-int bytes_waiting(int fd) {
-    int count = 0;
-    pollfd entry{fd, POLLIN, 0};
-    while (poll(&entry, 1, 0) == 1 && (entry.revents & POLLIN)) {
-        char byte;
-        if (read(fd, &byte, 1) != 1) break;
-        ++count;
-    }
-    return count;
-}
-
 constexpr int SHORT_TIMEOUT_MILLISECONDS = 50;
 
 class TurnTaking : public ::testing::Test {
@@ -65,17 +57,134 @@ class TurnTaking : public ::testing::Test {
     void (*previous_sigpipe_)(int) = SIG_DFL;
 };
 
-TEST_F(TurnTaking, ReadsOneByteToTakeTheTurnAndWritesOneToGiveIt) {
-    ASSERT_EQ(write(to_us_.write_end, "xyz", 3), 3);
+// The bytes waiting on fd, read out.
+std::vector<unsigned char> drain(int fd) {
+    std::vector<unsigned char> bytes;
+    pollfd entry{fd, POLLIN, 0};
+    while (poll(&entry, 1, 0) == 1 && (entry.revents & POLLIN)) {
+        unsigned char byte;
+        if (read(fd, &byte, 1) != 1) break;
+        bytes.push_back(byte);
+    }
+    return bytes;
+}
+
+void put(int fd, std::vector<unsigned char> bytes) {
+    ASSERT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+}
+
+TEST_F(TurnTaking, ReadsOneNumberedByteToTakeTheTurnAndGrantsTheNextTurn) {
+    put(to_us_.write_end, {1});
     EXPECT_TRUE(turns_.take().ok);
     EXPECT_TRUE(turns_.holding());
     // Taking a turn already held (the first one, taken before the sweep) reads nothing.
     EXPECT_TRUE(turns_.take().ok);
     EXPECT_TRUE(turns_.give(false).ok);
     EXPECT_FALSE(turns_.holding());
-    EXPECT_EQ(bytes_waiting(from_us_.read_end), 1);
+    EXPECT_EQ(drain(from_us_.read_end), std::vector<unsigned char>{2});
+    put(to_us_.write_end, {3});
     EXPECT_TRUE(turns_.take().ok);
-    EXPECT_EQ(bytes_waiting(to_us_.read_end), 1) << "each turn takes exactly one byte";
+    EXPECT_TRUE(turns_.give(false).ok);
+    EXPECT_EQ(drain(from_us_.read_end), std::vector<unsigned char>{4});
+}
+
+// The side that goes second: its turns are the even ones, and the numbers wrap at 256.
+TEST_F(TurnTaking, TheSecondSideTakesTheEvenTurnsAcrossTheWrap) {
+    for (int turn = 2; turn <= 600; turn += 2) {
+        SCOPED_TRACE(turn);
+        put(to_us_.write_end, {static_cast<unsigned char>(turn % 256)});
+        const turn_outcome outcome = turns_.take();
+        ASSERT_TRUE(outcome.ok) << outcome.message;
+        ASSERT_TRUE(turns_.give(false).ok);
+        ASSERT_EQ(drain(from_us_.read_end),
+                  std::vector<unsigned char>{static_cast<unsigned char>((turn + 1) % 256)});
+    }
+}
+
+// A partner that does not alternate with us is caught at the first turn it gets wrong.
+TEST(TurnOrder, APartnerThatDoesNotAlternateStopsTheTurnsSayingWhatItDid) {
+    const struct {
+        const char* name;
+        std::vector<std::vector<unsigned char>> partner_writes;  // before each of our takes
+        bool partner_reads;  // reads what we give before it writes again
+        std::string message;
+    } cases[] = {
+        {"an_unnumbered_byte",
+         {{'t'}},
+         true,
+         "the partner on IN"
+         " granted the first turn with byte 116, not 1 or 2: it does not number its turns"},
+        {"two_bytes_at_once",
+         {{1, 3}},
+         true,
+         "the partner on IN"
+         " granted 1 more turn(s) at once after turn 1 (mod 256): it does not wait for its "
+         "turn"},
+        {"many_bytes_at_once",
+         {{2, 4, 6, 8, 10}},
+         true,
+         "the partner on IN"
+         " granted 4 more turn(s) at once after turn 2 (mod 256): it does not wait for its "
+         "turn"},
+        {"a_skipped_turn",
+         {{1}, {5}},
+         true,
+         "the partner on IN"
+         " granted turn 5 (mod 256) where turn 3 was due: the runs did not alternate"},
+        {"a_repeated_turn",
+         {{2}, {4}, {4}},
+         true,
+         "the partner on IN"
+         " granted turn 4 (mod 256) where turn 6 was due: the runs did not alternate"},
+        {"never_reads",
+         {{1}, {3}},
+         false,
+         "the partner on OUT"
+         " did not read the turn given to it before: it does not wait for its turn"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        pipe_ends to_us, from_us;
+        turn_taker turns({to_us.read_end, from_us.write_end}, SHORT_TIMEOUT_MILLISECONDS);
+        turn_outcome outcome{true, ""};
+        for (const auto& bytes : c.partner_writes) {
+            put(to_us.write_end, bytes);
+            outcome = turns.take();
+            if (!outcome.ok) break;
+            if (c.partner_reads) drain(from_us.read_end);
+            outcome = turns.give(false);
+            if (!outcome.ok) break;
+        }
+        EXPECT_FALSE(outcome.ok);
+        std::string message = c.message;
+        const bool on_in = message.starts_with("the partner on IN");
+        message.replace(15, on_in ? 2 : 3,
+                        "fd " + std::to_string(on_in ? to_us.read_end : from_us.write_end));
+        EXPECT_EQ(outcome.message, "kexbench: " + message + "; stopping");
+    }
+}
+
+// The timeout is in milliseconds all the way to poll(): a partner that holds its turn for 0.3 s
+// is waited for under the real timeout of 60 s, and a 0.2 s timeout ends well before a second.
+TEST(TurnTimeout, APartnerThatTakesItsTimeIsWaitedForUpToTheTimeout) {
+    pipe_ends to_us, from_us;
+    turn_taker patient({to_us.read_end, from_us.write_end}, TURN_TIMEOUT_MILLISECONDS);
+    std::thread partner([fd = to_us.write_end] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        const unsigned char byte = 1;
+        (void)!write(fd, &byte, 1);
+    });
+    const turn_outcome outcome = patient.take();
+    partner.join();
+    EXPECT_TRUE(outcome.ok) << outcome.message;
+
+    turn_taker impatient({to_us.read_end, from_us.write_end}, 200);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(impatient.take().ok);
+    const double waited =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_GE(waited, 0.19);
+    EXPECT_LT(waited, 1.0);
 }
 
 TEST_F(TurnTaking, APartnerThatGoesAwayOrStopsAnsweringEndsTheTurnsWithItsDescriptorNamed) {

@@ -324,6 +324,8 @@ SweepComparison compare_with_pairs(const ReviewedSide& a, const ReviewedSide& b,
     if (pairing.not_paired_reason)
         findings.push_back(
             {FindingKind::not_paired, true, *pairing.not_paired_reason, pairing.not_paired_files});
+    for (const std::string& problem : pairing.runner_problems)
+        findings.push_back({FindingKind::runner_record, true, problem, pairing.runner_files});
     const std::optional<double> levels = level_ratio(a, b);
     if (pairing.paired() && through_reference)
         for (Finding& finding : lockstep_level_findings(a, b)) findings.push_back(finding);

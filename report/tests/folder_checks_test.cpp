@@ -196,6 +196,77 @@ TEST(FolderChecks, StartedAndFinishedInTheSameSecondIsConsistent) {
     EXPECT_TRUE(findings.empty()) << findings.front().message;
 }
 
+TEST(FolderChecks, TheCryptoBothSidesClaimMustMatchTheCodeTheyRan) {
+    RunContext a;
+    a.crypto = "libsodium 1.0.18";
+    a.crypto_library = "/usr/lib/x86_64-linux-gnu/libsodium.so.23.3.0";
+    a.crypto_library_sha256 = std::string(64, 'a');
+    a.crypto_code = "sandy2x (AVX, chosen at run time)";
+    const struct {
+        const char* name;
+        void (*change)(RunContext&);
+        const char* message;  // nullptr: no finding
+    } cases[] = {
+        {"the same code", [](RunContext&) {}, nullptr},
+        {"another library claimed, another file",
+         [](RunContext& b) {
+             b.crypto = "Monocypher 4.0.2";
+             b.crypto_library_sha256 = std::string(64, 'b');
+         },
+         nullptr},
+        {"another file under the same claim",
+         [](RunContext& b) {
+             b.crypto_library = "/opt/sodium/lib/libsodium.so.23";
+             b.crypto_library_sha256 = std::string(64, 'b');
+         },
+         "both sides claim 'libsodium 1.0.18' but ran different library files: "
+         "/usr/lib/x86_64-linux-gnu/libsodium.so.23.3.0 with SHA-256 aaaaaaaaaaaaaaaa... in "
+         "a/context.txt, /opt/sodium/lib/libsodium.so.23 with SHA-256 bbbbbbbbbbbbbbbb... in "
+         "b/context.txt: the change measured may be the build's, not the code's"},
+        {"the portable code under the same claim",
+         [](RunContext& b) {
+             b.crypto_code = "ref10 (portable, chosen at run time: no AVX reported)";
+         },
+         "both sides claim 'libsodium 1.0.18' but ran different X25519 code: 'sandy2x (AVX, "
+         "chosen at run time)' in a/context.txt, 'ref10 (portable, chosen at run time: no AVX "
+         "reported)' in b/context.txt"},
+        {"different claims, the same file",
+         [](RunContext& b) { b.crypto = "Monocypher, version unknown (its files say '__git__')"; },
+         "the sides claim different crypto ('libsodium 1.0.18' in a/context.txt, 'Monocypher, "
+         "version unknown (its files say '__git__')' in b/context.txt) but ran the same library "
+         "file (SHA-256 aaaaaaaaaaaaaaaa...)"},
+        {"a digest that could not be taken",
+         [](RunContext& b) { b.crypto_library_sha256 = "unavailable (cannot open x)"; }, nullptr},
+        {"code linked into each program",
+         [](RunContext& b) {
+             b.crypto_library = "/home/u/kexbench (linked into the program)";
+             b.crypto_library_sha256 = std::string(64, 'c');
+         },
+         nullptr},
+        {"an older folder without the keys",
+         [](RunContext& b) {
+             b.crypto_library.reset();
+             b.crypto_library_sha256.reset();
+             b.crypto_code.reset();
+         },
+         nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunContext b = a;
+        c.change(b);
+        const auto findings = check_contexts("a", a, "b", b);
+        if (c.message == nullptr) {
+            EXPECT_TRUE(findings.empty()) << findings.front().message;
+            continue;
+        }
+        ASSERT_EQ(findings.size(), 1u);
+        EXPECT_EQ(findings[0].message, c.message);
+        EXPECT_TRUE(findings[0].warning);
+        EXPECT_EQ(finding_kind_name(findings[0].kind), "context_differs");
+    }
+}
+
 TEST(FolderChecks, ComparedHostsMustMatchInFrequencyAndCpuButNotInBackend) {
     RunContext a;
     a.tsc_hz = 2'600'000'000;

@@ -114,6 +114,61 @@ TEST_F(LockstepCommandLine, JsonSaysHowTheSidesWereRunAndJudged) {
     EXPECT_NE(untold.err.find("does not say take_turns: yes"), std::string::npos) << untold.err;
 }
 
+// A runner.txt that is wrong or contradicts the contexts is a warning naming the file and the
+// value, and --strict stops on it; the sides are still reported.
+TEST_F(LockstepCommandLine, AWrongRunnerRecordIsAWarningThatStrictStopsOn) {
+    const std::string first = "first: A in odd rounds, B in even rounds\n";
+    const struct {
+        const char* name;
+        std::string runner;
+        std::string message;
+    } cases[] = {
+        {"banana", "plan\nschedule: banana\n",
+         "runner.txt: line 2: schedule 'banana' is none of lockstep, duet, alternating, single"},
+        {"duet_over_turns", "plan\nschedule: duet\n", "runner.txt says schedule: duet, but "},
+        {"no_first", "plan\nschedule: lockstep\n",
+         "runner.txt: schedule: lockstep without a first: line"},
+        {"bad_first", "plan\nschedule: lockstep\nfirst: B, mostly\n",
+         "runner.txt: line 3: first: 'B, mostly' is not"},
+        {"two_schedules", "plan\nschedule: lockstep\nschedule: duet\n" + first,
+         "runner.txt: line 3: a second schedule: line ('duet'); the one on line 2 ('lockstep') "
+         "counts"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string out = std::string("runner_") + c.name;
+        write_lockstep_folder(*dir_, out, 1, 1.02);
+        dir_->write(out + "/runner.txt", c.runner);
+        const auto plain = run(out, {});
+        EXPECT_EQ(plain.status, 0) << plain.err;
+        EXPECT_NE(plain.err.find(c.message), std::string::npos) << plain.err;
+        EXPECT_NE(plain.out.find("% more in B"), std::string::npos) << plain.out;  // reported
+        const auto json = nlohmann::json::parse(run(out, {"--format", "json"}).out);
+        bool warned = false;
+        for (const auto& warning : json["warnings"])
+            warned = warned || warning["kind"] == "runner_record";
+        EXPECT_TRUE(warned) << json["warnings"];
+        // The fixture's sweeps have other warnings too; this one must be among the errors.
+        const auto strict = run(out, {"--strict"});
+        EXPECT_NE(strict.status, 0) << strict.err;
+        const std::size_t at = strict.err.find(c.message);
+        ASSERT_NE(at, std::string::npos) << strict.err;
+        const std::size_t line_start = strict.err.rfind('\n', at) + 1;
+        EXPECT_EQ(strict.err.compare(line_start, 24, "kexbench-report: error: "), 0) << strict.err;
+    }
+    // compare.sh's own record, edited on Windows: nothing to warn about.
+    write_lockstep_folder(*dir_, "runner_crlf", 1, 1.02);
+    dir_->write("runner_crlf/runner.txt",
+                "plan\r\nschedule: lockstep\r\nfirst: A in odd rounds, "
+                "B in even rounds\r\n");
+    const auto crlf = run("runner_crlf", {"--format", "json"});
+    ASSERT_EQ(crlf.status, 0) << crlf.err;
+    const auto crlf_json = nlohmann::json::parse(crlf.out);
+    EXPECT_EQ(crlf_json["paired"], true);
+    EXPECT_EQ(crlf_json["schedule"], "lockstep");
+    for (const auto& warning : crlf_json["warnings"]) EXPECT_NE(warning["kind"], "runner_record");
+}
+
 TEST_F(LockstepCommandLine, TextSaysWhatThePairsShowWithinOneHundredColumns) {
     for (const char* format : {"text", "markdown"}) {
         SCOPED_TRACE(format);

@@ -106,6 +106,28 @@ TEST(LockstepPairing, NothingIsPairedWithoutBothRecords) {
     const SidePairing moved = pair_folders(dir.path() / "out/x", dir.path() / "out/b");
     EXPECT_FALSE(moved.paired());
     EXPECT_FALSE(moved.schedule);
+
+    // An a and a b of two runners' folders, each with its own lockstep record: not one pair.
+    const TempDir two;
+    write_lockstep_folder(two, "out", 1, 1.0);
+    write_lockstep_folder(two, "other", 1, 1.0);
+    const SidePairing crossed = pair_folders(two.path() / "out/a", two.path() / "other/b");
+    EXPECT_FALSE(crossed.paired());
+    EXPECT_FALSE(crossed.schedule);
+}
+
+// Only a round named by its plain number says which side went first: "03" is not round 3.
+TEST(LockstepPairing, ARoundNotNamedByItsPlainNumberHasNoKnownOrder) {
+    for (const char* name : {"03", "0", "x1", "1x"}) {
+        SCOPED_TRACE(name);
+        const TempDir dir;
+        write_lockstep_folder(dir, "out", 1, 1.0);
+        std::filesystem::rename(dir.path() / "out/a/1", dir.path() / "out/a" / name);
+        std::filesystem::rename(dir.path() / "out/b/1", dir.path() / "out/b" / name);
+        const SidePairing pairing = pair_folders(dir.path() / "out/a", dir.path() / "out/b");
+        ASSERT_TRUE(pairing.paired());
+        EXPECT_FALSE(pairing.rounds[0].a_first.has_value());
+    }
 }
 
 TEST(LockstepPairing, SidesThatDoNotLineUpAreRefusedNamingTheFiles) {
@@ -121,6 +143,12 @@ TEST(LockstepPairing, SidesThatDoNotLineUpAreRefusedNamingTheFiles) {
         {"a party count missing in one round",
          [](const TempDir& d) { std::filesystem::remove(d.path() / "out/b/2/8.txt"); },
          {"out/a/2/8.txt has no partner", "out/b/2/8.txt"}},
+        // Pairs are matched by the rounds' names, not by their places in each side.
+        {"another round in the same place",
+         [](const TempDir& d) {
+             std::filesystem::rename(d.path() / "out/b/2", d.path() / "out/b/3");
+         },
+         {"out/a holds rounds 1, 2", "out/b holds 1, 3"}},
         {"another run count",
          [](const TempDir& d) { d.write("out/b/1/5.txt", "100,101,102,"); },
          {"out/a/1/5.txt holds 300 runs", "out/b/1/5.txt 3"}},

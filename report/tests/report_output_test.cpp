@@ -539,6 +539,48 @@ TEST(ReportText, SteadinessAdviceFitsWhatWasRun) {
         EXPECT_NE(text.find(c.advice), std::string::npos) << c.name << ": " << text;
     }
     EXPECT_EQ(unwrapped(cases[3].text).find("compare with scripts/compare.sh"), std::string::npos);
+
+    // Sweeps whose contexts say they ran on one CPU are not told to pin it.
+    const auto on_cpus = [](const char* cpus, std::size_t sides) {
+        ReportContext context;
+        RunContext run;
+        run.cpus = cpus;
+        for (std::size_t i = 0; i < sides; ++i) {
+            SideContext side;
+            side.sweeps.push_back({"s", run});
+            context.sides.push_back(side);
+        }
+        return context;
+    };
+    const struct {
+        const char* name;
+        std::string text;
+        const char* advice;  // nullptr: not pinned, the advice to pin stays
+    } pinned[] = {
+        {"one pinned sweep",
+         render_sweep_report(summarize_sweep(shifted), OutputFormat::text, false, on_cpus("14", 1)),
+         "the sweep was pinned to one CPU already: stop other load on it, run more sweeps"},
+        {"one pinned sweep each",
+         render_comparison_report(compare_sweeps(steady, shifted), "a", "b", OutputFormat::text,
+                                  on_cpus("14", 2)),
+         "the sweeps were pinned to one CPU already: stop other load on it, or compare sets"},
+        {"a sweep on two CPUs",
+         render_sweep_report(summarize_sweep(shifted), OutputFormat::text, false,
+                             on_cpus("2-3", 1)),
+         nullptr},
+        {"a sweep on CPUs 1 and 4",
+         render_sweep_report(summarize_sweep(shifted), OutputFormat::text, false,
+                             on_cpus("1,4", 1)),
+         nullptr},
+    };
+    for (const auto& c : pinned) {
+        const std::string text = unwrapped(c.text);
+        const bool told_to_pin = text.find("pin the benchmark to one CPU") != std::string::npos;
+        EXPECT_EQ(told_to_pin, c.advice == nullptr) << c.name << ": " << text;
+        if (c.advice != nullptr) {
+            EXPECT_NE(text.find(c.advice), std::string::npos) << c.name << ": " << text;
+        }
+    }
 }
 
 // A set's classic statistics pool its runs; the heading says so, as its p1 is per sweep.

@@ -13,9 +13,10 @@ export TMPDIR=$work/tmp
 # The stand-in sweep. Its side is its file name (standin-a, standin-b); the round is the name of
 # the folder it runs in. It makes STANDIN_RUNS runs (default 3) and logs "side round run" for each;
 # with --take-turns IN,OUT it waits for a byte on IN before each run and writes one to OUT after
-# it, as kexbench does: the end of IN or a write error stops it with status 1, and so does a
-# partner silent for TURN_TIMEOUT seconds (default 30); the byte after its last run may find the
-# partner gone. FAIL_AT=side/round makes that sweep fail in its first run, HANG_AT=side/round
+# it, numbered as kexbench numbers its turns (1 or 2 first, then 2 more each time; it grants the
+# turn after the one it took): the end of IN, a write error or a byte out of order stops it with
+# status 1, and so does a partner silent for TURN_TIMEOUT seconds (default 30); the byte after its
+# last run may find the partner gone. FAIL_AT=side/round makes that sweep fail in its first run, HANG_AT=side/round
 # makes it hang there holding its turn, after touching $work/hung. With RENDEZVOUS set it waits
 # in its first run for the other side of its round, so it only succeeds when both run at the
 # same time. NO_TAKE_TURNS=side makes that side refuse --take-turns as an older kexbench would.
@@ -25,7 +26,8 @@ set -euo pipefail
 side=${0##*-}
 round=$(basename "$PWD")
 timeout=${TURN_TIMEOUT:-30}
-in_fd= out_fd=
+in_fd= out_fd= last_turn=
+export LC_ALL=C
 if (($#)); then
   [ "$1" = --take-turns ] && (($# == 2)) && [ "${NO_TAKE_TURNS:-}" != "$side" ] ||
     { echo "stand-in: unexpected arguments: $*" >&2 && exit 2; }
@@ -35,8 +37,18 @@ trap '' PIPE
 wait_turn() {
   local byte status=0
   [ -n "$in_fd" ] || return 0
-  read -r -N 1 -t "$timeout" -u "$in_fd" byte || status=$?
-  ((status == 0)) && return
+  IFS= read -r -N 1 -d '' -t "$timeout" -u "$in_fd" byte || status=$?
+  if ((status == 0)); then
+    local turn
+    printf -v turn '%d' "'$byte"
+    if { [ -z "$last_turn" ] && ((turn != 1 && turn != 2)); } ||
+      { [ -n "$last_turn" ] && ((turn != last_turn + 2)); }; then
+      echo "stand-in: fd $in_fd: turn $turn out of order" >&2
+      exit 1
+    fi
+    last_turn=$turn
+    return
+  fi
   if ((status > 128)); then
     echo "stand-in: fd $in_fd: the partner did not answer for $timeout s" >&2
   else
@@ -46,7 +58,9 @@ wait_turn() {
 }
 pass_turn() {
   [ -n "$out_fd" ] || return 0
-  printf . 2>/dev/null >&"$out_fd" && return
+  local next
+  printf -v next '\\%03o' $((${last_turn:-0} + 1))
+  printf "$next" 2>/dev/null >&"$out_fd" && return
   [ "$1" = last ] && return
   echo "stand-in: fd $out_fd: write error" >&2
   exit 1
@@ -107,6 +121,19 @@ first_cpu=${allowed[0]}
 last_cpu=${allowed[-1]}
 
 expect() { [ "$1" = "$2" ] || fail "$3: expected '$2', got '$1'"; }
+# The runner's record read through the format's own parser (formats/runner_format.hpp), which
+# compare.sh cannot link: FILE must parse without a problem into SCHEDULE and whether A went first
+# in odd rounds. RUNNER_FORMAT_CHECK is set by CTest; by hand the check is skipped.
+expect_runner_record() {
+  if [ -z "${RUNNER_FORMAT_CHECK:-}" ]; then
+    echo "SKIP [runner.txt format]: RUNNER_FORMAT_CHECK is not set (ctest sets it)"
+    return
+  fi
+  local parsed
+  parsed=$("$RUNNER_FORMAT_CHECK" "$1" 2>&1) || fail "$1 does not parse cleanly: $parsed"
+  expect "$parsed" "schedule: $2
+a_first_in_odd_rounds: $3" "$1 as the format reads it"
+}
 
 # Runs the runner for one case: run NAME [VAR=VALUE ...] ARGUMENT ..., the assignments being
 # environment for that run only.
@@ -156,6 +183,7 @@ expect "$(entries "$out")" "a b report.txt runner.txt " "files of the output fol
 expect "$(sed -n '2,3p' "$out/runner.txt")" "schedule: lockstep
 first: A in odd rounds, B in even rounds" "runner.txt"
 expect_in "$out/runner.txt" "started: " "runner.txt"
+expect_runner_record "$out/runner.txt" lockstep yes
 expect "$(cat "$work/report-args")" "$out/a $out/b --svg $out/compare.svg" "report arguments"
 expect "$(cat "$work/stdout")" "stand-in report" "standard output"
 expect_in "$work/stderr" "round 2 of 3: A and B taking turns on CPU $first_cpu, B first ..." "progress"
@@ -246,6 +274,7 @@ for side in a b; do for round in 1 2 3; do expect_sweep "$out/$side/$round" "$fi
 expect "$(entries "$out")" "a b report.txt runner.txt " "files of the output folder"
 expect_in "$out/runner.txt" "schedule: alternating" "runner.txt"
 expect "$(grep -c first: "$out/runner.txt")" 0 "runner.txt: a first: line for a schedule without turns"
+expect_runner_record "$out/runner.txt" alternating no
 expect "$(cat "$work/report-args")" "$out/a $out/b --svg $out/compare.svg" "report arguments"
 expect "$(cat "$out/report.txt")" "stand-in report" "report.txt"
 expect_in "$work/stderr" "round 2 of 3: B (CPU $first_cpu) ..." "progress"
@@ -283,6 +312,7 @@ run single --rounds 3 "$a" "$out"
 expect "$status" 0 "exit status"
 for round in 1 2 3; do expect_sweep "$out/$round" "$last_cpu"; done
 expect "$(entries "$out")" "1 2 3 report.txt runner.txt " "files of the output folder"
+expect_runner_record "$out/runner.txt" single no
 expect "$(cat "$work/report-args")" "$out --svg $out/chart.svg" "report arguments"
 
 run single-failing FAIL_AT=a/2 --rounds 3 "$a" "$work/single-failing"
@@ -324,6 +354,8 @@ zero rounds with zeros|--rounds must be a positive integer, not '000'|--rounds 0
 negative rounds|--rounds must be a positive integer|--rounds -1 $a $b $work/o
 rounds not a number|not '3x'|--rounds 3x $a $b $work/o
 rounds beyond the limit|--rounds must be at most 9999, not '10000'|--rounds 10000 $a $b $work/o
+rounds at the limit, then a missing executable|$work/no-such-exe: not an executable file|--rounds 9999 $a $work/no-such-exe $work/o
+rounds at the limit with zeros, then a missing executable|$work/no-such-exe: not an executable file|--rounds 09999 $a $work/no-such-exe $work/o
 rounds without a value|--rounds needs a value|$a $b $work/o --rounds
 unknown schedule|unknown schedule 'sideways'|--schedule sideways $a $b $work/o
 schedule with one executable|--schedule needs two executables|--schedule duet $a $work/o

@@ -30,6 +30,20 @@ chmod +x "$work/repo/build/kexbench" "$work/repo/build/report/kexbench-report"
 mapfile -t allowed < <(awk '/^Cpus_allowed_list:/ { print $2 }' /proc/self/status | tr , '\n' |
   awk -F- '{ for (c = $1; c <= ($2 == "" ? $1 : $2); c++) print c }')
 
+# cpu_allowed matches whole CPU numbers, whatever this test's own affinity: with only 10 and 11
+# allowed, 1, 0 and 110 are refused and 10, 11 and 011 accepted.
+(
+  source "$scripts/lib/cpus.sh"
+  allowed_cpus() { printf '10\n11\n'; }
+  for cpu in 1 0 110 101; do
+    ! cpu_allowed "$cpu" || fail "cpu_allowed: CPU $cpu accepted where only 10 and 11 are allowed"
+  done
+  for cpu in 10 11 011; do
+    cpu_allowed "$cpu" || fail "cpu_allowed: CPU $cpu refused where 10 and 11 are allowed"
+  done
+  ((failures == 0))
+) || failures=$((failures + 1))
+
 run() {
   case_name=$1
   shift

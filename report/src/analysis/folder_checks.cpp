@@ -173,6 +173,8 @@ std::string finding_kind_name(FindingKind kind) {
             return "uncertain_level";
         case FindingKind::levels_disagree:
             return "levels_disagree";
+        case FindingKind::runner_record:
+            return "runner_record";
         case FindingKind::context_differs:
             break;
     }
@@ -193,6 +195,57 @@ std::vector<Finding> check_folder(const FolderFacts& facts, std::optional<UtcSec
     check_counts(facts, findings);
     return findings;
 }
+
+namespace {
+
+// A digest that stands for the crypto library alone: 64 hex digits, of a shared library file
+// (for code linked into the program it is the whole program's, which differs with every build).
+std::optional<std::string> library_digest(const RunContext& context) {
+    if (!context.crypto_library_sha256 || !context.crypto_library) return std::nullopt;
+    const std::string& digest = *context.crypto_library_sha256;
+    if (digest.size() != 64 || digest.find_first_not_of("0123456789abcdef") != std::string::npos ||
+        context.crypto_library->ends_with("(linked into the program)"))
+        return std::nullopt;
+    return digest;
+}
+
+// The version a side claims against the code it ran: the same claim over different library
+// files or implementations, or different claims over the same file.
+void check_crypto_code(const RunContext& a, const RunContext& b,
+                       const std::vector<std::filesystem::path>& files,
+                       std::vector<Finding>& findings) {
+    if (!a.crypto || !b.crypto) return;
+    const auto digest_a = library_digest(a), digest_b = library_digest(b);
+    const std::string where_a = " in " + files[0].string(), where_b = " in " + files[1].string();
+    if (*a.crypto == *b.crypto) {
+        if (digest_a && digest_b && *digest_a != *digest_b)
+            findings.push_back({FindingKind::context_differs, true,
+                                "both sides claim '" + *a.crypto +
+                                    "' but ran different library files: " + *a.crypto_library +
+                                    " with SHA-256 " + digest_a->substr(0, 16) + "..." + where_a +
+                                    ", " + *b.crypto_library + " with SHA-256 " +
+                                    digest_b->substr(0, 16) + "..." + where_b +
+                                    ": the change measured may be the build's, not the code's",
+                                files});
+        if (a.crypto_code && b.crypto_code && *a.crypto_code != *b.crypto_code)
+            findings.push_back({FindingKind::context_differs, true,
+                                "both sides claim '" + *a.crypto +
+                                    "' but ran different X25519 "
+                                    "code: '" +
+                                    *a.crypto_code + "'" + where_a + ", '" + *b.crypto_code + "'" +
+                                    where_b,
+                                files});
+    } else if (digest_a && digest_b && *digest_a == *digest_b) {
+        findings.push_back({FindingKind::context_differs, true,
+                            "the sides claim different crypto ('" + *a.crypto + "'" + where_a +
+                                ", '" + *b.crypto + "'" + where_b +
+                                ") but ran the same library file (SHA-256 " +
+                                digest_a->substr(0, 16) + "...)",
+                            files});
+    }
+}
+
+}  // namespace
 
 std::vector<Finding> check_contexts(const std::filesystem::path& folder_a,
                                     const std::optional<RunContext>& a,
@@ -215,6 +268,7 @@ std::vector<Finding> check_contexts(const std::filesystem::path& folder_a,
                                 *b->cpu + "' in " + files[1].string() +
                                 ": these sweeps ran on different hosts",
                             files});
+    check_crypto_code(*a, *b, files, findings);
     return findings;
 }
 

@@ -41,6 +41,7 @@ enum class FindingKind {
     preempted_runs,    // runs that shared their CPU, left out of the core-cycle figures
     uncertain_level,   // a sweep's reference level that its counts' references disagree on
     levels_disagree,   // lockstep sides of one build whose reference levels differ
+    runner_record,     // runner.txt is malformed or contradicts the sweeps' contexts
 };
 
 struct Finding {
@@ -72,7 +73,10 @@ std::vector<Finding> check_folder(const FolderFacts& facts,
 
 // Differences between two sweeps' hosts that make their cycle counts incomparable: the counter
 // frequency (beyond kFrequencyTolerance) and the CPU model. The crypto backend may differ: that
-// is what a comparison of two libraries is for.
+// is what a comparison of two libraries is for; but the same claimed backend over different
+// library files (crypto_library_sha256) or X25519 code (crypto_code), or different claims over
+// the same file, is warned about. A digest of code linked into the program is the whole
+// program's, which differs with every build, and is not compared.
 std::vector<Finding> check_contexts(const std::filesystem::path& folder_a,
                                     const std::optional<RunContext>& a,
                                     const std::filesystem::path& folder_b,

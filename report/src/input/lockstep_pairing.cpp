@@ -98,6 +98,22 @@ SidePairing pair_sides(const SweepSet& a, std::span<const std::optional<RunConte
     const std::optional<RunnerRecord> record = read_runner_record(*folder);
     if (!record) return pairing;
     pairing.schedule = record->schedule;
+    pairing.runner_problems = record->problems;
+    pairing.runner_files = {*folder / kRunnerFileName};
+    if (pairing.schedule && pairing.schedule != kLockstep) {
+        // Sweeps that took turns ran in lockstep, whatever the record says.
+        for (const auto& [set, contexts] : {std::pair{&a, contexts_a}, std::pair{&b, contexts_b}})
+            for (std::size_t k = 0; k < set->sweeps.size() && k < contexts.size(); ++k) {
+                if (!contexts[k] || contexts[k]->take_turns != true) continue;
+                const std::filesystem::path file = set->sweeps[k].folder / kContextFileName;
+                pairing.runner_problems.push_back(
+                    (*folder / kRunnerFileName).string() + " says schedule: " + *pairing.schedule +
+                    ", but " + file.string() +
+                    " says take_turns: yes; the sides are compared as sets of sweeps");
+                pairing.runner_files.push_back(file);
+                return pairing;
+            }
+    }
     if (pairing.schedule != kLockstep) return pairing;
 
     const auto took_turns = [&](const SweepSet& set,

@@ -40,6 +40,10 @@ struct SidePairing {
     // are compared as unpaired sets, naming the file.
     std::optional<std::string> not_paired_reason;
     std::vector<std::filesystem::path> not_paired_files;
+    // What is wrong with the runner's record, or where it contradicts the sweeps' contexts
+    // (a schedule without turns over sweeps that took them), each naming the files and values.
+    std::vector<std::string> runner_problems;
+    std::vector<std::filesystem::path> runner_files;
 
     bool paired() const { return !rounds.empty(); }
 };

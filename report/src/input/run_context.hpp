@@ -25,8 +25,11 @@ inline constexpr std::uint64_t kMaxPlausibleCounterHz = 100'000'000'000;  // 100
 
 // Every field is empty when its line is absent; the file format may gain keys, never lose them.
 struct RunContext {
-    std::optional<std::string> kexbench;  // version
-    std::optional<std::string> crypto;    // backend and its version
+    std::optional<std::string> kexbench;               // version
+    std::optional<std::string> crypto;                 // backend and its version
+    std::optional<std::string> crypto_library;         // the file its X25519 code came from
+    std::optional<std::string> crypto_library_sha256;  // that file's digest
+    std::optional<std::string> crypto_code;            // which X25519 implementation ran
     std::optional<std::string> compiler;
     std::optional<std::string> flags;
     std::optional<std::string> cpu;   // model name

@@ -4,7 +4,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <string_view>
 
 #include "result_file.hpp"
 
@@ -17,19 +16,10 @@ std::optional<RunnerRecord> read_runner_record(const std::filesystem::path& fold
         if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
         throw InputError(path.string() + ": cannot open: " + std::strerror(errno));
     }
-    const std::string content = read_regular_file(path);
-    constexpr std::string_view kSchedule = "schedule: ";
-    RunnerRecord record;
-    std::string_view text = content;
-    while (!text.empty()) {
-        const std::size_t end = text.find('\n');
-        std::string_view line = text.substr(0, end);
-        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        if (line.starts_with(kSchedule) && !record.schedule)
-            record.schedule = std::string(line.substr(kSchedule.size()));
-        if (line == "first: A in odd rounds, B in even rounds") record.a_first_in_odd_rounds = true;
-    }
+    const formats::RunnerFields fields = formats::parse_runner_text(read_regular_file(path));
+    RunnerRecord record{fields.schedule, fields.a_first_in_odd_rounds(), {}};
+    for (const std::string& problem : fields.problems)
+        record.problems.push_back(path.string() + ": " + problem);
     return record;
 }
 

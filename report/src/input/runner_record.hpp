@@ -1,23 +1,29 @@
 // Reads the record scripts/compare.sh leaves beside the sides it ran: OUT/runner.txt, whose
 // `schedule:` line says how OUT/a and OUT/b were run and, for lockstep, whose `first:` line says
-// which side took the first turn of a round. Offers RunnerRecord and read_runner_record().
+// which side took the first turn of a round (formats/runner_format.hpp defines the file).
+// Offers RunnerRecord and read_runner_record().
 #pragma once
 
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
+
+#include "runner_format.hpp"
 
 namespace kexbench::report {
 
-inline constexpr const char* kRunnerFileName = "runner.txt";
+using formats::kRunnerFileName;
 
 struct RunnerRecord {
     // "lockstep", "duet", "alternating", "single", or whatever a later runner writes; nothing
-    // without a schedule line.
+    // without a schedule line. The first of several schedule lines.
     std::optional<std::string> schedule;
     // `first: A in odd rounds, B in even rounds`: A's run came first in each pair of rounds
     // 1, 3, 5, ... and B's in rounds 2, 4, ...
     bool a_first_in_odd_rounds = false;
+    // What is wrong with the file, each naming it, its line and the value.
+    std::vector<std::string> problems;
 };
 
 // The record in `folder`/runner.txt, or nothing when the folder has none. InputError when the

@@ -253,12 +253,34 @@ enum class WhatRan {
     lockstep_pair,
 };
 
-std::string steadiness_advice(WhatRan what) {
+// Every sweep's context says it could run on one CPU only: it was pinned already.
+bool pinned_to_one_cpu(const ReportContext& context) {
+    bool any = false;
+    for (const SideContext& side : context.sides)
+        for (const LabelledContext& sweep : side.sweeps) {
+            if (!sweep.context || !sweep.context->cpus) return false;
+            const std::string& cpus = *sweep.context->cpus;
+            if (cpus.empty() || cpus.find_first_not_of("0123456789") != std::string::npos)
+                return false;
+            any = true;
+        }
+    return any;
+}
+
+std::string steadiness_advice(WhatRan what, bool pinned) {
     switch (what) {
         case WhatRan::set:
+            if (pinned)
+                return "the set's intervals include it; to narrow them, run the sweeps on a "
+                       "quieter CPU than the one they were pinned to, stop other load, or run "
+                       "more sweeps";
             return "the set's intervals include it; to narrow them, pin the sweeps to a quiet "
                    "CPU (taskset -c), stop other load, or run more sweeps";
         case WhatRan::comparison_with_a_single_sweep:
+            if (pinned)
+                return "the sweeps were pinned to one CPU already: stop other load on it, or "
+                       "compare sets of sweeps with scripts/compare.sh, which repeats and "
+                       "interleaves them";
             return "pin the benchmark to one CPU (taskset -c), stop other load, or compare sets "
                    "of sweeps with scripts/compare.sh, which repeats and interleaves them";
         case WhatRan::comparison_of_sets:
@@ -267,24 +289,29 @@ std::string steadiness_advice(WhatRan what) {
                    "(scripts/compare.sh --rounds)";
         case WhatRan::lockstep_pair:
             // Other advice would only send the user where they already are.
-            return "the pairs of runs that took turns saw the same speed, which the paired "
-                   "changes cancel";
+            return "the runs of a pair took turns, so a change of speed that slows A and B alike "
+                   "cancels in their ratio; one that slows them unequally does not, and then "
+                   "shows as per-count changes that differ from each other beyond their intervals";
         case WhatRan::one_sweep:
             break;
     }
+    if (pinned)
+        return "the sweep was pinned to one CPU already: stop other load on it, run more sweeps, "
+               "or compare with scripts/compare.sh, which repeats and interleaves them";
     return "pin the benchmark to one CPU (taskset -c), stop other load, run more sweeps, or "
            "compare with scripts/compare.sh, which repeats and interleaves them";
 }
 
 // One verdict for the whole report, below its table.
 std::string steadiness_verdict(const std::vector<unsigned>& unsteady, std::size_t total,
-                               WhatRan what, const Style& style) {
+                               WhatRan what, bool pinned, const Style& style) {
     if (unsteady.empty())
         return style.bullet() + "steadiness: no level shift inside any count's runs\n";
     return style.bullet() +
-           style.text("steadiness: " + std::to_string(unsteady.size()) + " of " +
-                      std::to_string(total) + " counts unsteady (N = " + counts_list(unsteady) +
-                      "): the host's speed changed while they ran: " + steadiness_advice(what)) +
+           style.text(
+               "steadiness: " + std::to_string(unsteady.size()) + " of " + std::to_string(total) +
+               " counts unsteady (N = " + counts_list(unsteady) +
+               "): the host's speed changed while they ran: " + steadiness_advice(what, pinned)) +
            '\n';
 }
 
@@ -465,7 +492,8 @@ std::string sweep_document(const SweepReport& report, bool details, const Style&
     for (const CountSummary& count : report.counts)
         if (!count.steady) unsteady.push_back(count.parties);
     out += steadiness_verdict(unsteady, report.counts.size(),
-                              report.sweeps >= 2 ? WhatRan::set : WhatRan::one_sweep, style);
+                              report.sweeps >= 2 ? WhatRan::set : WhatRan::one_sweep,
+                              pinned_to_one_cpu(context), style);
     out += model_text(report, style, context);
     if (details) {
         // A set's runs are pooled here, while its p1 above is per sweep: say which is which.
@@ -590,7 +618,7 @@ std::string comparison_notes(const SweepComparison& comparison, const Style& sty
                                 comparison.paired      ? WhatRan::lockstep_pair
                                 : single_a || single_b ? WhatRan::comparison_with_a_single_sweep
                                                        : WhatRan::comparison_of_sets,
-                                style);
+                                pinned_to_one_cpu(context), style);
     if (!comparison.only_in_a.empty())
         note("party counts only in A: " + one_sided_list(comparison.only_in_a));
     if (!comparison.only_in_b.empty())

@@ -1,0 +1,25 @@
+#include "count_files.hpp"
+
+#include <vector>
+
+#include "cycle_file.hpp"
+#include "readings_file.hpp"
+#include "readings_format.hpp"
+#include "result_format.hpp"
+
+named_replace_result write_count_files(int party_count, const std::uint64_t* cycle_results,
+                                       const core_clock_readings* readings,
+                                       stream_opener open_stream) {
+    const auto count = static_cast<unsigned>(party_count);
+    std::vector<file_to_replace> files;
+    // The readings first, so that a reader who sees "<N>.txt" also finds them.
+    if (readings != nullptr) {
+        files.push_back({kexbench::formats::readings_file_name(count), [readings](std::FILE* file) {
+                             return put_readings_lines(file, readings);
+                         }});
+    }
+    files.push_back({kexbench::formats::result_file_name(count), [cycle_results](std::FILE* file) {
+                         return put_cycle_values(file, cycle_results);
+                     }});
+    return replace_named_files_together(files, open_stream);
+}

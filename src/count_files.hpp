@@ -1,0 +1,14 @@
+// One party count's files, "<N>.readings.txt" and "<N>.txt", written as a pair: both land or
+// neither does, so a folder never holds one without the other from the same sweep.
+#pragma once
+
+#include <cstdint>
+
+#include "core_clock.hpp"
+#include "replaced_file.hpp"
+
+// Without readings (nullptr) only "<N>.txt". On failure the result names the file that failed
+// and neither new file is left; an earlier pair stays as it was unless a rename itself failed.
+named_replace_result write_count_files(int party_count, const std::uint64_t* cycle_results,
+                                       const core_clock_readings* readings,
+                                       stream_opener open_stream = open_write_stream);

@@ -1,0 +1,68 @@
+// The real binary's context.txt names the crypto code it ran: the library file and its digest
+// (as sha256sum computes it), and libsodium's choice of X25519 code, which a preloaded library
+// that hides AVX changes. Runs kexbench until 3.txt is written, a few seconds each.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <map>
+#include <sstream>
+#include <string>
+
+#include "process_runner.hpp"
+#include "temp_dir.hpp"
+
+namespace {
+
+std::map<std::string, std::string> context_of(const std::filesystem::path& folder) {
+    std::map<std::string, std::string> values;
+    std::istringstream lines(read_file(folder / "context.txt"));
+    for (std::string line; std::getline(lines, line);) {
+        const std::size_t separator = line.find(": ");
+        if (separator != std::string::npos)
+            values[line.substr(0, separator)] = line.substr(separator + 2);
+    }
+    return values;
+}
+
+std::string sha256sum(const std::string& path) {
+    std::FILE* pipe = popen(("sha256sum '" + path + "'").c_str(), "r");
+    if (pipe == nullptr) return "";
+    char digest[65] = {};
+    const std::size_t got = std::fread(digest, 1, 64, pipe);
+    pclose(pipe);
+    return std::string(digest, got);
+}
+
+std::map<std::string, std::string> run_until_first_file(const temp_dir& root, const char* name,
+                                                        std::vector<std::string> environment) {
+    const auto dir = root.path / name;
+    std::filesystem::create_directory(dir);
+    run_process_until_output({KEXBENCH_BINARY, {}, dir, std::move(environment), {}},
+                             "Wrote to 3.txt", 60);
+    return context_of(dir);
+}
+
+TEST(CryptoCode, TheContextNamesTheLibraryFileItsDigestAndTheCodeThatRan) {
+    temp_dir root;
+    const auto context = run_until_first_file(root, "plain", {});
+    ASSERT_TRUE(context.contains("crypto_library"));
+    std::string path = context.at("crypto_library");
+    const std::string linked_in = " (linked into the program)";
+    if (path.ends_with(linked_in)) path.resize(path.size() - linked_in.size());
+    EXPECT_TRUE(std::filesystem::is_regular_file(path)) << path;
+    EXPECT_EQ(context.at("crypto_library_sha256"), sha256sum(path));
+#ifdef KEXBENCH_CRYPTO_SODIUM
+    EXPECT_NE(path.find("libsodium"), std::string::npos) << path;
+    const auto portable = run_until_first_file(root, "no_avx", {"LD_PRELOAD=" NO_AVX_SHIM});
+    EXPECT_EQ(portable.at("crypto_code"), "ref10 (portable, chosen at run time: no AVX reported)");
+    EXPECT_EQ(portable.at("crypto_library_sha256"), context.at("crypto_library_sha256"));
+    EXPECT_EQ(portable.at("crypto"), context.at("crypto"));
+    if (__builtin_cpu_supports("avx")) {
+        EXPECT_EQ(context.at("crypto_code"), "sandy2x (AVX, chosen at run time)");
+    }
+#else
+    EXPECT_EQ(context.at("crypto_code"), "portable C (Monocypher has no other)");
+#endif
+}
+
+}  // namespace
