@@ -1,5 +1,6 @@
 #include "instruction_output.hpp"
 
+#include <cmath>
 #include <cstdio>
 #include <nlohmann/json.hpp>
 #include <string_view>
@@ -60,9 +61,10 @@ std::string side_line(const char* name, const InstructionSide& side) {
 
 std::string model_line(const std::optional<CostModel>& model) {
     if (!model) return "cost model: too few party counts to fit\n";
+    // Whole instructions: the counts are exact, and a change of a few hundred in b matters.
     return "cost model: instructions(N) = a*N + b*N*(N-1), a = " +
-           format_exact(model->key_generation_per_party) +
-           " (key generation per party), b = " + format_exact(model->derivation) +
+           std::to_string(std::llround(model->key_generation_per_party)) +
+           " (key generation per party), b = " + std::to_string(std::llround(model->derivation)) +
            " (one derivation)\n";
 }
 
