@@ -97,6 +97,12 @@ TEST(LoadSweep, RefusesMissingOrResultlessFolders) {
     expect_input_error(plain_file, plain_file.string(), "Not a directory");
     expect_input_error(empty, empty.string(), "no result files");
     expect_input_error(only_others, only_others.string(), "no result files");
+    // Counted instructions only: the message says which unit reads them.
+    const auto counted = dir.folder("counted");
+    dir.write("counted/counting.txt", "tool: callgrind\n");
+    dir.write("counted/3.instructions.txt", "3170587\n");
+    expect_input_error(counted, counted.string(),
+                       "; it holds instruction counts: use --unit instructions");
 }
 
 TEST(LoadSweep, RefusesResultFilesThatCannotBeRead) {

@@ -33,10 +33,14 @@ Sweep load_sweep(const std::filesystem::path& folder) {
         sweep.results.push_back({*parties, read_result_file(path)});
     }
     if (error) throw InputError(folder.string() + ": cannot list folder: " + error.message());
-    if (sweep.results.empty())
+    if (sweep.results.empty()) {
+        // A folder that scripts/count-instructions.sh filled holds counts, not timed runs.
+        const bool counted = std::filesystem::exists(folder / "counting.txt", error);
         throw InputError(folder.string() +
                          ": no result files (expected files named <N>.txt, N = 1.." +
-                         std::to_string(kMaxPartyCount) + ")");
+                         std::to_string(kMaxPartyCount) + ")" +
+                         (counted ? "; it holds instruction counts: use --unit instructions" : ""));
+    }
 
     std::sort(sweep.results.begin(), sweep.results.end(),
               [](const PartyResult& x, const PartyResult& y) { return x.parties < y.parties; });
