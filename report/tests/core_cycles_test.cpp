@@ -268,6 +268,31 @@ TEST(CoreCycleSide, AStretchOfSlowedChainsBesideFastReferencesDoesNotSetTheLevel
     }
 }
 
+// b through the reference against the counter ticks at the median clock: close on a noisy sweep,
+// a warning with both figures when a clock that doubles within the sweep pulls them apart.
+TEST(CoreCycleSide, BThroughTheReferenceFarFromTheTicksAtTheMedianClockIsAWarning) {
+    const auto findings_of = [](const ReadingsSweep& sweep) {
+        return core_cycle_side({"s", {sweep.sweep}}, std::vector<SweepReadings>{sweep.readings},
+                               std::vector<std::optional<RunContext>>{sweep.context})
+            .findings;
+    };
+    for (const Finding& finding : findings_of(readings_sweep(71, busy_host())))
+        EXPECT_NE(finding.kind, FindingKind::level_contradicted) << finding.message;
+    ReadingsNoise drifting = busy_host();
+    drifting.drift = 1.0;
+    bool warned = false;
+    for (const Finding& finding : findings_of(readings_sweep(71, drifting)))
+        if (finding.kind == FindingKind::level_contradicted) {
+            warned = true;
+            EXPECT_TRUE(finding.warning);
+            EXPECT_NE(finding.message.find("% above what its counter ticks give at its median "
+                                           "core clock ("),
+                      std::string::npos)
+                << finding.message;
+        }
+    EXPECT_TRUE(warned);
+}
+
 // Another process on the sweep's CPU for a third of the sweep: its runs are left out and named,
 // a count with too few runs of its own has no estimate, and b stays where it was.
 TEST(CoreCycleSide, PreemptedRunsAreLeftOutNamedAndMarked) {

@@ -8,6 +8,7 @@
 #include "readings_format.hpp"
 #include "reference_level.hpp"
 #include "statistics.hpp"
+#include "sweep_report.hpp"
 
 namespace kexbench::report {
 namespace {
@@ -52,6 +53,43 @@ std::optional<Finding> preempted_finding(const Sweep& sweep,
     }
     if (warning) message += ": keep the sweep's CPU to itself (nothing else pinned there)";
     return Finding{FindingKind::preempted_runs, warning, message, {sweep.folder}};
+}
+
+// b of a sweep through the reference against b of its counter ticks (p1) at its median core
+// clock: the two estimate one derivation by independent roads, and a level or clock reading gone
+// wrong moves only the first.
+std::optional<Finding> tick_contradiction(const Sweep& ticks, const Sweep& through_reference,
+                                          const std::map<unsigned, CountClock>& clocks,
+                                          double tsc_hz) {
+    if (through_reference.results.size() < kMinPartyCountsForFit) return std::nullopt;
+    const SweepReport by_ticks = summarize_sweep(ticks);
+    const SweepReport by_reference =
+        summarize_side({through_reference.folder, {through_reference}}, kReferenceMedian);
+    if (!by_ticks.model || !by_reference.model) return std::nullopt;
+    std::vector<double> hz;
+    for (const auto& [parties, clock] : clocks)
+        hz.insert(hz.end(), clock.core_hz.begin(), clock.core_hz.end());
+    if (hz.empty()) return std::nullopt;
+    const double expected = by_ticks.model->fit.derivation * median(std::move(hz)) / tsc_hz;
+    const double found = by_reference.model->fit.derivation;
+    if (!(expected > 0) || !(found > 0)) return std::nullopt;
+    const double ratio = found / expected;
+    if (ratio <= 1 + kTickContradiction && ratio >= 1 / (1 + kTickContradiction))
+        return std::nullopt;
+    return Finding{FindingKind::level_contradicted,
+                   true,
+                   ticks.folder.string() + ": one derivation through the reference, " +
+                       std::to_string(std::lround(found)) + " core cycles, is " +
+                       percent_text((ratio > 1 ? ratio - 1 : 1 - ratio) * 100) +
+                       (ratio > 1 ? " above" : " below") +
+                       " what its counter ticks give at its median core clock (" +
+                       std::to_string(std::lround(expected)) +
+                       "): either its reference level or its clock readings are wrong, and then "
+                       "every figure in core cycles reads " +
+                       (ratio > 1 ? "high" : "low") +
+                       ", or the core clock moved far within the sweep, and then the tick figure "
+                       "is the one off; compare with --unit cycles and kexbench-x25519-clock",
+                   {ticks.folder}};
 }
 
 }  // namespace
@@ -171,6 +209,8 @@ CoreSide core_cycle_side(const SweepSet& set, std::span<const SweepReadings> rea
                              "quieter",
                          {sweep.folder}});
             }
+            if (auto finding = tick_contradiction(sweep, scaled, clocks, tsc_hz))
+                side.findings.push_back(std::move(*finding));
         }
 
         Sweep& estimated = side.estimated.sweeps.emplace_back(Sweep{sweep.folder, {}});

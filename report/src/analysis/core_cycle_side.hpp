@@ -69,6 +69,11 @@ inline constexpr double kPreemptedWarningShare = 0.05;
 // through it is that uncertain (levels' intervals were +-0.15 % to +-0.4 % on the sweeps of
 // docs/core-clock.md).
 inline constexpr double kUncertainLevelPercent = 1.0;
+// b through the reference further than this from b in counter ticks times the median core clock
+// is a warning: on 7 sweeps of one host the two stood 0.99 to 1.10 apart
+// (docs/studies/reference-level.md), while the level that a second of slowed chains set 12 % low
+// would have stood 0.88.
+inline constexpr double kTickContradiction = 0.25;
 
 struct CoreSide {
     // Without a reference: the runs the estimates use, in core cycles (their p1).

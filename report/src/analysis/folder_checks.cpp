@@ -173,6 +173,8 @@ std::string finding_kind_name(FindingKind kind) {
             return "uncertain_level";
         case FindingKind::levels_disagree:
             return "levels_disagree";
+        case FindingKind::level_contradicted:
+            return "level_contradicted";
         case FindingKind::runner_record:
             return "runner_record";
         case FindingKind::context_differs:

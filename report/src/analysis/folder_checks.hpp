@@ -41,6 +41,7 @@ enum class FindingKind {
     preempted_runs,    // runs that shared their CPU, left out of the core-cycle figures
     uncertain_level,   // a sweep's reference level that its counts' references disagree on
     levels_disagree,   // lockstep sides of one build whose reference levels differ
+    level_contradicted,  // figures through the reference far from the sweep's counter ticks
     runner_record,     // runner.txt is malformed or contradicts the sweeps' contexts
 };
 
