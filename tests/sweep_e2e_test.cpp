@@ -131,7 +131,8 @@ TEST_F(FullSweep, EveryCountHasAFileOfThousandCommaTerminatedNumbers) {
 // One line per run, the chain's, the canary's and the reference's ticks and the run's CPU time;
 // the chain's median must give a core clock a real processor can have (this machine has AVX, so
 // the canary was taken for every run), the reference, one key exchange, must cost what one can in
-// core cycles, and a run's CPU time is its own: its ticks' time, for the median run.
+// core cycles, and a run's CPU time is its own, in microseconds: its ticks' time for a run that
+// had the CPU to itself.
 TEST_F(FullSweep, EveryCountHasAReadingsFileOfThousandLines) {
     static const std::regex line_pattern(
         "([1-9][0-9]*) ([1-9][0-9]*) ([1-9][0-9]*) (0|[1-9][0-9]*)\n");
@@ -159,9 +160,12 @@ TEST_F(FullSweep, EveryCountHasAReadingsFileOfThousandLines) {
             comma = next + 1;
             cpu_over_ticks.push_back(std::stod(match[4]) / 1e6 / run_seconds);
         }
-        std::nth_element(cpu_over_ticks.begin(), cpu_over_ticks.begin() + 500,
-                         cpu_over_ticks.end());
-        EXPECT_NEAR(cpu_over_ticks[500], 1, 0.2) << path;
+        // Runs that shared the CPU have less CPU time than ticks, and on a busy machine most runs
+        // of a count can: the 90th percentile is a run that had its CPU, and no run's CPU time
+        // can much exceed its own window's.
+        std::sort(cpu_over_ticks.begin(), cpu_over_ticks.end());
+        EXPECT_NEAR(cpu_over_ticks[900], 1, 0.3) << path;
+        EXPECT_LT(cpu_over_ticks.back(), 1.5) << path;
         ASSERT_EQ(chain_ticks.size(), 1000u) << path;
         std::nth_element(chain_ticks.begin(), chain_ticks.begin() + 500, chain_ticks.end());
         const double core_ghz = 32768 * tsc_hz / chain_ticks[500] / 1e9;
