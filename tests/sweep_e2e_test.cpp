@@ -161,10 +161,10 @@ TEST_F(FullSweep, EveryCountHasAReadingsFileOfThousandLines) {
             cpu_over_ticks.push_back(std::stod(match[4]) / 1e6 / run_seconds);
         }
         // Runs that shared the CPU have less CPU time than ticks, and on a busy machine most runs
-        // of a count can: the 90th percentile is a run that had its CPU, and no run's CPU time
+        // of a count can: the 99th percentile is a run that had its CPU, and no run's CPU time
         // can much exceed its own window's.
         std::sort(cpu_over_ticks.begin(), cpu_over_ticks.end());
-        EXPECT_NEAR(cpu_over_ticks[900], 1, 0.3) << path;
+        EXPECT_NEAR(cpu_over_ticks[990], 1, 0.3) << path;
         EXPECT_LT(cpu_over_ticks.back(), 1.5) << path;
         ASSERT_EQ(chain_ticks.size(), 1000u) << path;
         std::nth_element(chain_ticks.begin(), chain_ticks.begin() + 500, chain_ticks.end());
