@@ -34,7 +34,7 @@ source "$repo/scripts/lib/cpus.sh"
 
 default_schedule=lockstep
 # One lockstep round judges the change from 18000 pairs of runs; the other schedules judge it
-# from the spread between rounds, which needs several (docs/lockstep.md has the measurements).
+# from the spread between rounds, which needs several (measured in docs/studies/lockstep.md).
 default_rounds_lockstep=1
 default_rounds=3
 max_rounds=9999

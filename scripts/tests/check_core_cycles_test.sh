@@ -4,7 +4,7 @@
 # in counter ticks it follows the clock; stand-ins for kexbench and kexbench-x25519-clock show
 # what measure runs, in which folder and in which order.
 set -euo pipefail
-script=$(cd "$(dirname "$0")/.." && pwd)/check-core-cycles.sh
+script=$(cd "$(dirname "$0")/.." && pwd)/measure/check-core-cycles.sh
 : "${KEXBENCH_REPORT:?the real kexbench-report, named by the test registration}"
 source "$(dirname "$0")/lib/checks.sh"
 

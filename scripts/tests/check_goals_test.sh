@@ -3,7 +3,7 @@
 # sweep's cost from the first value of 3.txt and its identity from the number of values in 4.txt,
 # which scaling keeps, and records which sweeps each comparison got.
 set -euo pipefail
-check_goals=$(cd "$(dirname "$0")/.." && pwd)/check-goals.sh
+check_goals=$(cd "$(dirname "$0")/.." && pwd)/measure/check-goals.sh
 source "$(dirname "$0")/lib/checks.sh"
 
 # Ten sweeps: sweep i costs 100000 + 1000 i and has i + 1 values in 4.txt.

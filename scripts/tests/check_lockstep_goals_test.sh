@@ -5,7 +5,7 @@
 # tally met and missed, the true change from the x2 round's median count, a failed comparison that a second call runs again (and only it), and the refusals of a
 # report without the keys or without paired judgement.
 set -euo pipefail
-check=$(cd "$(dirname "$0")/.." && pwd)/check-lockstep-goals.sh
+check=$(cd "$(dirname "$0")/.." && pwd)/measure/check-lockstep-goals.sh
 source "$(dirname "$0")/lib/checks.sh"
 
 # The stand-in compare.sh: --rounds 1 --cpus CPU [--schedule lockstep] EXE [EXE_B] OUT. It logs

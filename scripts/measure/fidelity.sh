@@ -13,7 +13,7 @@
 # Environment: KEXBENCH_CPU picks the CPU to pin to (default: the last one), ROUNDS the number of
 # sweeps (default 3), REPETITIONS the microbenchmark repetitions per run (default 20).
 set -euo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/../.."
 BUILD_DIR=build-bench bash scripts/setup.sh -DKEXBENCH_BUILD_BENCHMARKS=ON >&2
 build=$(pwd)/build-bench
 cpu=${KEXBENCH_CPU:-$(($(nproc) - 1))}

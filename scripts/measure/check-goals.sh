@@ -16,7 +16,7 @@
 set -euo pipefail
 
 program=check-goals.sh
-repo=$(cd "$(dirname "$0")/.." && pwd)
+repo=$(cd "$(dirname "$0")/../.." && pwd)
 report=${KEXBENCH_REPORT:-$repo/build/report/kexbench-report}
 comparisons=${COMPARISONS:-50}
 seed=${SEED:-1}

@@ -22,8 +22,8 @@
 set -euo pipefail
 
 program=check-lockstep-goals.sh
-repo=$(cd "$(dirname "$0")/.." && pwd)
-# shellcheck source=lib/cpus.sh
+repo=$(cd "$(dirname "$0")/../.." && pwd)
+# shellcheck source=../lib/cpus.sh
 source "$repo/scripts/lib/cpus.sh"
 
 fail() {

@@ -15,7 +15,7 @@
 set -euo pipefail
 
 program=check-cross-code.sh
-repo=$(cd "$(dirname "$0")/.." && pwd)
+repo=$(cd "$(dirname "$0")/../.." && pwd)
 report=${KEXBENCH_REPORT:-$repo/build/report/kexbench-report}
 compare=${KEXBENCH_COMPARE:-$repo/scripts/compare.sh}
 

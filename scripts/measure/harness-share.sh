@@ -4,7 +4,7 @@
 # (allocation and teardown included) and of the two crypto calls inside it, for N = 3, 10, 20.
 # Kernel work of the /dev/urandom reads is not counted; BM_random_fill_32 gives its cycles.
 set -euo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/../.."
 bash scripts/install-packages.sh valgrind >&2
 BUILD_DIR=build-bench bash scripts/setup.sh -DKEXBENCH_BUILD_BENCHMARKS=ON >&2
 work=$(mktemp -d)

@@ -19,7 +19,7 @@
 set -euo pipefail
 
 program=check-core-cycles.sh
-repo=$(cd "$(dirname "$0")/.." && pwd)
+repo=$(cd "$(dirname "$0")/../.." && pwd)
 kexbench=${KEXBENCH:-$repo/build/kexbench}
 clock=${KEXBENCH_CLOCK:-$repo/build/kexbench-x25519-clock}
 report=${KEXBENCH_REPORT:-$repo/build/report/kexbench-report}
