@@ -128,7 +128,10 @@ TEST_F(ChartDocument, AComparisonAddsTheChangePanelAndBothSeries) {
                     "/*[local-name()='line'])"),
               "3\n");
     EXPECT_NE(svg.find("A &lt;x&amp;y&gt;"), std::string::npos);
-    EXPECT_NE(svg.find("D55E00"), std::string::npos) << "second colour";
+    // B in Okabe-Ito bluish green: the vermillion it had was hard to tell from the contention
+    // orange.
+    EXPECT_NE(svg.find("009E73"), std::string::npos) << "second colour";
+    EXPECT_EQ(svg.find("D55E00"), std::string::npos);
 }
 
 TEST_F(ChartDocument, TheChangePanelShowsEachVerdictAndTheGeomean) {
