@@ -43,7 +43,7 @@ double header_height(const ChartData& chart) {
 }  // namespace
 
 std::vector<ChartPanel> chart_panels() {
-    return {cost_panel(), trace_panel(), clock_panel(), change_panel()};
+    return {verdict_panel(), change_panel(), cost_panel(), trace_panel(), clock_panel()};
 }
 
 std::string render_chart_svg(const ChartData& chart) {

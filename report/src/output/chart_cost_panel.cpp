@@ -12,14 +12,44 @@ using namespace chart_layout;
 
 constexpr double kCostPlotHeight = 250;
 constexpr int kModelSamples = 120;
+// The cost axis: at least this share of the largest estimate from top to bottom (a flat sweep
+// still gets a scale), and the spread may widen it by this many times the estimates' span.
+constexpr double kLeastSpan = 0.02;
+constexpr double kSpreadReach = 1.5;
 
 double draw_cost_panel(SvgWriter& svg, const ChartData& chart, double top) {
-    double largest = 0;
+    // The axis spans the estimates and their intervals, so that a few percent between counts
+    // or sides show; the spread widens it by at most kSpreadReach times their span, and a bar
+    // that reaches further runs off the frame.
+    double low = 0, high = 0, largest = 0;
+    bool any = false;
+    const auto widen = [&](double value) {
+        low = any ? std::min(low, value) : value;
+        high = any ? std::max(high, value) : value;
+        any = true;
+    };
     for (const ChartSide& side : chart.sides)
-        for (const ChartRange& range : side.per_operation)
+        for (const ChartRange& range : side.per_operation) {
+            widen(range.centre);
+            if (range.ci_low) widen(*range.ci_low);
+            if (range.ci_high) widen(*range.ci_high);
             largest = std::max({largest, range.high, range.centre});
+        }
     const ValueUnit unit = value_unit(chart.unit, largest);
-    const AxisTicks y_ticks = nice_ticks(0, largest > 0 ? largest * unit.factor : 1, 5);
+    const double span = std::max(high - low, kLeastSpan * high);
+    double spread_low = low, spread_high = high;
+    for (const ChartSide& side : chart.sides)
+        for (const ChartRange& range : side.per_operation) {
+            spread_low = std::min(spread_low, range.low);
+            spread_high = std::max(spread_high, range.high);
+        }
+    const double axis_low = std::max({0.0, spread_low, low - kSpreadReach * span});
+    const double axis_high = std::min(spread_high, high + kSpreadReach * span);
+    const double margin = 0.04 * (axis_high - axis_low);
+    const AxisTicks y_ticks = any && high > 0
+                                  ? nice_ticks(std::max(0.0, (axis_low - margin) * unit.factor),
+                                               (axis_high + margin) * unit.factor, 5)
+                                  : nice_ticks(0, 1, 5);
     const Scale x = party_scale(chart);
     const Plot plot{
         top + kPanelTitle, kCostPlotHeight, x,
@@ -43,6 +73,11 @@ double draw_cost_panel(SvgWriter& svg, const ChartData& chart, double top) {
     } else {
         spread += sweeps_spread ? sweeps : runs;
     }
+    bool cut = false;
+    for (const ChartSide& side : chart.sides) cut = cut || side.spread_cut_at_floor;
+    // Through the reference a run's ratio can fall below what the operation ever costs.
+    if (cut) spread += ", cut at the p1 of the core clock alone";
+    spread += "; a bar without its cap runs off the frame";
     draw_panel_title(svg, top, "Cost per key operation (per run / N\xC2\xB2) by party count",
                      "dot: the estimate, thick bar: its " + confidence_label() + " interval, " +
                          spread + "; dashed: the fitted model");

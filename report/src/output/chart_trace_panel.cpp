@@ -24,20 +24,72 @@ std::string trace_points(const RunTrace& trace, double scale, bool minimum, cons
     return points;
 }
 
+// Each count's estimate as a dashed line across the runs of that count, so that the trace is
+// read against what the report states.
+void draw_estimates(SvgWriter& svg, const ChartData& chart, const Plot& plot,
+                    const ValueUnit& unit) {
+    svg.open("g", {{"class", "estimates"},
+                   {"clip-path", "url(#trace-plot)"},
+                   {"stroke", "#222222"},
+                   {"stroke-width", "1.4"},
+                   {"stroke-dasharray", "5 3"}});
+    for (const ChartSide& side : chart.sides) {
+        if (side.traces.empty()) continue;
+        const RunTrace& trace = side.traces.front();
+        for (std::size_t b = 0; b < trace.boundaries.size(); ++b) {
+            const TraceBoundary& boundary = trace.boundaries[b];
+            const std::size_t end = b + 1 < trace.boundaries.size()
+                                        ? trace.boundaries[b + 1].first_run
+                                        : trace.total_runs;
+            const auto range =
+                std::find_if(side.per_operation.begin(), side.per_operation.end(),
+                             [&](const ChartRange& r) { return r.parties == boundary.parties; });
+            if (range == side.per_operation.end() || end == boundary.first_run) continue;
+            const std::string y = svg_number(plot.y(range->centre * unit.factor));
+            svg.element("line",
+                        {{"x1", svg_number(plot.x(static_cast<double>(boundary.first_run)))},
+                         {"x2", svg_number(plot.x(static_cast<double>(end)))},
+                         {"y1", y},
+                         {"y2", y}});
+        }
+    }
+    svg.close();
+}
+
 double draw_trace_panel(SvgWriter& svg, const ChartData& chart, double top) {
+    // Through the reference a block's fastest run is mostly its reference's noise (a ratio
+    // below what the operation ever costs): only the medians are drawn.
+    const bool minimums = !chart.estimates_through_reference;
     std::size_t total_runs = 0;
-    double largest = 0;
+    double largest = 0, smallest = 0;
+    bool any = false;
     const RunTrace* marked = nullptr;  // whose count boundaries are drawn: the longest trace
-    for (const ChartSide& side : chart.sides)
+    for (const ChartSide& side : chart.sides) {
         for (const RunTrace& trace : side.traces) {
             if (!marked || trace.total_runs > marked->total_runs) marked = &trace;
             total_runs = std::max(total_runs, trace.total_runs);
             // Block medians bound the scale; a block's few slowest runs would squash the rest.
-            for (const TraceBlock& block : trace.blocks)
+            for (const TraceBlock& block : trace.blocks) {
                 largest = std::max(largest, block.median * side.trace_scale);
+                const double low = (minimums ? block.min : block.median) * side.trace_scale;
+                smallest = any ? std::min(smallest, low) : low;
+                any = true;
+            }
         }
+        // The estimates are drawn over the runs, on the same scale.
+        for (const ChartRange& range : side.per_operation) {
+            largest = std::max(largest, range.centre);
+            smallest = any ? std::min(smallest, range.centre) : range.centre;
+            any = true;
+        }
+    }
     const ValueUnit unit = value_unit(chart.unit, largest);
-    const AxisTicks y_ticks = nice_ticks(0, largest > 0 ? largest * unit.factor * 1.1 : 1, 4);
+    // From just below the fastest block, not from 0: the phases of a few percent must show.
+    const double reach = std::max(largest * 1.1 - smallest, 0.02 * largest);
+    const AxisTicks y_ticks = largest > 0
+                                  ? nice_ticks(std::max(0.0, smallest - 0.05 * reach) * unit.factor,
+                                               (smallest + reach) * unit.factor, 4)
+                                  : nice_ticks(0, 1, 4);
     const AxisTicks x_ticks =
         nice_ticks(0, static_cast<double>(std::max<std::size_t>(total_runs, 1)), 9);
     const bool sets = any_set(chart);
@@ -50,11 +102,14 @@ double draw_trace_panel(SvgWriter& svg, const ChartData& chart, double top) {
     draw_panel_title(
         svg, top,
         chart.estimates_through_reference
-            ? "Every run in sweep order: cost per key operation, by the core clock alone"
+            ? "Every run in sweep order: cost per key operation, through the reference as the "
+              "estimates"
             : "Every run in sweep order: cost per key operation",
         "per block of " + std::to_string(kTraceBlockRuns) + " runs; " +
-            (sets ? "the median, one line per sweep (key below)" : "solid: median, thin: minimum") +
-            "; grey lines: party counts" +
+            (sets       ? "the median, one line per sweep (key below)"
+             : minimums ? "solid: median, thin: minimum"
+                        : "the median") +
+            "; dashes: the estimates; grey lines: counts" +
             (has_contention(chart) ? "; orange: contended runs" : "") +
             // A set's key has room for the durations; the subtitle then would not.
             (sets ? "" : durations_note(chart)));
@@ -123,10 +178,12 @@ double draw_trace_panel(SvgWriter& svg, const ChartData& chart, double top) {
         for (std::size_t i = 0; i < side.traces.size(); ++i) {
             const RunTrace& trace = side.traces[i];
             if (one_sweep) {
-                svg.element("polyline",
-                            {{"points", trace_points(trace, side.trace_scale, true, plot, unit)},
-                             {"stroke-width", "0.8"},
-                             {"stroke-opacity", "0.55"}});
+                if (minimums)
+                    svg.element(
+                        "polyline",
+                        {{"points", trace_points(trace, side.trace_scale, true, plot, unit)},
+                         {"stroke-width", "0.8"},
+                         {"stroke-opacity", "0.55"}});
                 svg.element("polyline",
                             {{"points", trace_points(trace, side.trace_scale, false, plot, unit)},
                              {"stroke-width", "1.2"},
@@ -144,6 +201,7 @@ double draw_trace_panel(SvgWriter& svg, const ChartData& chart, double top) {
         }
         svg.close();
     }
+    draw_estimates(svg, chart, plot, unit);
     svg.close();
     return plot.bottom() + kPanelAxis;
 }
