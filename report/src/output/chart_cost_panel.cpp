@@ -15,7 +15,7 @@ constexpr int kModelSamples = 120;
 // The cost axis: at least this share of the largest estimate from top to bottom (a flat sweep
 // still gets a scale), and the spread may widen it by this many times the estimates' span.
 constexpr double kLeastSpan = 0.02;
-constexpr double kSpreadReach = 1.5;
+constexpr double kSpreadReach = 0.5;
 
 double draw_cost_panel(SvgWriter& svg, const ChartData& chart, double top) {
     // The axis spans the estimates and their intervals, so that a few percent between counts
@@ -76,11 +76,16 @@ double draw_cost_panel(SvgWriter& svg, const ChartData& chart, double top) {
     bool cut = false;
     for (const ChartSide& side : chart.sides) cut = cut || side.spread_cut_at_floor;
     // Through the reference a run's ratio can fall below what the operation ever costs.
-    if (cut) spread += ", cut at the p1 of the core clock alone";
-    spread += "; a bar without its cap runs off the frame";
+    if (cut) spread += ", from the clock-alone p1 up";
+    bool clipped = false;
+    for (const ChartSide& side : chart.sides)
+        for (const ChartRange& range : side.per_operation)
+            clipped = clipped || range.low * unit.factor < y_ticks.low ||
+                      range.high * unit.factor > y_ticks.high;
+    if (clipped) spread += " (uncapped: off the frame)";
     draw_panel_title(svg, top, "Cost per key operation (per run / N\xC2\xB2) by party count",
                      "dot: the estimate, thick bar: its " + confidence_label() + " interval, " +
-                         spread + "; dashed: the fitted model");
+                         spread + "; dashed: the model");
     if (untrusted) {
         // Above the plot, where no bar can hide it.
         std::string whose = "model";
