@@ -273,8 +273,9 @@ SweepReport summarise_in_unit(const ReviewedSide& side, Unit unit, SideContext& 
 }
 
 ChartSide chart_of(const ReviewedSide& side, const SweepReport& report, std::string label,
-                   Unit unit, const SideContext& context) {
-    const ChartCore core{side.core ? &*side.core : nullptr, unit == Unit::core_cycles};
+                   Unit unit, const SideContext& context, bool through_reference) {
+    const ChartCore core{side.core ? &*side.core : nullptr, unit == Unit::core_cycles,
+                         through_reference};
     return chart_side(*side.set, report, std::move(label), chart_hz(unit, context), core);
 }
 
@@ -298,9 +299,9 @@ Prepared summarise(const Options& options, const SweepSet& set) {
         chart.title = "kexbench: " + report.folder;
         chart.unit = chart_unit(prepared.context.unit);
         chart.estimates_through_reference = prepared.context.through_reference;
-        chart.sides.push_back(chart_of(side, report,
-                                       side_label(side.review.contexts, report.folder),
-                                       prepared.context.unit, prepared.context.sides.front()));
+        chart.sides.push_back(chart_of(
+            side, report, side_label(side.review.contexts, report.folder), prepared.context.unit,
+            prepared.context.sides.front(), prepared.context.through_reference));
         chart.sides.back().sweep_seconds = sweep_durations(side.review.contexts);
         prepared.chart = std::move(chart);
     }
@@ -391,36 +392,13 @@ Prepared compare(const Options& options, const SweepSet& a, const SweepSet& b) {
         chart.estimates_through_reference = prepared.context.through_reference;
         chart.sides.push_back(chart_of(side_a, report_a,
                                        "A " + side_label(side_a.review.contexts, a.folder.string()),
-                                       unit, prepared.context.sides[0]));
+                                       unit, prepared.context.sides[0], by_reference));
         chart.sides.push_back(chart_of(side_b, report_b,
                                        "B " + side_label(side_b.review.contexts, b.folder.string()),
-                                       unit, prepared.context.sides[1]));
+                                       unit, prepared.context.sides[1], by_reference));
         chart.sides[0].sweep_seconds = sweep_durations(side_a.review.contexts);
         chart.sides[1].sweep_seconds = sweep_durations(side_b.review.contexts);
-        std::vector<ChartChange> changes;
-        for (const CountComparison& row : comparison.counts) {
-            if (!row.change_percent) continue;
-            ChartChange change{row.parties, *row.change_percent, {}, {}};
-            if (row.change_ci_percent) {
-                change.low = row.change_ci_percent->low;
-                change.high = row.change_ci_percent->high;
-            }
-            changes.push_back(change);
-        }
-        chart.changes = changes;
-        if (comparison.paired)
-            chart.change_label =
-                "from the pairs of runs that took turns: black: changed (its 95% interval, the "
-                "bar, excludes 0); grey: ~ (the interval contains 0); band: the geomean";
-        if (comparison.geomean_ratio) {
-            ChartGeomean geomean{
-                (*comparison.geomean_ratio - 1) * 100, {}, {}, comparison.geomean_counts};
-            if (comparison.geomean_ci) {
-                geomean.low = (comparison.geomean_ci->low - 1) * 100;
-                geomean.high = (comparison.geomean_ci->high - 1) * 100;
-            }
-            chart.geomean = geomean;
-        }
+        add_comparison(chart, comparison);
         prepared.chart = std::move(chart);
     }
     prepared.report = render_comparison_report(comparison, a.folder.string(), b.folder.string(),

@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "chart_data.hpp"
+#include "core_cycle_side.hpp"
 #include "core_readings.hpp"
+#include "estimator.hpp"
 #include "process_runner.hpp"
 #include "run_context.hpp"
 #include "temp_dir.hpp"
@@ -128,7 +130,10 @@ TEST_F(ChartDocument, AComparisonAddsTheChangePanelAndBothSeries) {
                     "/*[local-name()='line'])"),
               "3\n");
     EXPECT_NE(svg.find("A &lt;x&amp;y&gt;"), std::string::npos);
-    EXPECT_NE(svg.find("D55E00"), std::string::npos) << "second colour";
+    // B in Okabe-Ito bluish green: the vermillion it had was hard to tell from the contention
+    // orange.
+    EXPECT_NE(svg.find("009E73"), std::string::npos) << "second colour";
+    EXPECT_EQ(svg.find("D55E00"), std::string::npos);
 }
 
 TEST_F(ChartDocument, TheChangePanelShowsEachVerdictAndTheGeomean) {
@@ -371,6 +376,142 @@ TEST_F(ChartDocument, DegenerateDataStillGivesAValidChart) {
     expect_well_formed(render_chart_svg({}));
     chart.changes = std::vector<ChartChange>{};
     expect_well_formed(render_chart_svg(chart));
+}
+
+// A comparison answers first: its verdict line, from b when its models are trusted and it has an
+// interval, else from the geomean, above every other panel.
+TEST_F(ChartDocument, AComparisonOpensWithItsVerdictAndB) {
+    struct Case {
+        double b;
+        std::optional<Interval> b_ci;
+        bool trusted;
+        std::optional<Interval> geomean_ci;
+        std::string verdict;
+    };
+    const std::vector<Case> cases{
+        {1.274, Interval{1.267, 1.282}, true, Interval{1.18, 1.2},
+         "B is slower: one derivation (b) costs 27.4% more in B (95% interval +26.7% .. +28.2%)"},
+        {0.95, Interval{0.93, 0.97}, true, Interval{0.9, 1.1},
+         "B is faster: one derivation (b) costs 5.0% less in B (95% interval -7.0% .. -3.0%)"},
+        {1.001, Interval{0.995, 1.007}, true, Interval{0.99, 1.01},
+         "No change shown (~): one derivation (b) costs 0.1% more in B (95% interval -0.5% .. "
+         "+0.7%)"},
+        // A model that does not describe its estimates: its b is not the answer.
+        {1.3, Interval{1.2, 1.4}, false, Interval{1.01, 1.03},
+         "B is slower: the geomean over the counts costs 1.9% more in B (95% interval +1.0% .. "
+         "+3.0%)"},
+        {1.05, std::nullopt, true, std::nullopt,
+         "Not judged: no interval for b or the geomean; b +5.0%"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.verdict);
+        SweepComparison comparison;
+        comparison.judged = Judged::quiet_state;
+        comparison.paired = true;
+        comparison.counts = {{3, 1, 1, 1, 1, 4.0, Interval{3.0, 5.0}, true, true}};
+        comparison.derivation_ratio = c.b;
+        comparison.derivation_ratio_ci = c.b_ci;
+        comparison.models_trustworthy = c.trusted;
+        comparison.geomean_ratio = 1.019;
+        comparison.geomean_ci = c.geomean_ci;
+        comparison.geomean_counts = {3};
+        ChartData chart;
+        chart.sides.push_back(side_of(exact_sweep("a", 120000, 131000, {3, 4, 5}), "A a"));
+        chart.sides.push_back(side_of(exact_sweep("b", 120000, 151000, {3, 4, 5}), "B b"));
+        add_comparison(chart, comparison);
+        const std::string svg = render_chart_svg(chart);
+        expect_well_formed(svg);
+        EXPECT_EQ(query(svg, "string(//*[@class='verdict-line'])"), c.verdict + "\n");
+        EXPECT_NE(svg.find("judged at the quiet state: each side through its own reference "
+                           "exchange, at its own level, run by run against the runs of A next to "
+                           "them"),
+                  std::string::npos);
+        EXPECT_EQ(svg.find("NOT TRUSTWORTHY") != std::string::npos, !c.trusted);
+        const std::size_t verdict = svg.find("class=\"panel verdict\"");
+        ASSERT_NE(verdict, std::string::npos);
+        EXPECT_LT(verdict, svg.find("class=\"panel change\""));
+        EXPECT_LT(svg.find("class=\"panel change\""),
+                  svg.find("class=\"panel cost-per-operation\""));
+    }
+}
+
+// Estimates a few percent apart, with intervals of +-0.4 % and runs spread +-40 %: the axis
+// follows the estimates, so that each interval is a bar taller than its dot.
+TEST_F(ChartDocument, TheCostAxisShowsTheIntervalsNotZero) {
+    ChartData chart;
+    ChartSide side;
+    side.label = "a";
+    for (unsigned n = 3; n <= 8; ++n) {
+        const double centre = 108'000 + 800.0 * (n - 3);
+        side.per_operation.push_back(
+            {n, centre, centre * 0.6, centre * 1.4, centre * 0.996, centre * 1.004});
+    }
+    chart.sides.push_back(side);
+    const std::string svg = render_chart_svg(chart);
+    expect_well_formed(svg);
+    const auto number = [&](const std::string& xpath) { return std::stod(query(svg, xpath)); };
+    const double top =
+        number("string(//*[local-name()='clipPath'][@id='cost-plot']/*[local-name()='rect']/@y)");
+    const double bottom = top + number(
+                                    "string(//*[local-name()='clipPath'][@id='cost-plot']/"
+                                    "*[local-name()='rect']/@height)");
+    for (int i = 1; i <= 6; ++i) {
+        const std::string bar =
+            "(//*[@class='interval']/*[local-name()='line'])[" + std::to_string(i) + "]";
+        const double y1 = number("string(" + bar + "/@y1)"), y2 = number("string(" + bar + "/@y2)");
+        EXPECT_GT(std::abs(y1 - y2), 12) << "thicker than the dot's 8 pixels: " << i;
+        for (const double y : {y1, y2}) {
+            EXPECT_GT(y, top);
+            EXPECT_LT(y, bottom);
+        }
+    }
+    // No tick at 0: the axis starts near the estimates; the spread runs off the frame, and says so.
+    EXPECT_EQ(query(svg,
+                    "count(//*[contains(@class,'cost-per-operation')]//*[local-name()='text']"
+                    "[normalize-space()='0'])"),
+              "0\n");
+    EXPECT_NE(svg.find("(uncapped: off the frame)"), std::string::npos);
+}
+
+// Through the reference the trace is drawn as the estimates are: a count the host slowed by
+// 30 % by the clock alone lies on its estimate, and no spread reaches below the runs' real floor.
+TEST_F(ChartDocument, TheTraceIsOnTheEstimatesScaleThroughTheReference) {
+    testing::ReadingsNoise noise;
+    noise.reference = true;
+    noise.hidden_counts = {8};
+    const auto sweep = testing::readings_sweep(5, noise, {3, 4, 8}, 400);
+    const SweepSet set{"r", {sweep.sweep}};
+    const std::vector<SweepReadings> readings{sweep.readings};
+    const std::vector<std::optional<RunContext>> contexts{sweep.context};
+    const CoreSide core = core_cycle_side(set, readings, contexts);
+    ASSERT_TRUE(core.by_reference);
+    ChartData chart;
+    chart.unit = ChartUnit::core_cycles;
+    chart.estimates_through_reference = true;
+    chart.sides.push_back(chart_side(set, summarize_side(*core.by_reference, kReferenceMedian), "r",
+                                     std::nullopt, {&core, true, true}));
+    const ChartSide& side = chart.sides.front();
+    const RunTrace& trace = side.traces.front();
+    for (const TraceBlock& block : trace.blocks) {
+        const unsigned parties = block.first_run < 400 ? 3 : block.first_run < 800 ? 4 : 8;
+        const ChartRange& range = side.per_operation[parties == 3 ? 0 : parties == 4 ? 1 : 2];
+        EXPECT_NEAR(block.median / range.centre, 1, 0.03) << "block at " << block.first_run;
+    }
+    // The clock alone puts N = 8 at about 1.3 times its cost; drawn so, the trace would not
+    // meet its estimate.
+    const double alone = core.sweeps[0][2].clock.core_cycles[0] / 64.0;
+    EXPECT_GT(alone / side.per_operation[2].centre, 1.2);
+    for (const ChartRange& range : side.per_operation)
+        EXPECT_GE(range.low,
+                  testing::model_cost(range.parties) / key_operations(range.parties) * 0.99)
+            << range.parties;
+    const std::string svg = render_chart_svg(chart);
+    expect_well_formed(svg);
+    EXPECT_NE(svg.find("cost per key operation, through the reference as the estimates"),
+              std::string::npos);
+    EXPECT_EQ(count(svg, "polyline", "run-trace"), 1);  // medians only: a minimum is noise here
+    EXPECT_EQ(count(svg, "line", "estimates"), 3);      // one per count, over its runs
+    EXPECT_NE(svg.find("from the clock-alone p1 up"), std::string::npos);
 }
 
 TEST(ChartFile, AFailedCloseIsReportedWithTheFile) {

@@ -446,7 +446,7 @@ TEST(Charts, FromTheBinaryWithThePanelsAndTheContextsLabels) {
         {{a}, {"--unit", "time"}, 2, {">ns per key operation</text>"}},
         {{a, b},
          {},
-         3,
+         4,
          {">A libsodium 1.0.18, Test CPU 9000, 2.0000 GHz: " + a + "</text>", ">B " + b + "</text>",
           "Change per party count"}},
     };

@@ -203,13 +203,14 @@ TEST(CoreCyclesCli, WithTheReferenceEstimatesAreMediansThroughItAndSayTheLevel) 
         text.out.find("(95% interval 110.0k .. 110.0k); runs that were preempted are left out"),
         std::string::npos)
         << text.out;
-    // The run trace shows the clock's core cycles, contention included: its title says so.
+    // The run trace shows the runs through the reference, as the estimates: its title says so.
     const std::string chart = (dir.path() / "r.svg").string();
     EXPECT_EQ(run_program({KEXBENCH_REPORT_BINARY, folder, "--svg", chart}).status, 0);
     std::ifstream svg(chart);
     const std::string drawn((std::istreambuf_iterator<char>(svg)),
                             std::istreambuf_iterator<char>());
-    EXPECT_NE(drawn.find("cost per key operation, by the core clock alone"), std::string::npos);
+    EXPECT_NE(drawn.find("cost per key operation, through the reference as the estimates"),
+              std::string::npos);
 
     // A level that its counts' references disagree on is a warning with its reach, which
     // --strict stops on: here the references of N = 12 to 20 ran 3 % slow.

@@ -194,7 +194,7 @@ TEST_F(LockstepCommandLine, TheChartShowsEachCountsIntervalFromThePairs) {
     const std::string svg = testing::slurp(chart);
     const std::size_t panel = svg.find("class=\"panel change\"");
     ASSERT_NE(panel, std::string::npos);
-    const std::string change = svg.substr(panel);
+    const std::string change = svg.substr(panel, svg.find("class=\"panel ", panel + 1) - panel);
     EXPECT_NE(change.find("from the pairs of runs that took turns"), std::string::npos);
     const auto occurrences = [&](const std::string& what) {
         std::size_t n = 0;

@@ -24,8 +24,11 @@ RunTrace trace_runs(std::span<const TraceCount> counts, std::size_t block_runs) 
         for (std::size_t first = 0; first < count.cycles.size(); first += block_runs) {
             const std::size_t size = std::min(block_runs, count.cycles.size() - first);
             block.clear();
+            // A 0 is a run without a figure (preempted, through the reference): left out.
             for (std::size_t i = first; i < first + size; ++i)
-                block.push_back(static_cast<double>(count.cycles[i]) / operations);
+                if (count.cycles[i] != 0)
+                    block.push_back(static_cast<double>(count.cycles[i]) / operations);
+            if (block.empty()) continue;
             TraceBlock& out = trace.blocks.emplace_back(
                 TraceBlock{trace.total_runs + first, size, 0, median_of(block), {}, 0});
             out.min = block.front();

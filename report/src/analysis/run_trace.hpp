@@ -23,7 +23,7 @@ inline double key_operations(unsigned parties) {
 
 struct TraceCount {
     unsigned parties = 0;
-    std::span<const std::uint64_t> cycles;         // one figure per run, in run order
+    std::span<const std::uint64_t> cycles;         // one figure per run, in run order; 0: none
     std::span<const double> core_hz = {};          // per run, when the sweep read the core clock
     const std::vector<bool>* contended = nullptr;  // per run, when the sweep had a canary
 };

@@ -1,7 +1,8 @@
-// Draws a sweep, a set or a comparison as one SVG of stacked panels: cost per key operation by
-// party count with its spread, a trace of every run in sweep order (with the core clock and the
-// contended runs when the sweeps read them), and for a comparison the change per count with its
-// interval. Offers ChartData and render_chart_svg().
+// Draws a sweep, a set or a comparison as one SVG of stacked panels: for a comparison first its
+// verdict (b and the geomean with their intervals) and the change per count, then cost per key
+// operation by party count with its spread, and a trace of every run in sweep order (with the
+// core clock and the contended runs when the sweeps read them). Offers ChartData and
+// render_chart_svg().
 #pragma once
 
 #include <optional>
@@ -32,10 +33,14 @@ struct ChartRange {
 struct ChartSide {
     std::string label;  // what was measured (backend, CPU) and where: the legend's line
     std::vector<ChartRange> per_operation;
-    bool spread_over_sweeps = false;       // per_operation's low..high: the sweeps' estimates
+    bool spread_over_sweeps = false;  // per_operation's low..high: the sweeps' estimates
+    // Through the reference, a run's ratio to its reference can put it below what the operation,
+    // constant-time, ever costs: the spread then starts at the count's fastest runs by the core
+    // clock alone (their p1), and this says that some count's p5 lay below it.
+    bool spread_cut_at_floor = false;
     std::optional<CostModel> model;        // per run, in the chart's unit; drawn per key operation
     bool model_trustworthy = true;         // false: drawn apart and marked, not as the fitted line
-    std::vector<RunTrace> traces;          // one per sweep, in cycles per key operation
+    std::vector<RunTrace> traces;          // one per sweep, per key operation, as the estimates
     double trace_scale = 1;                // turns trace cycles into the chart's unit
     std::vector<std::string> sweep_names;  // one per trace, for the key: "1", "2", ...
     // How long each sweep ran, from its context (started .. finished), when known.
@@ -58,14 +63,25 @@ struct ChartGeomean {
     std::vector<unsigned> counts;  // ascending; the band spans these, named when fewer than all
 };
 
+// A comparison's answer, first on its chart: B's one derivation (b) against A's, in percent, with
+// its interval, and how the comparison was judged.
+struct ChartVerdict {
+    std::optional<double> b_percent;  // derivation ratio - 1; none without both fits
+    std::optional<double> b_low;      // its interval, when it has one
+    std::optional<double> b_high;
+    std::string b_no_interval;       // why it has none, in words
+    bool models_trustworthy = true;  // false: b is shown, marked, and the geomean decides
+    std::string judged;              // "at the quiet state: ...", in words
+};
+
 struct ChartData {
     std::string title;
     ChartUnit unit = ChartUnit::cycles;
     std::vector<ChartSide> sides;                     // one, or A then B
     std::optional<std::vector<ChartChange>> changes;  // for a comparison: B against A
     std::optional<ChartGeomean> geomean;              // drawn across the change panel
-    // The estimates go through the reference exchange, while the run trace shows each run's
-    // core cycles from the clock alone, contention included: the trace's title says so.
+    std::optional<ChartVerdict> verdict;              // for a comparison: its first lines
+    // The estimates, and with them the run trace, go through the reference exchange.
     bool estimates_through_reference = false;
     std::string change_label =
         "black: changed (its " + confidence_label() +

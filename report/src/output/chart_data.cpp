@@ -6,6 +6,7 @@
 
 #include "number_format.hpp"
 #include "run_trace.hpp"
+#include "statistics.hpp"
 
 namespace kexbench::report {
 
@@ -34,6 +35,44 @@ std::vector<std::optional<double>> sweep_durations(
     }
     return seconds;
 }
+
+namespace {
+
+// The count's fastest runs by the core clock alone, the lowest p1 over the side's sweeps: what a
+// constant-time operation costs at best, in core cycles per run.
+std::optional<double> clock_alone_floor(const CoreSide& side, unsigned parties) {
+    std::optional<double> floor;
+    for (const Sweep& sweep : side.estimated.sweeps)
+        for (const PartyResult& result : sweep.results) {
+            if (result.parties != parties || result.cycles.empty()) continue;
+            std::vector<std::uint64_t> sorted = result.cycles;
+            std::sort(sorted.begin(), sorted.end());
+            const double p1 = percentile_of_sorted(sorted, 1);
+            floor = floor ? std::min(*floor, p1) : p1;
+        }
+    return floor;
+}
+
+// "+1.5" for a ratio of 1.015.
+double percent_of_ratio(double ratio) { return (ratio - 1) * 100; }
+
+std::string judged_words(const SweepComparison& comparison) {
+    switch (comparison.judged) {
+        case Judged::pairs:
+            return "judged by the pairs of runs that took turns on one CPU (counter ticks)";
+        case Judged::quiet_state:
+            return std::string(
+                       "judged at the quiet state: each side through its own reference "
+                       "exchange, at its own level") +
+                   (comparison.paired ? ", run by run against the runs of A next to them" : "");
+        case Judged::sweeps:
+            break;
+    }
+    return comparison.paired ? "judged by the pairs of runs that took turns"
+                             : "judged by the sweeps' estimates";
+}
+
+}  // namespace
 
 ChartSide chart_side(const SweepSet& set, const SweepReport& report, std::string label,
                      std::optional<double> counter_hz, const ChartCore& core) {
@@ -68,6 +107,16 @@ ChartSide chart_side(const SweepSet& set, const SweepReport& report, std::string
             range.ci_low = count.estimate_ci->low * per_operation;
             range.ci_high = count.estimate_ci->high * per_operation;
         }
+        if (core.through_reference && core.side && !side.spread_over_sweeps)
+            if (const auto floor = clock_alone_floor(*core.side, count.parties)) {
+                // Never above the estimate's own interval, which the bar must still reach.
+                const double cut =
+                    std::min(*floor * per_operation, range.ci_low.value_or(range.centre));
+                if (range.low < cut) {
+                    range.low = cut;
+                    side.spread_cut_at_floor = true;
+                }
+            }
         side.per_operation.push_back(range);
     }
     for (std::size_t s = 0; s < set.sweeps.size(); ++s) {
@@ -79,6 +128,13 @@ ChartSide chart_side(const SweepSet& set, const SweepReport& report, std::string
             if (!core.side) continue;
             const CoreSweepCount& converted = core.side->sweeps[s][c];
             if (core.values) count.cycles = converted.clock.core_cycles;
+            // Each run in its place through its reference, as the estimates are; a preempted
+            // run is a 0 there, which the trace leaves out.
+            const auto& in_place = core.side->by_reference_in_place;
+            if (core.values && core.through_reference && in_place && s < in_place->sweeps.size() &&
+                c < in_place->sweeps[s].results.size() &&
+                in_place->sweeps[s].results[c].parties == results[c].parties)
+                count.cycles = in_place->sweeps[s].results[c].cycles;
             count.core_hz = converted.clock.core_hz;
             if (core.side->canary) count.contended = &converted.contended;
         }
@@ -86,6 +142,46 @@ ChartSide chart_side(const SweepSet& set, const SweepReport& report, std::string
         side.sweep_names.push_back(set.sweeps[s].folder.filename().string());
     }
     return side;
+}
+
+void add_comparison(ChartData& chart, const SweepComparison& comparison) {
+    std::vector<ChartChange> changes;
+    for (const CountComparison& row : comparison.counts) {
+        if (!row.change_percent) continue;
+        ChartChange change{row.parties, *row.change_percent, {}, {}};
+        if (row.change_ci_percent) {
+            change.low = row.change_ci_percent->low;
+            change.high = row.change_ci_percent->high;
+        }
+        changes.push_back(change);
+    }
+    chart.changes = changes;
+    if (comparison.paired)
+        chart.change_label = "from the pairs of runs that took turns: black: changed (its " +
+                             confidence_label() +
+                             " interval, the bar, excludes 0); grey: ~ (the interval contains "
+                             "0); band: the geomean";
+    if (comparison.geomean_ratio) {
+        ChartGeomean geomean{
+            percent_of_ratio(*comparison.geomean_ratio), {}, {}, comparison.geomean_counts};
+        if (comparison.geomean_ci) {
+            geomean.low = percent_of_ratio(comparison.geomean_ci->low);
+            geomean.high = percent_of_ratio(comparison.geomean_ci->high);
+        }
+        chart.geomean = geomean;
+    }
+    ChartVerdict verdict;
+    if (comparison.derivation_ratio) {
+        verdict.b_percent = percent_of_ratio(*comparison.derivation_ratio);
+        if (comparison.derivation_ratio_ci) {
+            verdict.b_low = percent_of_ratio(comparison.derivation_ratio_ci->low);
+            verdict.b_high = percent_of_ratio(comparison.derivation_ratio_ci->high);
+        }
+    }
+    verdict.b_no_interval = comparison.derivation_no_interval;
+    verdict.models_trustworthy = comparison.models_trustworthy;
+    verdict.judged = judged_words(comparison);
+    chart.verdict = verdict;
 }
 
 }  // namespace kexbench::report

@@ -1,11 +1,13 @@
-// Turns a loaded sweep and its summary into what the chart draws, in cycles or seconds, with a
-// label saying what was measured. Offers side_label() and chart_side().
+// Turns a loaded sweep and its summary, or a comparison, into what the chart draws, in the
+// report's unit, with a label saying what was measured. Offers side_label(), chart_side() and
+// add_comparison().
 #pragma once
 
 #include <optional>
 #include <string>
 
 #include "chart.hpp"
+#include "comparison.hpp"
 #include "core_cycle_side.hpp"
 #include "run_context.hpp"
 #include "sweep_report.hpp"
@@ -22,6 +24,9 @@ std::string side_label(const std::vector<std::optional<RunContext>>& contexts,
 struct ChartCore {
     const CoreSide* side = nullptr;  // nothing: the side has no readings
     bool values = false;             // the traced values are the runs in core cycles
+    // The estimates go through the reference: so do the traced values, and the spread starts
+    // no lower than the runs by the clock alone.
+    bool through_reference = false;
 };
 
 // Each sweep's duration from its context's started .. finished, when it has both in order.
@@ -33,5 +38,8 @@ std::vector<std::optional<double>> sweep_durations(
 // core clock and the contended runs.
 ChartSide chart_side(const SweepSet& set, const SweepReport& report, std::string label,
                      std::optional<double> counter_hz, const ChartCore& core = {});
+
+// The comparison's verdict, changes per count and geomean.
+void add_comparison(ChartData& chart, const SweepComparison& comparison);
 
 }  // namespace kexbench::report
