@@ -7,6 +7,7 @@
 
 #include "contention.hpp"
 #include "core_columns.hpp"
+#include "count_statistics.hpp"
 #include "estimator.hpp"
 #include "interval_words.hpp"
 #include "json_report.hpp"
@@ -162,15 +163,10 @@ Table sweep_table_in_unit(const SweepReport& report, CellStyle style,
     add("estimate_ci_high", true, [](const CountSummary& c) -> Figure {
         return c.estimate_ci ? Figure(c.estimate_ci->high) : std::nullopt;
     });
-    add("min", false, [](const CountSummary& c) -> Figure { return c.stats.min; });
-    add("median", true, [](const CountSummary& c) -> Figure { return c.stats.median; });
-    add("mean", false, [](const CountSummary& c) -> Figure { return c.stats.mean; });
-    add("stddev", false, [](const CountSummary& c) { return c.stats.stddev; });
-    add("p5", false, [](const CountSummary& c) -> Figure { return c.stats.p5; });
-    add("p95", false, [](const CountSummary& c) -> Figure { return c.stats.p95; });
-    add("max", false, [](const CountSummary& c) -> Figure { return c.stats.max; });
-    add("median_per_derivation", false,
-        [](const CountSummary& c) { return c.median_per_derivation; });
+    for (const StatisticRow& row : count_statistics())
+        if (row.kind == StatisticKind::cycles)
+            add(row.key, row.time_beside_in_exact,
+                [&row](const CountSummary& c) { return statistic_figure(row, c); });
     apply_unit(table, columns, context.unit, style);
     return table;
 }
@@ -187,14 +183,10 @@ Table details_table_in_unit(const SweepReport& report, const ReportContext& cont
         for (const CountSummary& count : report.counts) column.cycles.push_back(figure(count));
         columns.push_back(std::move(column));
     };
-    add("min", false, [](const CountSummary& c) -> Figure { return c.stats.min; });
-    add("median", false, [](const CountSummary& c) -> Figure { return c.stats.median; });
-    add("mean", false, [](const CountSummary& c) -> Figure { return c.stats.mean; });
-    add("stddev", false, [](const CountSummary& c) { return c.stats.stddev; });
-    add("p5", false, [](const CountSummary& c) -> Figure { return c.stats.p5; });
-    add("p95", false, [](const CountSummary& c) -> Figure { return c.stats.p95; });
-    add("max", false, [](const CountSummary& c) -> Figure { return c.stats.max; });
-    add("median/deriv", false, [](const CountSummary& c) { return c.median_per_derivation; });
+    for (const StatisticRow& row : count_statistics())
+        if (row.kind == StatisticKind::cycles)
+            add(row.label, false,
+                [&row](const CountSummary& c) { return statistic_figure(row, c); });
     apply_unit(table, columns, context.unit, CellStyle::readable);
     return table;
 }
