@@ -35,6 +35,9 @@ constexpr StatisticRow kRows[] = {
      [](const CountSummary& c) { return whole(c.stats.far_outliers); }},
     {"median_per_derivation", "median/deriv", StatisticKind::cycles, false,
      [](const CountSummary& c) { return real(c.median_per_derivation); }},
+    // The middle half of the runs: a spread that the slow tail of a busy host barely moves.
+    {"iqr", "IQR", StatisticKind::cycles, false,
+     [](const CountSummary& c) { return StatisticValue(c.stats.q3 - c.stats.q1); }},
 };
 
 }  // namespace
