@@ -8,6 +8,8 @@ const ReportFormat& text_format();
 const ReportFormat& csv_format();
 const ReportFormat& json_format();
 const ReportFormat& markdown_format();
+const ReportFormat& bmf_format();
+const ReportFormat& github_benchmark_format();
 
 std::span<const FormatEntry> output_formats() {
     static const FormatEntry entries[] = {
@@ -15,6 +17,9 @@ std::span<const FormatEntry> output_formats() {
         {"csv", "full precision", csv_format()},
         {"json", "full precision", json_format()},
         {"markdown", "", markdown_format()},
+        {"bmf", "Bencher Metric Format", bmf_format()},
+        {"github-benchmark", "github-action-benchmark's customSmallerIsBetter",
+         github_benchmark_format()},
     };
     return entries;
 }
