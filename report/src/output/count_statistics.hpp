@@ -28,6 +28,9 @@ struct StatisticRow {
     StatisticKind kind;
     // With --unit both, the exact tables (CSV) put its time in a column next to it.
     bool time_beside_in_exact;
+    // In the --details table of text and markdown too (CSV and JSON carry every row); that
+    // table is at its 100 columns.
+    bool in_details;
     StatisticValue (*value)(const CountSummary& count);
 };
 

@@ -108,11 +108,11 @@ Table details_table(const SweepReport& report) {
     Table table;
     table.columns = columns(CellStyle::readable, {}, {"parties"});
     for (const StatisticRow& row : count_statistics())
-        table.columns.push_back({row.label, Align::right});
+        if (row.in_details) table.columns.push_back({row.label, Align::right});
     for (const CountSummary& count : report.counts) {
         std::vector<std::string> cells{std::to_string(count.parties)};
-        for (std::string& cell : classic_cells(count, CellStyle::readable))
-            cells.push_back(std::move(cell));
+        for (const StatisticRow& row : count_statistics())
+            if (row.in_details) cells.push_back(statistic_cell(row, count, CellStyle::readable));
         table.rows.push_back(std::move(cells));
     }
     return table;

@@ -77,7 +77,7 @@ Table details_table_in_unit(const SweepReport& report, const ReportContext& cont
         columns.push_back(std::move(column));
     };
     for (const StatisticRow& row : count_statistics())
-        if (row.kind == StatisticKind::cycles)
+        if (row.kind == StatisticKind::cycles && row.in_details)
             add(row.label, false,
                 [&row](const CountSummary& c) { return statistic_figure(row, c); });
     apply_unit(table, columns, context.unit, CellStyle::readable);
