@@ -5,6 +5,8 @@
 #include <numeric>
 #include <utility>
 
+#include "percentile.hpp"
+
 namespace {
 
 // Lowest value of any range of `values` in two lookups: level k holds the minimum of each run of
@@ -57,18 +59,6 @@ std::vector<std::uint64_t> clock_chain_ticks_near(std::span<const chain_reading>
     return clock;
 }
 
-namespace {
-
-double percentile_of_sorted(const std::vector<double>& sorted, unsigned percent) {
-    if (sorted.empty()) return 0;
-    const double rank = static_cast<double>(sorted.size() - 1) * percent / 100.0;
-    const auto below = static_cast<std::size_t>(rank);
-    const std::size_t above = std::min(below + 1, sorted.size() - 1);
-    return sorted[below] + (sorted[above] - sorted[below]) * (rank - static_cast<double>(below));
-}
-
-}  // namespace
-
 std::vector<bool> quiet_repetitions(std::span<const std::uint64_t> canary_ticks,
                                     std::span<const std::uint64_t> clock_chain_ticks) {
     const bool canary = std::any_of(canary_ticks.begin(), canary_ticks.end(),
@@ -80,7 +70,8 @@ std::vector<bool> quiet_repetitions(std::span<const std::uint64_t> canary_ticks,
                          static_cast<double>(clock_chain_ticks[i]));
     std::vector<double> sorted = cycles;
     std::sort(sorted.begin(), sorted.end());
-    const double limit = percentile_of_sorted(sorted, kQuietLevelPercent) * (1 + kContendedExcess);
+    const double limit =
+        kexbench::percentile_of_sorted(sorted, kQuietLevelPercent) * (1 + kContendedExcess);
     std::vector<bool> quiet;
     for (const double canary_cycles : cycles) quiet.push_back(canary_cycles <= limit);
     return quiet;
@@ -92,7 +83,7 @@ double percentile_of_kept(std::span<const double> values, const std::vector<bool
     for (std::size_t i = 0; i < values.size(); ++i)
         if (keep[i]) kept.push_back(values[i]);
     std::sort(kept.begin(), kept.end());
-    return percentile_of_sorted(kept, percent);
+    return kept.empty() ? 0 : kexbench::percentile_of_sorted(kept, percent);
 }
 
 call_level level_of_calls(std::span<const double> ticks_per_call,

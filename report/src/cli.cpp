@@ -5,8 +5,10 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 #include <ostream>
+#include <vector>
+
+#include "format_list.hpp"
 
 namespace kexbench::report {
 
@@ -60,14 +62,17 @@ std::variant<Options, int> parse_command_line(int argc, const char* const* argv,
         ->type_name("");
     app.add_option("DIR_B", folder_b, "a second sweep folder or set: compare it (B) against A")
         ->type_name("");
-    const std::map<std::string, OutputFormat> formats{{"text", OutputFormat::text},
-                                                      {"csv", OutputFormat::csv},
-                                                      {"json", OutputFormat::json},
-                                                      {"markdown", OutputFormat::markdown}};
+    std::vector<std::string> format_names;
+    std::string format_help;
+    for (const FormatEntry& entry : output_formats()) {
+        format_names.push_back(entry.name);
+        if (!format_help.empty()) format_help += ", ";
+        format_help += entry.name;
+        if (*entry.help) format_help += std::string(" (") + entry.help + ")";
+    }
     std::string format_name = "text";
-    app.add_option("--format", format_name,
-                   "text (aligned, k/M suffixes), csv or json (full precision), markdown")
-        ->check(CLI::IsMember({"text", "csv", "json", "markdown"}))
+    app.add_option("--format", format_name, format_help)
+        ->check(CLI::IsMember(format_names))
         ->type_name("FORMAT")
         ->capture_default_str();
     app.add_flag("--details", options.details,
@@ -126,7 +131,8 @@ std::variant<Options, int> parse_command_line(int argc, const char* const* argv,
     }
     options.folders.push_back(folder_a);
     if (folder_b) options.folders.push_back(*folder_b);
-    options.format = formats.at(format_name);
+    for (const FormatEntry& entry : output_formats())
+        if (format_name == entry.name) options.format = OutputFormat{entry.name};
     if (unit_name == "instructions") {
         options.instructions = true;
     } else if (!unit_name.empty()) {

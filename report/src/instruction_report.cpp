@@ -9,6 +9,7 @@
 #include "instruction_folder.hpp"
 #include "instruction_output.hpp"
 #include "printable.hpp"
+#include "report_output.hpp"
 #include "result_file.hpp"
 
 namespace kexbench::report {
@@ -25,12 +26,12 @@ int run_instruction_report(const Options& options, std::ostream& out, std::ostre
         const InstructionSide a = load_instruction_folder(options.folders.front());
         if (options.folders.size() == 1) {
             report =
-                render_instruction_summary(a, summarize_instructions(a.counts), options.format);
+                format_named(options.format).instruction_sweep(a, summarize_instructions(a.counts));
         } else {
             const InstructionSide b = load_instruction_folder(options.folders.back());
             const InstructionComparison comparison = compare_instructions(
                 summarize_instructions(a.counts), summarize_instructions(b.counts));
-            report = render_instruction_comparison(a, b, comparison, options.format);
+            report = format_named(options.format).instruction_comparison(a, b, comparison);
             if (options.fail_if_slower_percent)
                 verdict = judge_instructions(comparison, *options.fail_if_slower_percent);
         }

@@ -73,7 +73,7 @@ TEST_F(CommandLine, ExitStatusAndMessageForEachKindOfRun) {
         {"unknown_format",
          {"@a", "--format", "xml"},
          2,
-         "kexbench-report: --format: xml not in {text,csv,json,markdown}"},
+         "kexbench-report: --format: xml not in {text,csv,json,markdown,bmf,github-benchmark}"},
         {"unknown_unit",
          {"@a", "--unit", "furlongs"},
          2,

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -132,6 +134,137 @@ TEST_F(GoldenOutput, EveryFormatOfEveryKindOfReportIsAsKept) {
             EXPECT_TRUE(got == expected) << kept << " differs; the report now prints:\n"
                                          << got.substr(0, 4000);
         }
+}
+
+// What a continuous-benchmarking service reads: the Bencher Metric Format and
+// github-action-benchmark's list, checked key by key against their shapes, with the figures of
+// the JSON report itself.
+using Json = nlohmann::ordered_json;
+
+Json stdout_json(const std::vector<std::string>& arguments) {
+    std::vector<std::string> command{KEXBENCH_REPORT_BINARY};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    const auto result = run_program(command);
+    EXPECT_EQ(result.status, 0) << result.err << result.out;
+    return Json::parse(result.out);
+}
+
+// {"<benchmark>": {"<measure>": {"value": number, "lower_value"?, "upper_value"?}}}, the bounds
+// together and in order.
+void expect_bmf_shape(const Json& bmf, const std::string& what) {
+    ASSERT_TRUE(bmf.is_object()) << what;
+    ASSERT_FALSE(bmf.empty()) << what;
+    for (const auto& [benchmark, measures] : bmf.items()) {
+        ASSERT_TRUE(measures.is_object() && !measures.empty()) << what << ' ' << benchmark;
+        for (const auto& [measure, metric] : measures.items()) {
+            const std::string where = what + ' ' + benchmark + ' ' + measure;
+            ASSERT_TRUE(metric.is_object()) << where;
+            for (const auto& [key, value] : metric.items()) {
+                EXPECT_TRUE(key == "value" || key == "lower_value" || key == "upper_value")
+                    << where << ' ' << key;
+                EXPECT_TRUE(value.is_number()) << where << ' ' << key;
+            }
+            ASSERT_TRUE(metric.contains("value")) << where;
+            EXPECT_EQ(metric.contains("lower_value"), metric.contains("upper_value")) << where;
+            if (metric.contains("lower_value")) {
+                EXPECT_LE(metric["lower_value"].get<double>(), metric["upper_value"].get<double>())
+                    << where;
+            }
+        }
+    }
+}
+
+// [{"name": string, "unit": string, "value": number, "range"?: string, "extra"?: string}], one
+// per benchmark and measure of the BMF document, names unique.
+void expect_github_shape(const Json& list, const Json& bmf, const std::string& what) {
+    ASSERT_TRUE(list.is_array()) << what;
+    std::size_t measures = 0;
+    for (const auto& [benchmark, metrics] : bmf.items()) measures += metrics.size();
+    EXPECT_EQ(list.size(), measures) << what;
+    std::set<std::string> names;
+    for (const Json& entry : list) {
+        ASSERT_TRUE(entry.is_object()) << what;
+        for (const auto& [key, value] : entry.items()) {
+            EXPECT_TRUE(key == "name" || key == "unit" || key == "value" || key == "range" ||
+                        key == "extra")
+                << what << ' ' << key;
+            EXPECT_TRUE(key == "value" ? value.is_number() : value.is_string())
+                << what << ' ' << key;
+        }
+        ASSERT_TRUE(entry.contains("name") && entry.contains("unit") && entry.contains("value"))
+            << what;
+        EXPECT_TRUE(names.insert(entry["name"].get<std::string>()).second) << what;
+        const std::string name = entry["name"];
+        const auto space = name.rfind(' ');
+        ASSERT_NE(space, std::string::npos) << what << ' ' << name;
+        const Json& metric = bmf.at(name.substr(0, space)).at(name.substr(space + 1));
+        EXPECT_EQ(entry["value"], metric["value"]) << what << ' ' << name;
+        EXPECT_EQ(entry.contains("range"), metric.contains("lower_value")) << what << ' ' << name;
+    }
+}
+
+TEST_F(GoldenOutput, ContinuousBenchmarkingFormatsHaveTheirShapeAndTheJsonFigures) {
+    const std::string root = dir->path().string();
+    struct Case {
+        std::vector<std::string> folders;
+        const char* unit;
+        const char* measure;  // BMF's for the unit's first figure
+        const char* json_key;
+    };
+    const std::vector<Case> cases{
+        {{"one"}, "core-cycles", "core_cycles", "estimate"},
+        {{"one"}, "cycles", "cycles", "estimate"},
+        {{"one"}, "time", "seconds", "estimate_s"},
+        {{"one"}, "both", "seconds", "estimate_s"},
+        {{"set"}, "core-cycles", "core_cycles", "estimate"},
+        {{"set"}, "both", "cycles", "estimate"},
+        {{"one", "slower"}, "core-cycles", "core_cycles", "estimate_b"},
+        {{"one", "slower"}, "time", "seconds", "estimate_b_s"},
+        {{"round/a", "round/b"}, "cycles", "cycles", "estimate_b"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> folders;
+        for (const std::string& folder : c.folders) folders.push_back(root + "/" + folder);
+        const auto run = [&](const char* format) {
+            std::vector<std::string> arguments{"--format", format, "--unit", c.unit};
+            arguments.insert(arguments.end(), folders.begin(), folders.end());
+            return stdout_json(arguments);
+        };
+        const std::string what = c.folders.front() + " " + c.unit;
+        const Json bmf = run("bmf"), json = run("json");
+        expect_bmf_shape(bmf, what);
+        expect_github_shape(run("github-benchmark"), bmf, what);
+        const bool comparison = c.folders.size() == 2;
+        // Every count the JSON report has, with its figure to the last digit.
+        const Json& rows = comparison ? json["comparison"] : json["counts"];
+        ASSERT_FALSE(rows.empty()) << what;
+        for (const Json& row : rows) {
+            const Json& bench = bmf.at("kexbench/N=" + std::to_string(row["parties"].get<int>()));
+            EXPECT_EQ(bench.at(c.measure)["value"], row[c.json_key]) << what;
+            if (!comparison && row["estimate_ci"].is_array() &&
+                std::string(c.measure) != "seconds") {
+                EXPECT_EQ(bench.at(c.measure)["lower_value"], row["estimate_ci"][0]) << what;
+                EXPECT_EQ(bench.at(c.measure)["upper_value"], row["estimate_ci"][1]) << what;
+            }
+            if (comparison && row["change_percent"].is_number()) {
+                EXPECT_EQ(bench.at("change_percent")["value"], row["change_percent"]) << what;
+                if (row["change_ci_percent"].is_array()) {
+                    EXPECT_EQ(bench.at("change_percent")["lower_value"],
+                              row["change_ci_percent"][0])
+                        << what;
+                }
+            }
+        }
+        if (comparison) {
+            EXPECT_EQ(bmf.at("kexbench/geomean").at("ratio")["value"], json["geomean_ratio"])
+                << what;
+            EXPECT_EQ(bmf.at("kexbench/b").at("ratio")["value"], json["derivation_ratio"]) << what;
+        } else {
+            const char* b_key = std::string(c.measure) == "seconds" ? "derivation_s" : "derivation";
+            EXPECT_EQ(bmf.at("kexbench/b").at(c.measure)["value"], json["model"][b_key]) << what;
+            EXPECT_EQ(bmf.at("kexbench/a").size(), bmf.at("kexbench/b").size()) << what;
+        }
+    }
 }
 
 }  // namespace

@@ -77,7 +77,8 @@ std::vector<std::string> keys_of(const nlohmann::ordered_json& object) {
 const std::vector<std::string> kCountKeys{
     "parties", "estimate", "estimate_ci", "steady",       "runs",
     "min",     "median",   "mean",        "stddev",       "cov_percent",
-    "p5",      "p95",      "max",         "far_outliers", "median_per_derivation"};
+    "p5",      "p95",      "max",         "far_outliers", "median_per_derivation",
+    "iqr"};
 const std::vector<std::string> kCsvCountKeys{"parties",
                                              "estimate",
                                              "estimate_ci_low",
@@ -93,7 +94,8 @@ const std::vector<std::string> kCsvCountKeys{"parties",
                                              "p95",
                                              "max",
                                              "far_outliers",
-                                             "median_per_derivation"};
+                                             "median_per_derivation",
+                                             "iqr"};
 const std::vector<std::string> kComparisonKeys{"parties",           "estimate_a",  "estimate_b",
                                                "median_a",          "median_b",    "change_percent",
                                                "change_ci_percent", "significant", "steady"};

@@ -5,6 +5,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "percentile.hpp"
+
 namespace kexbench::report {
 namespace {
 
@@ -12,21 +14,10 @@ namespace {
 // far beyond what double would.
 using Wide = long double;
 
-Wide percentile_wide(std::span<const std::uint64_t> sorted, unsigned percent) {
-    // Rank (n - 1) * percent / 100 in integers: the interpolation weight is then exact, and a
-    // p95 between two integers comes out as 1406452, not 1406451.9999999995.
-    const std::uint64_t scaled_rank = static_cast<std::uint64_t>(sorted.size() - 1) * percent;
-    const auto below = static_cast<std::size_t>(scaled_rank / 100);
-    const std::uint64_t remainder = scaled_rank % 100;
-    if (remainder == 0) return static_cast<Wide>(sorted[below]);
-    const Wide step = static_cast<Wide>(sorted[below + 1] - sorted[below]);
-    return static_cast<Wide>(sorted[below]) + step * static_cast<Wide>(remainder) / 100;
-}
-
 }  // namespace
 
 double percentile_of_sorted(std::span<const std::uint64_t> sorted, unsigned percent) {
-    return static_cast<double>(percentile_wide(sorted, percent));
+    return static_cast<double>(kexbench::percentile_of_sorted(sorted, percent));
 }
 
 std::optional<double> percentile_over(std::span<const std::span<const double>> groups,
@@ -35,11 +26,7 @@ std::optional<double> percentile_over(std::span<const std::span<const double>> g
     for (const std::span<const double> group : groups)
         all.insert(all.end(), group.begin(), group.end());
     if (all.empty()) return std::nullopt;
-    std::sort(all.begin(), all.end());
-    const double rank = static_cast<double>(all.size() - 1) * percent / 100.0;
-    const auto below = static_cast<std::size_t>(rank);
-    const std::size_t above = std::min(below + 1, all.size() - 1);
-    return all[below] + (all[above] - all[below]) * (rank - static_cast<double>(below));
+    return kexbench::percentile(std::move(all), percent);
 }
 
 double median(std::vector<double> values) {
@@ -80,8 +67,8 @@ Summary summarize(std::span<const std::uint64_t> values) {
     summary.median = percentile_of_sorted(sorted, 50);
     summary.p5 = percentile_of_sorted(sorted, 5);
     summary.p95 = percentile_of_sorted(sorted, 95);
-    const Wide q1 = percentile_wide(sorted, 25);
-    const Wide q3 = percentile_wide(sorted, 75);
+    const Wide q1 = kexbench::percentile_of_sorted(std::span<const std::uint64_t>(sorted), 25);
+    const Wide q3 = kexbench::percentile_of_sorted(std::span<const std::uint64_t>(sorted), 75);
     summary.q1 = static_cast<double>(q1);
     summary.q3 = static_cast<double>(q3);
     const Wide fence = q3 + 3 * (q3 - q1);

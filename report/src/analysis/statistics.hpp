@@ -1,5 +1,5 @@
 // Summary statistics of one party count's cycle figures. Offers summarize(), median(),
-// percentile_of_sorted() and percentile_over() (linear between closest ranks: numpy's default).
+// percentile_of_sorted() and percentile_over(), both the shared percentile of formats/.
 #pragma once
 
 #include <cstddef>

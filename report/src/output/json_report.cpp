@@ -1,7 +1,9 @@
 #include "json_report.hpp"
 
 #include <optional>
+#include <type_traits>
 
+#include "count_statistics.hpp"
 #include "estimator.hpp"
 #include "interval_words.hpp"
 
@@ -32,24 +34,22 @@ Json ci_note(const std::optional<double>& ratio, const std::optional<Interval>& 
 Json sweep_json(const SweepReport& report) {
     Json counts = Json::array();
     for (const CountSummary& count : report.counts) {
-        const Summary& s = count.stats;
-        counts.push_back({
+        Json row = {
             {"parties", count.parties},
             {"estimate", count.estimate},
             {"estimate_ci", interval_or_null(count.estimate_ci)},
             {"steady", count.steady},
-            {"runs", s.runs},
-            {"min", s.min},
-            {"median", s.median},
-            {"mean", s.mean},
-            {"stddev", or_null(s.stddev)},
-            {"cov_percent", or_null(s.cov_percent)},
-            {"p5", s.p5},
-            {"p95", s.p95},
-            {"max", s.max},
-            {"far_outliers", s.far_outliers},
-            {"median_per_derivation", or_null(count.median_per_derivation)},
-        });
+        };
+        for (const StatisticRow& statistic : count_statistics())
+            row[statistic.key] = std::visit(
+                [](const auto& value) -> Json {
+                    if constexpr (std::is_same_v<std::decay_t<decltype(value)>, std::monostate>)
+                        return nullptr;
+                    else
+                        return value;
+                },
+                statistic.value(count));
+        counts.push_back(std::move(row));
     }
     Json model = nullptr;
     if (report.model) {

@@ -1,5 +1,9 @@
 #include "json_times.hpp"
 
+#include <vector>
+
+#include "count_statistics.hpp"
+
 namespace kexbench::report {
 namespace {
 
@@ -11,7 +15,8 @@ std::optional<double> side_hz(const ReportContext& context, std::size_t side) {
 }
 
 // Next to each named cycle figure (a number or a [low, high] pair), its value in seconds.
-void add_seconds(Json& object, std::initializer_list<const char*> keys, double hz) {
+template <typename Keys>
+void add_seconds(Json& object, const Keys& keys, double hz) {
     for (const char* key : keys) {
         if (!object.contains(key)) continue;
         const Json& cycles = object[key];
@@ -29,15 +34,15 @@ void add_seconds(Json& object, std::initializer_list<const char*> keys, double h
 void add_sweep_times(Json& json, const ReportContext& context) {
     const auto hz = side_hz(context, 0);
     if (!hz) return;
-    for (Json& count : json["counts"])
-        add_seconds(count,
-                    {"estimate", "estimate_ci", "min", "median", "mean", "stddev", "p5", "p95",
-                     "max", "median_per_derivation"},
-                    *hz);
+    std::vector<const char*> cycle_keys{"estimate", "estimate_ci"};
+    for (const StatisticRow& row : count_statistics())
+        if (row.kind == StatisticKind::cycles) cycle_keys.push_back(row.key);
+    for (Json& count : json["counts"]) add_seconds(count, cycle_keys, *hz);
     if (json["model"].is_object())
         add_seconds(json["model"],
-                    {"key_generation_per_party", "key_generation_per_party_ci", "derivation",
-                     "derivation_ci"},
+                    std::initializer_list<const char*>{"key_generation_per_party",
+                                                       "key_generation_per_party_ci", "derivation",
+                                                       "derivation_ci"},
                     *hz);
 }
 
@@ -45,8 +50,8 @@ void add_comparison_times(Json& json, const ReportContext& context) {
     const auto hz_a = side_hz(context, 0), hz_b = side_hz(context, 1);
     if (!hz_a || !hz_b) return;
     for (Json& row : json["comparison"]) {
-        add_seconds(row, {"estimate_a", "median_a"}, *hz_a);
-        add_seconds(row, {"estimate_b", "median_b"}, *hz_b);
+        add_seconds(row, std::initializer_list<const char*>{"estimate_a", "median_a"}, *hz_a);
+        add_seconds(row, std::initializer_list<const char*>{"estimate_b", "median_b"}, *hz_b);
     }
 }
 

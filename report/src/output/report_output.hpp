@@ -1,16 +1,15 @@
-// Renders a side's report or a comparison in the chosen output format.
-// Offers OutputFormat, render_sweep_report() and render_comparison_report().
+// Renders a side's report or a comparison in a format named by OutputFormat, through the list of
+// formats. Offers render_sweep_report() and render_comparison_report().
 #pragma once
 
 #include <string>
 
 #include "comparison.hpp"
 #include "report_context.hpp"
+#include "report_format.hpp"
 #include "sweep_report.hpp"
 
 namespace kexbench::report {
-
-enum class OutputFormat { text, csv, json, markdown };
 
 // `details` adds the classic statistics table (median, mean, spread...) to text and markdown;
 // CSV and JSON always carry them.
@@ -22,5 +21,8 @@ std::string render_sweep_report(const SweepReport& report, OutputFormat format,
 std::string render_comparison_report(const SweepComparison& comparison, const std::string& label_a,
                                      const std::string& label_b, OutputFormat format,
                                      const ReportContext& context = {});
+
+// The format of that name; throws std::invalid_argument for one not in the list.
+const ReportFormat& format_named(OutputFormat format);
 
 }  // namespace kexbench::report

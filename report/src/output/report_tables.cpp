@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "count_statistics.hpp"
 #include "estimator.hpp"
 #include "interval_words.hpp"
 #include "number_format.hpp"
@@ -14,22 +15,12 @@ constexpr const char* kNoSignificantChange = "~";
 constexpr const char* kUnsteadyMark = "unsteady";
 constexpr const char* kUnboundedCell = "unbounded";
 
-std::string cycles_cell(double value, CellStyle style) {
-    return style == CellStyle::exact ? format_exact(value) : format_cycles(value);
-}
-
-std::string cycles_cell(std::uint64_t value, CellStyle style) {
-    return style == CellStyle::exact ? format_exact(value)
-                                     : format_cycles(static_cast<double>(value));
-}
-
 std::string optional_cell(const std::optional<double>& value, CellStyle style,
                           std::string (*readable)(double)) {
     if (!value) return style == CellStyle::exact ? "" : kUndefinedReadable;
     return style == CellStyle::exact ? format_exact(*value) : readable(*value);
 }
 
-std::string plain_percent(double value) { return format_percent(value); }
 std::string change_percent(double value) { return format_percent(value, true); }
 std::string bool_cell(bool value) { return value ? "true" : "false"; }
 
@@ -73,20 +64,10 @@ std::vector<Column> columns(CellStyle style, std::initializer_list<const char*> 
 }
 
 std::vector<std::string> classic_cells(const CountSummary& count, CellStyle style) {
-    const Summary& s = count.stats;
-    return {
-        std::to_string(s.runs),
-        cycles_cell(s.min, style),
-        cycles_cell(s.median, style),
-        cycles_cell(s.mean, style),
-        optional_cell(s.stddev, style, format_cycles),
-        optional_cell(s.cov_percent, style, plain_percent),
-        cycles_cell(s.p5, style),
-        cycles_cell(s.p95, style),
-        cycles_cell(s.max, style),
-        std::to_string(s.far_outliers),
-        optional_cell(count.median_per_derivation, style, format_cycles),
-    };
+    std::vector<std::string> cells;
+    for (const StatisticRow& row : count_statistics())
+        cells.push_back(statistic_cell(row, count, style));
+    return cells;
 }
 
 }  // namespace
@@ -94,11 +75,10 @@ std::vector<std::string> classic_cells(const CountSummary& count, CellStyle styl
 Table sweep_table(const SweepReport& report, CellStyle style) {
     Table table;
     if (style == CellStyle::exact) {
-        table.columns = columns(style,
-                                {"parties", "estimate", "estimate_ci_low", "estimate_ci_high",
-                                 "steady", "runs", "min", "median", "mean", "stddev", "cov_percent",
-                                 "p5", "p95", "max", "far_outliers", "median_per_derivation"},
-                                {});
+        table.columns = columns(
+            style, {"parties", "estimate", "estimate_ci_low", "estimate_ci_high", "steady"}, {});
+        for (const StatisticRow& row : count_statistics())
+            table.columns.push_back({row.key, Align::right});
         for (const CountSummary& count : report.counts) {
             std::vector<std::string> cells{
                 std::to_string(count.parties), format_exact(count.estimate),
@@ -126,13 +106,13 @@ Table sweep_table(const SweepReport& report, CellStyle style) {
 
 Table details_table(const SweepReport& report) {
     Table table;
-    table.columns = columns(CellStyle::readable, {},
-                            {"parties", "runs", "min", "median", "mean", "stddev", "CV", "p5",
-                             "p95", "max", "far out", "median/deriv"});
+    table.columns = columns(CellStyle::readable, {}, {"parties"});
+    for (const StatisticRow& row : count_statistics())
+        if (row.in_details) table.columns.push_back({row.label, Align::right});
     for (const CountSummary& count : report.counts) {
         std::vector<std::string> cells{std::to_string(count.parties)};
-        for (std::string& cell : classic_cells(count, CellStyle::readable))
-            cells.push_back(std::move(cell));
+        for (const StatisticRow& row : count_statistics())
+            if (row.in_details) cells.push_back(statistic_cell(row, count, CellStyle::readable));
         table.rows.push_back(std::move(cells));
     }
     return table;

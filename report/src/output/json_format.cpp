@@ -1,0 +1,56 @@
+// --format json: the report's own JSON document (schema in docs/report.md), times and contexts
+// included.
+#include "core_columns.hpp"
+#include "instruction_output.hpp"
+#include "json_report.hpp"
+#include "json_times.hpp"
+#include "printable.hpp"
+#include "report_format.hpp"
+#include "unit_tables.hpp"
+
+namespace kexbench::report {
+namespace {
+
+// The JSON document with the unit's time figures and the sweeps' contexts added.
+template <typename AddTimes>
+std::string json_document(nlohmann::ordered_json json, AddTimes add_times,
+                          const ReportContext& context) {
+    add_times(json, context);
+    if (context.sides.size() == 1)
+        add_core_json(json, side_core_counts(context, 0));
+    else
+        add_core_comparison_json(json, side_core_counts(context, 0), side_core_counts(context, 1));
+    add_report_context(json, context);
+    // Invalid UTF-8 in a value read from a file becomes U+FFFD instead of stopping the dump.
+    return printable_json(
+               json.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace)) +
+           '\n';
+}
+class JsonFormat : public ReportFormat {
+  public:
+    std::string sweep(const SweepReport& report, bool,
+                      const ReportContext& context) const override {
+        return json_document(sweep_json(report), add_sweep_times, context);
+    }
+    std::string comparison(const SweepComparison& comparison, const std::string&,
+                           const std::string&, const ReportContext& context) const override {
+        return json_document(comparison_json(comparison), add_comparison_times, context);
+    }
+    std::string instruction_sweep(const InstructionSide& side,
+                                  const InstructionSummary& summary) const override {
+        return render_instruction_summary(side, summary, OutputFormat::json);
+    }
+    std::string instruction_comparison(const InstructionSide& a, const InstructionSide& b,
+                                       const InstructionComparison& comparison) const override {
+        return render_instruction_comparison(a, b, comparison, OutputFormat::json);
+    }
+};
+
+}  // namespace
+
+const ReportFormat& json_format() {
+    static const JsonFormat format;
+    return format;
+}
+
+}  // namespace kexbench::report

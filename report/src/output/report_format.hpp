@@ -1,0 +1,45 @@
+// What an output format is: one object that renders each kind of report, and the handle by which
+// callers name one. Offers ReportFormat and OutputFormat.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "comparison.hpp"
+#include "instruction_counts.hpp"
+#include "instruction_folder.hpp"
+#include "report_context.hpp"
+#include "sweep_report.hpp"
+
+namespace kexbench::report {
+
+class ReportFormat {
+  public:
+    virtual ~ReportFormat() = default;
+    // `details`: the classic statistics too, where the format leaves them out by default.
+    virtual std::string sweep(const SweepReport& report, bool details,
+                              const ReportContext& context) const = 0;
+    // `label_a` and `label_b` name the two folders where the format has headings.
+    virtual std::string comparison(const SweepComparison& comparison, const std::string& label_a,
+                                   const std::string& label_b,
+                                   const ReportContext& context) const = 0;
+    // --unit instructions.
+    virtual std::string instruction_sweep(const InstructionSide& side,
+                                          const InstructionSummary& summary) const = 0;
+    virtual std::string instruction_comparison(const InstructionSide& a, const InstructionSide& b,
+                                               const InstructionComparison& comparison) const = 0;
+};
+
+// A format by its --format name (format_list.hpp has them all); the four kept by name here are
+// the ones code picks itself.
+struct OutputFormat {
+    std::string_view name;
+    static const OutputFormat text, csv, json, markdown;
+    friend bool operator==(OutputFormat, OutputFormat) = default;
+};
+inline constexpr OutputFormat OutputFormat::text{"text"};
+inline constexpr OutputFormat OutputFormat::csv{"csv"};
+inline constexpr OutputFormat OutputFormat::json{"json"};
+inline constexpr OutputFormat OutputFormat::markdown{"markdown"};
+
+}  // namespace kexbench::report
