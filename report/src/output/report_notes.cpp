@@ -12,7 +12,6 @@
 namespace kexbench::report {
 namespace {
 
-
 std::string steadiness_advice(WhatRan what, bool pinned) {
     switch (what) {
         case WhatRan::set:
