@@ -337,7 +337,16 @@ SweepComparison compare_with_pairs(const ReviewedSide& a, const ReviewedSide& b,
         for (const CountSummary& count : report_a.counts)
             estimates_a.push_back({count.parties, count.estimate});
         if (raw_pairs) {
-            apply_pairs(comparison, judge_pairs(pairing.rounds, estimates_a));
+            // Without the runs that shared their CPU, when both sides kept their CPU times.
+            const bool without_preempted =
+                a.core && b.core && a.core->ticks_in_place && b.core->ticks_in_place;
+            const SidePairing unshared =
+                without_preempted ? pair_sides(*a.core->ticks_in_place, a.review.contexts,
+                                               *b.core->ticks_in_place, b.review.contexts)
+                                  : SidePairing{};
+            apply_pairs(
+                comparison,
+                judge_pairs(without_preempted ? unshared.rounds : pairing.rounds, estimates_a));
             comparison.judged = Judged::pairs;
         } else {
             const SidePairing at_level =

@@ -125,6 +125,23 @@ TEST(CoreCyclesCli, ALockstepPairOfDifferentCodeIsJudgedAtTheQuietState) {
     EXPECT_NEAR(aa["derivation_ratio"].get<double>(), 1, 1e-4);
 }
 
+// Raw pairs leave out a pair whose run on either side shared its CPU: here 60 % of B's runs at
+// N = 10 took twice their CPU time, which the pairs' median would otherwise follow.
+TEST(CoreCyclesCli, RawPairsLeaveOutThePreemptedRuns) {
+    const TempDir dir;
+    testing::ReadingsNoise a;
+    a.reference = true;
+    a.cpu_time = true;
+    testing::ReadingsNoise b = a;
+    b.preempted_counts = {10};
+    b.preempted_share = 0.6;
+    const auto round = write_lockstep_round(dir, "aa", a, b);
+    const auto json = json_of({(round / "a").string(), (round / "b").string()});
+    EXPECT_EQ(json["judged"], "pairs");
+    for (const auto& row : json["comparison"])
+        EXPECT_NEAR(row["change_percent"].get<double>(), 0, 0.5) << row["parties"];
+}
+
 // Two sides that claim one build, in lockstep on one CPU, whose levels differ beyond their
 // intervals: a warning naming both sweeps, which --strict stops on.
 TEST(CoreCyclesCli, LockstepSidesOfOneBuildWhoseLevelsDisagreeAreAWarning) {

@@ -127,6 +127,7 @@ CoreSide core_cycle_side(const SweepSet& set, std::span<const SweepReadings> rea
     std::map<unsigned, Gathered> gathered;
     SweepSet by_reference{set.folder, {}};
     SweepSet in_place{set.folder, {}};
+    SweepSet ticks_in_place{set.folder, {}};
     bool every_sweep_has_reference = !set.sweeps.empty();
     bool every_sweep_has_cpu_time = !set.sweeps.empty();
     std::map<unsigned, std::size_t> preempted;
@@ -156,6 +157,7 @@ CoreSide core_cycle_side(const SweepSet& set, std::span<const SweepReadings> rea
             side.references_near_level.push_back(references_near_level(references, found.level));
             Sweep& scaled = by_reference.sweeps.emplace_back(Sweep{sweep.folder, {}});
             Sweep& placed = in_place.sweeps.emplace_back(Sweep{sweep.folder, {}});
+            Sweep& placed_ticks = ticks_in_place.sweeps.emplace_back(Sweep{sweep.folder, {}});
             const double tsc_hz = *contexts[s]->counter_hz();
             std::map<unsigned, std::size_t> sweep_preempted;
             std::vector<unsigned> without_estimate;
@@ -166,6 +168,7 @@ CoreSide core_cycle_side(const SweepSet& set, std::span<const SweepReadings> rea
                                                         found.level)};
                 const std::vector<RunReading>& count = readings[s].counts.at(result.parties);
                 PartyResult kept{result.parties, {}};
+                PartyResult ticks{result.parties, result.cycles};
                 std::size_t left_out = 0;
                 for (std::size_t i = 0; i < all.cycles.size(); ++i) {
                     const bool shared = cpu_time && count[i].cpu_microseconds &&
@@ -174,6 +177,7 @@ CoreSide core_cycle_side(const SweepSet& set, std::span<const SweepReadings> rea
                     if (shared) {
                         ++left_out;
                         all.cycles[i] = 0;
+                        ticks.cycles[i] = 0;
                     } else {
                         kept.cycles.push_back(all.cycles[i]);
                     }
@@ -190,6 +194,7 @@ CoreSide core_cycle_side(const SweepSet& set, std::span<const SweepReadings> rea
                     without_estimate.push_back(result.parties);
                 }
                 placed.results.push_back(std::move(all));
+                placed_ticks.results.push_back(std::move(ticks));
             }
             if (auto finding = preempted_finding(sweep, sweep_preempted, without_estimate))
                 side.findings.push_back(std::move(*finding));
@@ -246,6 +251,7 @@ CoreSide core_cycle_side(const SweepSet& set, std::span<const SweepReadings> rea
     if (every_sweep_has_reference) {
         side.by_reference = std::move(by_reference);
         side.by_reference_in_place = std::move(in_place);
+        if (every_sweep_has_cpu_time) side.ticks_in_place = std::move(ticks_in_place);
     } else {
         side.reference_levels.clear();
         side.reference_level_cis.clear();

@@ -85,6 +85,10 @@ struct CoreSide {
     // The same runs, every run in its place, a preempted one as 0 (no ratio): what pairs of runs
     // are judged on.
     std::optional<SweepSet> by_reference_in_place;
+    // The counter ticks as loaded, a preempted run as 0, when every sweep kept each run's CPU
+    // time: what raw pairs of runs are judged on, so that a pair where either run shared its CPU
+    // carries no ratio.
+    std::optional<SweepSet> ticks_in_place;
     std::vector<double> reference_levels;  // per sweep with by_reference, in core cycles
     std::vector<std::optional<Interval>> reference_level_cis;  // beside each level
     std::vector<double> reference_level_log_se;                // beside each level
