@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 
@@ -31,6 +30,25 @@ std::string edited(const std::string& from, const std::string& to) {
     return text.replace(at, from.size(), to);
 }
 
+// Every occurrence of `from` in `text` replaced by `to`.
+std::string replaced_all(std::string text, const std::string& from, const std::string& to) {
+    for (std::size_t at = text.find(from); at != std::string::npos;
+         at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+// Every "summary: N" line given the other events' columns around N: "summary: 7 N 9".
+std::string with_three_events(std::string text) {
+    const std::string key = "summary: ";
+    for (std::size_t at = text.find(key); at != std::string::npos; at = text.find(key, at + 1)) {
+        const std::size_t digits = at + key.size();
+        const std::size_t end = text.find_first_not_of("0123456789", digits);
+        text.replace(digits, end - digits, "7 " + text.substr(digits, end - digits) + " 9");
+    }
+    return text;
+}
+
 TEST(CallgrindDumps, ReadsEveryWindowInRunOrderAndSkipsOtherDumps) {
     const auto windows = read_windows(fixture());
     EXPECT_EQ(windows.valgrind_version, "3.19.0");
@@ -42,8 +60,7 @@ TEST(CallgrindDumps, ReadsEveryWindowInRunOrderAndSkipsOtherDumps) {
 
 TEST(CallgrindDumps, TakesTheIrColumnWhereverEventsPutsIt) {
     std::string text = fixture();
-    text = std::regex_replace(text, std::regex("events: Ir"), "events: Dr Ir Dw");
-    text = std::regex_replace(text, std::regex("summary: ([0-9]+)"), "summary: 7 $1 9");
+    text = with_three_events(replaced_all(text, "events: Ir", "events: Dr Ir Dw"));
     const auto windows = read_windows(text);
     EXPECT_EQ(windows.counts.at(4), (std::vector<std::uint64_t>{5672256, 5670990}));
 }
@@ -57,7 +74,7 @@ TEST(CallgrindDumps, RefusesWhatWouldGiveWrongOrMissingCounts) {
     const fault faults[] = {
         {"not callgrind's", edited("creator: callgrind-3.19.0", "creator: cachegrind"),
          "not callgrind output"},
-        {"no window", std::regex_replace(fixture(), std::regex("kexbench window"), "other"),
+        {"no window", replaced_all(fixture(), "kexbench window", "other"),
          "no dump of a kexbench window"},
         {"counting was off", edited("summary: 5672256", "summary: 0"), "counted 0 instructions"},
         {"a run missing", edited("N=3 run=0", "N=3 run=7"), "comes after 0 runs"},
