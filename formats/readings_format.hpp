@@ -51,8 +51,8 @@ std::vector<RunReading> parse_readings(std::string_view text);
 // A run shared its CPU (another process ran, or the host took the virtual CPU away) when its
 // time by the counter exceeds its process CPU time by more than kPreemptedExcess of it, plus
 // kPreemptedSlackMicroseconds for the CPU clock's whole microseconds. Measured on sweeps of a
-// loaded host (docs/core-clock.md): unshared runs read within -4 % .. +3 % (the CPU clock's
-// own granularity), while a busy process on the same CPU made runs 30 % to 200 % longer.
+// loaded host (docs/studies/reference-level.md): unshared runs read within -4 % .. +3 % (the CPU
+// clock's own granularity), while a busy process on the same CPU made runs 30 % to 200 % longer.
 inline constexpr double kPreemptedExcess = 0.05;
 inline constexpr double kPreemptedSlackMicroseconds = 20;
 bool run_preempted(std::uint64_t run_ticks, std::uint64_t cpu_microseconds, double tsc_hz);

@@ -5,7 +5,7 @@
 #include <ctime>
 #include <string>
 
-#include "context_format.hpp"
+#include "formats/context_format.hpp"
 #include "replaced_file.hpp"
 #include "run_context.hpp"
 

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string>
 
-// Chosen by measurement (docs/core-clock.md): about 10 us and 4 us at 3.3 GHz, resolving the clock
-// to about 0.2 % per reading; with the reference exchange, under 1 % of a sweep's time.
+// Chosen by measurement (docs/studies/core-clock.md): about 10 us and 4 us at 3.3 GHz, resolving
+// the clock to about 0.2 % per reading; with the reference exchange, under 1 % of a sweep's time.
 constexpr std::uint64_t CLOCK_CHAIN_ADDS = 32768;
 constexpr std::uint64_t CANARY_OPS = 24576;
 // The chain does this many adds per loop pass, the canary this many multiplies.

@@ -3,9 +3,9 @@
 #include <vector>
 
 #include "cycle_file.hpp"
+#include "formats/readings_format.hpp"
+#include "formats/result_format.hpp"
 #include "readings_file.hpp"
-#include "readings_format.hpp"
-#include "result_format.hpp"
 
 named_replace_result write_count_files(int party_count, const std::uint64_t* cycle_results,
                                        const core_clock_readings* readings,

@@ -2,8 +2,8 @@
 
 #include <string>
 
+#include "formats/result_format.hpp"
 #include "party.hpp"
-#include "result_format.hpp"
 
 bool put_cycle_values(std::FILE* file, const std::uint64_t* cycle_results) {
     std::string text;

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <new>
 
-#include "instructions_format.hpp"
+#include "formats/instructions_format.hpp"
 #include "party.hpp"
 #include "summary_output.hpp"
 #include "sweep.hpp"

@@ -1,7 +1,7 @@
 #include "readings_file.hpp"
 
+#include "formats/readings_format.hpp"
 #include "party.hpp"
-#include "readings_format.hpp"
 
 std::string format_readings_line(const core_clock_readings& readings) {
     return kexbench::formats::format_readings_line({readings.chain_ticks, readings.canary_ticks,

@@ -6,7 +6,7 @@
 
 // Key exchanges in one reference reading. The reference shares the core's state of the moment
 // with the run just before it (a sibling thread, contended vector units, warm caches), so the
-// report can express the run in multiples of it: measured in docs/core-clock.md.
+// report can express the run in multiples of it: measured in docs/studies/core-clock.md.
 constexpr std::uint64_t REFERENCE_EXCHANGES = 1;
 
 // Counter ticks of REFERENCE_EXCHANGES calls of crypto_key_exchange, with the same inputs every

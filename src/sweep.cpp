@@ -8,8 +8,8 @@
 
 #include "count_files.hpp"
 #include "cycle_counter.hpp"
+#include "formats/readings_format.hpp"
 #include "party.hpp"
-#include "readings_format.hpp"
 #include "summary_output.hpp"
 
 namespace {

@@ -23,7 +23,7 @@ struct sweep_hooks {
     // Right after the run's windows close, before anything else: the reference exchange's ticks,
     // kept in the run's readings. After the run, the core's caches and predictors hold what the
     // run left there; before it, in lockstep, what the partner left, which the reference saw
-    // and the run mostly did not (docs/core-clock.md).
+    // and the run mostly did not (docs/studies/reference-level.md).
     std::function<std::uint64_t()> read_reference;
     // After each run and everything that follows it (files, summary, progress): gives the turn.
     std::function<turn_outcome(bool last_run_of_sweep)> give_turn;

@@ -1,6 +1,6 @@
 // The value forms of context.txt as both programs share them: a value kept to one printable
 // line, and the UTC time with its exact shape.
-#include "context_format.hpp"
+#include "formats/context_format.hpp"
 
 #include <gtest/gtest.h>
 

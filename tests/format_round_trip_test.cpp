@@ -9,10 +9,10 @@
 #include <string>
 
 #include "format_samples.hpp"
+#include "input/readings_file.hpp"
+#include "input/result_file.hpp"
+#include "input/run_context.hpp"
 #include "process_runner.hpp"
-#include "readings_file.hpp"
-#include "result_file.hpp"
-#include "run_context.hpp"
 #include "temp_dir.hpp"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <iostream>
 #include <sstream>
 
-#include "runner_format.hpp"
+#include "formats/runner_format.hpp"
 
 int main(int argc, char** argv) {
     if (argc != 2) {

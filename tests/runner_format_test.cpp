@@ -1,6 +1,6 @@
 // runner.txt as compare.sh writes it and as a careless edit leaves it: the fields read, and what
 // is wrong, each naming the line and the value.
-#include "runner_format.hpp"
+#include "formats/runner_format.hpp"
 
 #include <gtest/gtest.h>
 

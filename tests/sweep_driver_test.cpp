@@ -21,9 +21,9 @@
 #include <utility>
 #include <vector>
 
+#include "formats/readings_format.hpp"
 #include "party.hpp"
 #include "progress.hpp"
-#include "readings_format.hpp"
 #include "sweep.hpp"
 #include "temp_dir.hpp"
 #include "virtual_cycle_counter.hpp"

@@ -5,7 +5,7 @@
 #include <numeric>
 #include <utility>
 
-#include "percentile.hpp"
+#include "formats/percentile.hpp"
 
 namespace {
 

@@ -20,7 +20,7 @@ namespace {
 
 // One call per repetition, as kexbench's reference is one exchange with each run. What the
 // cheapest call needs is time, not calls: a busy sibling thread slows X25519 for seconds at a
-// time, and 2 s runs read 8 % high in 4 of 9 tries; about 10 s here (docs/core-clock.md).
+// time, and 2 s runs read 8 % high in 4 of 9 tries; about 10 s here (docs/studies/core-clock.md).
 constexpr int DEFAULT_REPETITIONS = 100000;
 constexpr int DEFAULT_CALLS = 1;
 constexpr double TSC_PROBE_SECONDS = 0.5;

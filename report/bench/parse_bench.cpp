@@ -11,12 +11,12 @@
 #include <stdexcept>
 #include <string>
 
-#include "comparison.hpp"
-#include "report_output.hpp"
-#include "result_dir.hpp"
-#include "result_parser.hpp"
-#include "sweep_report.hpp"
-#include "sweep_set.hpp"
+#include "analysis/comparison.hpp"
+#include "analysis/sweep_report.hpp"
+#include "input/result_dir.hpp"
+#include "input/result_parser.hpp"
+#include "input/sweep_set.hpp"
+#include "output/report_output.hpp"
 
 namespace {
 

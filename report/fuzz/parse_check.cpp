@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "result_parser.hpp"
-#include "statistics.hpp"
+#include "analysis/statistics.hpp"
+#include "input/result_parser.hpp"
 
 namespace kexbench::report {
 namespace {

@@ -7,10 +7,10 @@
 #include <nlohmann/json.hpp>
 #include <vector>
 
-#include "format_list.hpp"
-#include "instruction_counts.hpp"
-#include "percentile.hpp"
-#include "report_output.hpp"
+#include "analysis/instruction_counts.hpp"
+#include "formats/percentile.hpp"
+#include "output/format_list.hpp"
+#include "output/report_output.hpp"
 
 namespace kexbench::report {
 namespace {

@@ -1,4 +1,4 @@
-#include "chart.hpp"
+#include "output/chart.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "chart_data.hpp"
-#include "core_cycle_side.hpp"
+#include "analysis/core_cycle_side.hpp"
+#include "analysis/estimator.hpp"
 #include "core_readings.hpp"
-#include "estimator.hpp"
+#include "input/run_context.hpp"
+#include "output/chart_data.hpp"
+#include "output/text_file_writer.hpp"
 #include "process_runner.hpp"
-#include "run_context.hpp"
 #include "temp_dir.hpp"
-#include "text_file_writer.hpp"
 
 namespace kexbench::report {
 namespace {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "input/result_file.hpp"
 #include "process_runner.hpp"
-#include "result_file.hpp"
 #include "temp_dir.hpp"
 
 namespace kexbench::report {

@@ -1,13 +1,13 @@
-#include "comparison.hpp"
+#include "analysis/comparison.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
+#include "analysis/student_t.hpp"
 #include "noisy_sweeps.hpp"
-#include "number_format.hpp"
-#include "report_tables.hpp"
-#include "student_t.hpp"
+#include "output/number_format.hpp"
+#include "output/report_tables.hpp"
 
 namespace kexbench::report {
 namespace {

@@ -1,4 +1,4 @@
-#include "context_header.hpp"
+#include "output/context_header.hpp"
 
 #include <gtest/gtest.h>
 

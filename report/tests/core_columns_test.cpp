@@ -1,15 +1,15 @@
 // The core-cycle columns as a reader sees them: the core clock in GHz, each side's own quiet runs
 // in CSV, and the few-quiet mark wherever either side had too few.
-#include "core_columns.hpp"
+#include "output/core_columns.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "comparison.hpp"
+#include "analysis/comparison.hpp"
 #include "noisy_sweeps.hpp"
-#include "report_tables.hpp"
+#include "output/report_tables.hpp"
 
 namespace kexbench::report {
 namespace {

@@ -5,14 +5,14 @@
 #include <string>
 #include <vector>
 
-#include "contention.hpp"
-#include "core_clock.hpp"
-#include "core_cycle_side.hpp"
+#include "analysis/contention.hpp"
+#include "analysis/core_clock.hpp"
+#include "analysis/core_cycle_side.hpp"
+#include "analysis/estimator.hpp"
+#include "analysis/reference_level.hpp"
+#include "analysis/sweep_report.hpp"
 #include "core_readings.hpp"
-#include "estimator.hpp"
 #include "quiet_repetitions.hpp"
-#include "reference_level.hpp"
-#include "sweep_report.hpp"
 
 // kexbench-x25519-clock keeps its own copy of these rules (the report is an optional part of the
 // build); its figure is comparable with the report's only while they agree.

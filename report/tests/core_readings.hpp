@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "input/run_context.hpp"
+#include "input/sweep_readings.hpp"
 #include "noisy_sweeps.hpp"
-#include "run_context.hpp"
-#include "sweep_readings.hpp"
 
 namespace kexbench::report::testing {
 

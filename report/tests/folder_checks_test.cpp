@@ -1,4 +1,4 @@
-#include "folder_checks.hpp"
+#include "analysis/folder_checks.hpp"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "file_times.hpp"
-#include "result_file.hpp"
+#include "input/file_times.hpp"
+#include "input/result_file.hpp"
 #include "temp_dir.hpp"
 
 namespace kexbench::report {

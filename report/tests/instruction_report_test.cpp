@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "instructions_format.hpp"
+#include "formats/instructions_format.hpp"
 #include "process_runner.hpp"
 #include "temp_dir.hpp"
 

@@ -1,12 +1,12 @@
-#include "lockstep_pairing.hpp"
+#include "input/lockstep_pairing.hpp"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <functional>
 
+#include "input/result_file.hpp"
 #include "lockstep_fixture.hpp"
-#include "result_file.hpp"
 #include "temp_dir.hpp"
 
 namespace kexbench::report {

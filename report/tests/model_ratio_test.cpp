@@ -1,13 +1,13 @@
-#include "model_ratio.hpp"
+#include "analysis/model_ratio.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-#include "comparison.hpp"
+#include "analysis/comparison.hpp"
+#include "analysis/student_t.hpp"
 #include "noisy_sweeps.hpp"
-#include "report_output.hpp"
-#include "student_t.hpp"
+#include "output/report_output.hpp"
 
 namespace kexbench::report {
 namespace {

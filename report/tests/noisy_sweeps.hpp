@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "sweep_set.hpp"
+#include "input/sweep_set.hpp"
 
 namespace kexbench::report::testing {
 

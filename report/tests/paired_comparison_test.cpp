@@ -1,4 +1,4 @@
-#include "paired_comparison.hpp"
+#include "analysis/paired_comparison.hpp"
 
 #include <gtest/gtest.h>
 

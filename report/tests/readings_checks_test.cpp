@@ -1,6 +1,6 @@
 // Readings that contradict their context.txt or the hardware: each a warning naming the file and
 // the value, and core cycles refused where no core-cycle figure can be right.
-#include "readings_checks.hpp"
+#include "analysis/readings_checks.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
-#include "readings_file.hpp"
+#include "input/readings_file.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "result_file.hpp"
-#include "sweep_readings.hpp"
+#include "input/result_file.hpp"
+#include "input/sweep_readings.hpp"
 #include "temp_dir.hpp"
 
 namespace kexbench::report {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "core_readings.hpp"
-#include "readings_format.hpp"
+#include "formats/readings_format.hpp"
 #include "temp_dir.hpp"
 
 namespace kexbench::report::testing {

@@ -1,4 +1,4 @@
-#include "report_output.hpp"
+#include "output/report_output.hpp"
 
 #include <gtest/gtest.h>
 
@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "chart.hpp"
+#include "analysis/student_t.hpp"
 #include "noisy_sweeps.hpp"
-#include "number_format.hpp"
-#include "report_tables.hpp"
-#include "student_t.hpp"
+#include "output/chart.hpp"
+#include "output/number_format.hpp"
+#include "output/report_tables.hpp"
 
 namespace kexbench::report {
 namespace {

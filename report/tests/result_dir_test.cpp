@@ -1,4 +1,4 @@
-#include "result_dir.hpp"
+#include "input/result_dir.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "result_file.hpp"
+#include "input/result_file.hpp"
 #include "temp_dir.hpp"
 
 namespace kexbench::report {

@@ -1,4 +1,4 @@
-#include "result_parser.hpp"
+#include "input/result_parser.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
-#include "run_context.hpp"
+#include "input/run_context.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "result_file.hpp"
+#include "input/result_file.hpp"
 #include "temp_dir.hpp"
 
 namespace kexbench::report {

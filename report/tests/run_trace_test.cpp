@@ -1,4 +1,4 @@
-#include "run_trace.hpp"
+#include "analysis/run_trace.hpp"
 
 #include <gtest/gtest.h>
 

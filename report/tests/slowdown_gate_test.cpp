@@ -1,4 +1,4 @@
-#include "slowdown_gate.hpp"
+#include "analysis/slowdown_gate.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "steadiness.hpp"
+#include "analysis/steadiness.hpp"
 
 #include <gtest/gtest.h>
 

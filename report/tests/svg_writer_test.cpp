@@ -1,4 +1,4 @@
-#include "svg_writer.hpp"
+#include "output/svg_writer.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
-#include "sweep_report.hpp"
+#include "analysis/sweep_report.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <stdexcept>
 
-#include "model_trust.hpp"
+#include "analysis/model_trust.hpp"
+#include "analysis/student_t.hpp"
 #include "noisy_sweeps.hpp"
-#include "student_t.hpp"
 
 namespace kexbench::report {
 namespace {

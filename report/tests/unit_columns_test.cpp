@@ -1,4 +1,4 @@
-#include "unit_columns.hpp"
+#include "output/unit_columns.hpp"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "callgrind_dumps.hpp"
-#include "instructions_format.hpp"
+#include "formats/instructions_format.hpp"
 #include "replaced_file.hpp"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <charconv>
 #include <optional>
 
-#include "instructions_format.hpp"
+#include "formats/instructions_format.hpp"
 
 namespace kexbench::instructions {
 namespace {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "instructions_format.hpp"
+#include "formats/instructions_format.hpp"
 
 namespace {
 

@@ -1,12 +1,12 @@
-#include "comparison.hpp"
+#include "analysis/comparison.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <map>
 #include <set>
 
-#include "model_ratio.hpp"
-#include "student_t.hpp"
+#include "analysis/model_ratio.hpp"
+#include "analysis/student_t.hpp"
 
 namespace kexbench::report {
 namespace {

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "log_interval.hpp"
-#include "sweep_report.hpp"
-#include "sweep_set.hpp"
+#include "analysis/log_interval.hpp"
+#include "analysis/sweep_report.hpp"
+#include "input/sweep_set.hpp"
 
 namespace kexbench::report {
 

@@ -1,8 +1,8 @@
-#include "contention.hpp"
+#include "analysis/contention.hpp"
 
 #include <algorithm>
 
-#include "statistics.hpp"
+#include "analysis/statistics.hpp"
 
 namespace kexbench::report {
 

@@ -14,8 +14,8 @@ namespace kexbench::report {
 inline constexpr unsigned kQuietLevelPercent = 10;
 // A run is contended when its canary took this much longer than the quiet level. Contention
 // slows the canary by 30 % and more; a quiet canary strays by a few %. Measured on 24 sweeps
-// (docs/core-clock.md): +5 % marked a third of all runs and left a quarter of the counts with
-// too few quiet runs; +10 % to +30 % gave the same spreads, and +20 % marks 11 % of the runs.
+// (docs/studies/core-clock.md): +5 % marked a third of all runs and left a quarter of the counts
+// with too few quiet runs; +10 % to +30 % gave the same spreads, and +20 % marks 11 % of the runs.
 inline constexpr double kContendedExcess = 0.20;
 // A count's estimate is the 1st percentile of its quiet runs; below this many it is marked.
 inline constexpr std::size_t kMinQuietRuns = 200;

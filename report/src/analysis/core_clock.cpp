@@ -1,4 +1,4 @@
-#include "core_clock.hpp"
+#include "analysis/core_clock.hpp"
 
 #include <algorithm>
 #include <cmath>

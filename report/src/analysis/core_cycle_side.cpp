@@ -1,14 +1,14 @@
-#include "core_cycle_side.hpp"
+#include "analysis/core_cycle_side.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <map>
 
-#include "readings_format.hpp"
-#include "reference_level.hpp"
-#include "statistics.hpp"
-#include "sweep_report.hpp"
+#include "analysis/reference_level.hpp"
+#include "analysis/statistics.hpp"
+#include "analysis/sweep_report.hpp"
+#include "formats/readings_format.hpp"
 
 namespace kexbench::report {
 namespace {

@@ -11,21 +11,21 @@
 #include <string>
 #include <vector>
 
-#include "contention.hpp"
-#include "core_clock.hpp"
-#include "estimator.hpp"
-#include "folder_checks.hpp"
-#include "log_interval.hpp"
-#include "run_context.hpp"
-#include "sweep_readings.hpp"
-#include "sweep_set.hpp"
+#include "analysis/contention.hpp"
+#include "analysis/core_clock.hpp"
+#include "analysis/estimator.hpp"
+#include "analysis/folder_checks.hpp"
+#include "analysis/log_interval.hpp"
+#include "input/run_context.hpp"
+#include "input/sweep_readings.hpp"
+#include "input/sweep_set.hpp"
 
 namespace kexbench::report {
 
 // Whether a count's estimate uses only its quiet runs (all runs when it has fewer than
-// kMinQuietRuns). Measured on 24 sweeps (docs/core-clock.md) it made no difference to b or to a
-// count's spread (one batch favoured the quiet runs by a point, the other all runs); kept, since
-// it can only help where contention covers part of a count.
+// kMinQuietRuns). Measured on 24 sweeps (docs/studies/core-clock.md) it made no difference to b or
+// to a count's spread (one batch favoured the quiet runs by a point, the other all runs); kept,
+// since it can only help where contention covers part of a count.
 inline constexpr bool kEstimateFromQuietRuns = true;
 
 // The choices behind the conversion, as measured; the study tool tries others.
@@ -60,14 +60,15 @@ struct CoreCount {
 
 // A count keeps its estimate through the reference while at least this many of its runs had the
 // CPU to themselves (a tenth of its runs when it has fewer than 1000): the median of 100 runs'
-// ratios to their references moves by about 0.1 % between halves of a count (docs/core-clock.md).
+// ratios to their references moves by about 0.1 % between halves of a count
+// (docs/studies/reference-level.md).
 inline constexpr std::size_t kMinUnpreemptedRuns = 100;
 // A count that lost more than this share of its runs to preemption is a warning (--strict stops
 // on it), fewer a note: on a virtual machine the host takes a few runs of almost every sweep.
 inline constexpr double kPreemptedWarningShare = 0.05;
 // A level whose 95 % interval reaches further than this either way is a warning: every figure
 // through it is that uncertain (levels' intervals were +-0.15 % to +-0.4 % on the sweeps of
-// docs/core-clock.md).
+// docs/studies/reference-level.md).
 inline constexpr double kUncertainLevelPercent = 1.0;
 // b through the reference further than this from b in counter ticks times the median core clock
 // is a warning: on 7 sweeps of one host the two stood 0.99 to 1.10 apart

@@ -1,4 +1,4 @@
-#include "cost_model.hpp"
+#include "analysis/cost_model.hpp"
 
 #include <cmath>
 

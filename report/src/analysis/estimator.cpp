@@ -1,9 +1,9 @@
-#include "estimator.hpp"
+#include "analysis/estimator.hpp"
 
 #include <algorithm>
 #include <vector>
 
-#include "statistics.hpp"
+#include "analysis/statistics.hpp"
 
 namespace kexbench::report {
 

@@ -17,13 +17,13 @@ struct CountStatistic {
 // undisturbed cost (every run does the same work; the host only ever adds to it). p1 was chosen
 // on sweeps of one build run side by side on a busy host: its sweep-to-sweep spread is close to
 // the minimum's and below p5's, and up to 1 % spuriously low runs barely move it, while a single
-// one makes the minimum useless. The study under report/tools prints the figures.
+// one makes the minimum useless. studies/interval_study.cpp prints the figures.
 inline constexpr CountStatistic kLowPercentile{1, "p1"};
 // Runs set against their reference (reference_level.hpp) are no longer slowed by the host's
 // state, only scattered by the reference's own noise in both directions: their median, which
 // a reading made slow or fast by an interruption does not move. Measured on 10 sweeps
-// (docs/core-clock.md): the 1st percentile of such runs followed the runs whose reference came
-// out slow, and b came out 40 % to 60 % low.
+// (docs/studies/core-clock.md): the 1st percentile of such runs followed the runs whose reference
+// came out slow, and b came out 40 % to 60 % low.
 inline constexpr CountStatistic kReferenceMedian{50, "ref_median"};
 
 inline constexpr unsigned kEstimatorPercent = kLowPercentile.percent;

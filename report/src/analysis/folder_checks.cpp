@@ -1,10 +1,10 @@
-#include "folder_checks.hpp"
+#include "analysis/folder_checks.hpp"
 
 #include <cmath>
 #include <cstdio>
 #include <map>
 
-#include "number_format.hpp"
+#include "output/number_format.hpp"
 
 namespace kexbench::report {
 namespace {

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "file_times.hpp"
-#include "run_context.hpp"
+#include "input/file_times.hpp"
+#include "input/run_context.hpp"
 
 namespace kexbench::report {
 

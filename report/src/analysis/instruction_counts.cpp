@@ -1,9 +1,9 @@
-#include "instruction_counts.hpp"
+#include "analysis/instruction_counts.hpp"
 
 #include <algorithm>
 #include <cmath>
 
-#include "number_format.hpp"
+#include "output/number_format.hpp"
 
 namespace kexbench::report {
 namespace {

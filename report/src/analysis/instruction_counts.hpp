@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "cost_model.hpp"
-#include "slowdown_gate.hpp"
+#include "analysis/cost_model.hpp"
+#include "analysis/slowdown_gate.hpp"
 
 namespace kexbench::report {
 

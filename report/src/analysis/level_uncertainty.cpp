@@ -1,4 +1,4 @@
-#include "level_uncertainty.hpp"
+#include "analysis/level_uncertainty.hpp"
 
 #include <cmath>
 

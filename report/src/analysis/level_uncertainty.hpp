@@ -4,8 +4,8 @@
 // kPairsLevelDifference.
 #pragma once
 
-#include "comparison.hpp"
-#include "sweep_report.hpp"
+#include "analysis/comparison.hpp"
+#include "analysis/sweep_report.hpp"
 
 namespace kexbench::report {
 
@@ -17,8 +17,8 @@ inline constexpr double kLevelCriticalValue = 2.1098155778331806;
 // level's own error says (log standard deviation): the host's state shifts a run's cost against
 // its reference's a little, alike over a whole sweep. On 8 sweeps of one build over 40 minutes,
 // quiet to heavily loaded, b had a standard deviation of 0.45 % and the levels' own standard
-// errors were 0.07 % to 0.18 % (docs/core-clock.md). Pairs of runs in lockstep share that state
-// and do not need it.
+// errors were 0.07 % to 0.18 % (docs/studies/reference-level.md). Pairs of runs in lockstep share
+// that state and do not need it.
 inline constexpr double kSweepStateLogSd = 0.0043;
 
 // The log standard error of the scale of a one-sweep side's figures: its level's and the sweep's
@@ -40,7 +40,8 @@ void widen_comparison_for_levels(SweepComparison& comparison, double level_log_s
 // by less than this (the same or nearly the same code, which the host slows alike: A/A and a
 // planted 2 % slowdown give the tightest answers that way), and at the quiet state otherwise:
 // libsodium's AVX against its portable code (+28 %), Monocypher -O1 against -O3 (8 % to 11 %)
-// and Monocypher against libsodium came out 3 % to 25 % off by raw pairs (docs/core-clock.md).
+// and Monocypher against libsodium came out 3 % to 25 % off by raw pairs
+// (docs/studies/reference-level.md).
 inline constexpr double kPairsLevelDifference = 0.05;
 
 }  // namespace kexbench::report

@@ -1,9 +1,9 @@
-#include "log_interval.hpp"
+#include "analysis/log_interval.hpp"
 
 #include <cmath>
 #include <vector>
 
-#include "student_t.hpp"
+#include "analysis/student_t.hpp"
 
 namespace kexbench::report {
 namespace {

@@ -1,10 +1,10 @@
-#include "model_ratio.hpp"
+#include "analysis/model_ratio.hpp"
 
 #include <cmath>
 #include <string>
 #include <vector>
 
-#include "student_t.hpp"
+#include "analysis/student_t.hpp"
 
 namespace kexbench::report {
 namespace {

@@ -4,8 +4,8 @@
 // are. Offers add_model_ratios().
 #pragma once
 
-#include "comparison.hpp"
-#include "sweep_report.hpp"
+#include "analysis/comparison.hpp"
+#include "analysis/sweep_report.hpp"
 
 namespace kexbench::report {
 

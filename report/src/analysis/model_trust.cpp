@@ -1,4 +1,4 @@
-#include "model_trust.hpp"
+#include "analysis/model_trust.hpp"
 
 #include <cmath>
 #include <cstdio>

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "cost_model.hpp"
+#include "analysis/cost_model.hpp"
 
 namespace kexbench::report {
 

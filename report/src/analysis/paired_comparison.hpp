@@ -11,17 +11,17 @@
 #include <span>
 #include <vector>
 
-#include "comparison.hpp"
-#include "cost_model.hpp"
-#include "lockstep_pairing.hpp"
-#include "log_interval.hpp"
+#include "analysis/comparison.hpp"
+#include "analysis/cost_model.hpp"
+#include "analysis/log_interval.hpp"
+#include "input/lockstep_pairing.hpp"
 
 namespace kexbench::report {
 
-// How the intervals are made; docs/lockstep.md has the measurements behind each default. Every
-// replicate of the resampling carries three parts: the bootstrap's over the pairs (widened), the
-// counts' own scatter around the model beyond it (PairedChanges::count_spread), and a shift shared
-// by every count of a round (process_sd).
+// How the intervals are made; docs/studies/lockstep.md has the measurements behind each default.
+// Every replicate of the resampling carries three parts: the bootstrap's over the pairs (widened),
+// the counts' own scatter around the model beyond it (PairedChanges::count_spread), and a shift
+// shared by every count of a round (process_sd).
 struct BootstrapSettings {
     // Consecutive pairs share the host's state for longer than one pair, so they are resampled
     // in blocks of this many.

@@ -1,8 +1,8 @@
-#include "readings_checks.hpp"
+#include "analysis/readings_checks.hpp"
 
 #include <cstdio>
 
-#include "readings_file.hpp"
+#include "input/readings_file.hpp"
 
 namespace kexbench::report {
 namespace {

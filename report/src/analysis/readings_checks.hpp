@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "folder_checks.hpp"
-#include "run_context.hpp"
-#include "sweep_readings.hpp"
+#include "analysis/folder_checks.hpp"
+#include "input/run_context.hpp"
+#include "input/sweep_readings.hpp"
 
 namespace kexbench::report {
 

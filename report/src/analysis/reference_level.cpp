@@ -1,10 +1,10 @@
-#include "reference_level.hpp"
+#include "analysis/reference_level.hpp"
 
 #include <algorithm>
 #include <cmath>
 
-#include "statistics.hpp"
-#include "student_t.hpp"
+#include "analysis/statistics.hpp"
+#include "analysis/student_t.hpp"
 
 namespace kexbench::report {
 namespace {

@@ -10,7 +10,7 @@
 #include <span>
 #include <vector>
 
-#include "log_interval.hpp"
+#include "analysis/log_interval.hpp"
 
 namespace kexbench::report {
 
@@ -20,7 +20,7 @@ namespace kexbench::report {
 // second, so that even the fastest chain near a reference reads the clock low. The minimum picks
 // exactly such a reading: on 12 sweeps of one build it set 2 levels 12 % low. The 1st percentile
 // stayed within 0.3 % of the sweeps' median level on 9 sweeps of a loaded host, and one reading
-// replaced by any value moves it by one rank (docs/core-clock.md).
+// replaced by any value moves it by one rank (docs/studies/reference-level.md).
 inline constexpr unsigned kReferenceLevelPercent = 1;
 
 struct ReferenceLevel {
@@ -39,9 +39,9 @@ struct ReferenceLevel {
 std::optional<ReferenceLevel> reference_level(std::span<const std::span<const double>> counts);
 
 // A level that only a handful of references came near may itself be slowed: the sweep never saw
-// a quiet core for long. On 24 sweeps (docs/core-clock.md) two had 3 and 4 references within 1 %
-// of their level, which stood 0.3 % to 0.9 % above the others', while a 14-job build shared their
-// CPUs; every other sweep had 20 or more.
+// a quiet core for long. On 24 sweeps (docs/studies/core-clock.md) two had 3 and 4 references
+// within 1 % of their level, which stood 0.3 % to 0.9 % above the others', while a 14-job build
+// shared their CPUs; every other sweep had 20 or more.
 inline constexpr double kNearLevelExcess = 0.01;
 inline constexpr std::size_t kMinReferencesNearLevel = 10;
 

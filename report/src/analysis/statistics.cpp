@@ -1,11 +1,11 @@
-#include "statistics.hpp"
+#include "analysis/statistics.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
 #include <vector>
 
-#include "percentile.hpp"
+#include "formats/percentile.hpp"
 
 namespace kexbench::report {
 namespace {

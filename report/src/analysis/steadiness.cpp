@@ -1,10 +1,10 @@
-#include "steadiness.hpp"
+#include "analysis/steadiness.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
-#include "statistics.hpp"
+#include "analysis/statistics.hpp"
 
 namespace kexbench::report {
 

@@ -1,4 +1,4 @@
-#include "student_t.hpp"
+#include "analysis/student_t.hpp"
 
 #include <boost/math/distributions/students_t.hpp>
 #include <stdexcept>

@@ -1,12 +1,12 @@
-#include "sweep_report.hpp"
+#include "analysis/sweep_report.hpp"
 
 #include <cmath>
 #include <map>
 
-#include "estimator.hpp"
-#include "model_trust.hpp"
-#include "steadiness.hpp"
-#include "student_t.hpp"
+#include "analysis/estimator.hpp"
+#include "analysis/model_trust.hpp"
+#include "analysis/steadiness.hpp"
+#include "analysis/student_t.hpp"
 
 namespace kexbench::report {
 namespace {

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "cost_model.hpp"
-#include "estimator.hpp"
-#include "log_interval.hpp"
-#include "statistics.hpp"
-#include "sweep_set.hpp"
+#include "analysis/cost_model.hpp"
+#include "analysis/estimator.hpp"
+#include "analysis/log_interval.hpp"
+#include "analysis/statistics.hpp"
+#include "input/sweep_set.hpp"
 
 namespace kexbench::report {
 

@@ -1,4 +1,4 @@
-#include "time_units.hpp"
+#include "analysis/time_units.hpp"
 
 namespace kexbench::report {
 

@@ -1,11 +1,11 @@
-#include "file_times.hpp"
+#include "input/file_times.hpp"
 
 #include <sys/stat.h>
 
 #include <cerrno>
 #include <cstring>
 
-#include "result_file.hpp"
+#include "input/result_file.hpp"
 
 namespace kexbench::report {
 

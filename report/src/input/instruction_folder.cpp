@@ -1,10 +1,10 @@
-#include "instruction_folder.hpp"
+#include "input/instruction_folder.hpp"
 
 #include <string_view>
 #include <system_error>
 
-#include "context_format.hpp"
-#include "result_file.hpp"
+#include "formats/context_format.hpp"
+#include "input/result_file.hpp"
 
 namespace kexbench::report {
 namespace {

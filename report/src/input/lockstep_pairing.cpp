@@ -1,9 +1,9 @@
-#include "lockstep_pairing.hpp"
+#include "input/lockstep_pairing.hpp"
 
 #include <system_error>
 
-#include "result_file.hpp"
-#include "runner_record.hpp"
+#include "input/result_file.hpp"
+#include "input/runner_record.hpp"
 
 namespace kexbench::report {
 namespace {

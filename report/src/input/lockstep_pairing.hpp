@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "run_context.hpp"
-#include "sweep_set.hpp"
+#include "input/run_context.hpp"
+#include "input/sweep_set.hpp"
 
 namespace kexbench::report {
 

@@ -1,6 +1,6 @@
-#include "readings_file.hpp"
+#include "input/readings_file.hpp"
 
-#include "result_file.hpp"
+#include "input/result_file.hpp"
 
 namespace kexbench::report {
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "readings_format.hpp"
+#include "formats/readings_format.hpp"
 
 namespace kexbench::report {
 

@@ -1,4 +1,4 @@
-#include "result_dir.hpp"
+#include "input/result_dir.hpp"
 
 #include <algorithm>
 #include <system_error>

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "result_file.hpp"
+#include "input/result_file.hpp"
 
 namespace kexbench::report {
 

@@ -1,4 +1,4 @@
-#include "result_file.hpp"
+#include "input/result_file.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,7 +8,7 @@
 #include <cstring>
 #include <new>
 
-#include "result_parser.hpp"
+#include "input/result_parser.hpp"
 
 namespace kexbench::report {
 namespace {

@@ -2,7 +2,7 @@
 // Offers ResultParseError and parse_result_values() in this tool's namespace.
 #pragma once
 
-#include "result_format.hpp"
+#include "formats/result_format.hpp"
 
 namespace kexbench::report {
 

@@ -1,9 +1,9 @@
-#include "run_context.hpp"
+#include "input/run_context.hpp"
 
 #include <charconv>
 #include <cstdio>
 
-#include "result_file.hpp"
+#include "input/result_file.hpp"
 
 namespace kexbench::report {
 namespace {

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "context_format.hpp"
+#include "formats/context_format.hpp"
 
 namespace kexbench::report {
 

@@ -1,11 +1,11 @@
-#include "runner_record.hpp"
+#include "input/runner_record.hpp"
 
 #include <sys/stat.h>
 
 #include <cerrno>
 #include <cstring>
 
-#include "result_file.hpp"
+#include "input/result_file.hpp"
 
 namespace kexbench::report {
 

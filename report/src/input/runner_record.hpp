@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "runner_format.hpp"
+#include "formats/runner_format.hpp"
 
 namespace kexbench::report {
 

@@ -1,7 +1,7 @@
-#include "sweep_readings.hpp"
+#include "input/sweep_readings.hpp"
 
-#include "result_file.hpp"
-#include "result_format.hpp"
+#include "formats/result_format.hpp"
+#include "input/result_file.hpp"
 
 namespace kexbench::report {
 

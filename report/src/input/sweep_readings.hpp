@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "readings_file.hpp"
-#include "result_dir.hpp"
-#include "run_context.hpp"
+#include "input/readings_file.hpp"
+#include "input/result_dir.hpp"
+#include "input/run_context.hpp"
 
 namespace kexbench::report {
 

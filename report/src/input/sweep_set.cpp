@@ -1,4 +1,4 @@
-#include "sweep_set.hpp"
+#include "input/sweep_set.hpp"
 
 #include <algorithm>
 #include <cctype>

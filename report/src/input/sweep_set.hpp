@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "result_dir.hpp"
+#include "input/result_dir.hpp"
 
 namespace kexbench::report {
 

@@ -1,4 +1,4 @@
-#include "axis_ticks.hpp"
+#include "output/axis_ticks.hpp"
 
 #include <algorithm>
 #include <array>

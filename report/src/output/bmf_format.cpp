@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "printable.hpp"
-#include "report_format.hpp"
+#include "output/escaped_text.hpp"
+#include "output/report_format.hpp"
 
 namespace kexbench::report {
 namespace {
@@ -53,7 +53,7 @@ Json metric(double value, const std::optional<Interval>& bounds, double divisor 
 std::string count_name(unsigned parties) { return "kexbench/N=" + std::to_string(parties); }
 
 std::string dumped(const Json& json) {
-    return printable_json(json.dump(2, ' ', false, Json::error_handler_t::replace)) + '\n';
+    return escaped_json(json.dump(2, ' ', false, Json::error_handler_t::replace)) + '\n';
 }
 
 class BmfFormat : public ReportFormat {

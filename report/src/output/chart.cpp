@@ -1,10 +1,10 @@
-#include "chart.hpp"
+#include "output/chart.hpp"
 
 #include <algorithm>
 
-#include "chart_layout.hpp"
-#include "chart_panel.hpp"
-#include "svg_writer.hpp"
+#include "output/chart_layout.hpp"
+#include "output/chart_panel.hpp"
+#include "output/svg_writer.hpp"
 
 namespace kexbench::report {
 namespace {

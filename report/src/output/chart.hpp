@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "cost_model.hpp"
-#include "number_format.hpp"
-#include "run_trace.hpp"
+#include "analysis/cost_model.hpp"
+#include "analysis/run_trace.hpp"
+#include "output/number_format.hpp"
 
 namespace kexbench::report {
 

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <string>
 
-#include "chart_layout.hpp"
-#include "chart_panel.hpp"
+#include "output/chart_layout.hpp"
+#include "output/chart_panel.hpp"
 
 namespace kexbench::report {
 namespace {

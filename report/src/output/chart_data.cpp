@@ -1,12 +1,12 @@
-#include "chart_data.hpp"
+#include "output/chart_data.hpp"
 
 #include <algorithm>
 #include <cstdio>
 #include <vector>
 
-#include "number_format.hpp"
-#include "run_trace.hpp"
-#include "statistics.hpp"
+#include "analysis/run_trace.hpp"
+#include "analysis/statistics.hpp"
+#include "output/number_format.hpp"
 
 namespace kexbench::report {
 

@@ -6,12 +6,12 @@
 #include <optional>
 #include <string>
 
-#include "chart.hpp"
-#include "comparison.hpp"
-#include "core_cycle_side.hpp"
-#include "run_context.hpp"
-#include "sweep_report.hpp"
-#include "sweep_set.hpp"
+#include "analysis/comparison.hpp"
+#include "analysis/core_cycle_side.hpp"
+#include "analysis/sweep_report.hpp"
+#include "input/run_context.hpp"
+#include "input/sweep_set.hpp"
+#include "output/chart.hpp"
 
 namespace kexbench::report {
 

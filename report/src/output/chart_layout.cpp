@@ -1,4 +1,4 @@
-#include "chart_layout.hpp"
+#include "output/chart_layout.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -7,9 +7,9 @@
 #include <functional>
 #include <string>
 
-#include "axis_ticks.hpp"
-#include "chart.hpp"
-#include "svg_writer.hpp"
+#include "output/axis_ticks.hpp"
+#include "output/chart.hpp"
+#include "output/svg_writer.hpp"
 
 namespace kexbench::report::chart_layout {
 

@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "chart.hpp"
-#include "svg_writer.hpp"
+#include "output/chart.hpp"
+#include "output/svg_writer.hpp"
 
 namespace kexbench::report {
 

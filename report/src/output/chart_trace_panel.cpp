@@ -2,8 +2,8 @@
 #include <algorithm>
 #include <string>
 
-#include "chart_layout.hpp"
-#include "chart_panel.hpp"
+#include "output/chart_layout.hpp"
+#include "output/chart_panel.hpp"
 
 namespace kexbench::report {
 namespace {

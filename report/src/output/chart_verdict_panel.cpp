@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <string>
 
-#include "chart_layout.hpp"
-#include "chart_panel.hpp"
-#include "number_format.hpp"
+#include "output/chart_layout.hpp"
+#include "output/chart_panel.hpp"
+#include "output/number_format.hpp"
 
 namespace kexbench::report {
 namespace {

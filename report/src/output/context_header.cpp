@@ -1,4 +1,4 @@
-#include "context_header.hpp"
+#include "output/context_header.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -6,8 +6,8 @@
 #include <functional>
 #include <numeric>
 
-#include "number_format.hpp"
-#include "table.hpp"
+#include "output/number_format.hpp"
+#include "output/table.hpp"
 
 namespace kexbench::report {
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "run_context.hpp"
+#include "input/run_context.hpp"
 
 namespace kexbench::report {
 

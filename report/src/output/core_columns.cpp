@@ -1,11 +1,11 @@
-#include "core_columns.hpp"
+#include "output/core_columns.hpp"
 
 #include <algorithm>
 #include <cstdio>
 #include <optional>
 #include <string>
 
-#include "number_format.hpp"
+#include "output/number_format.hpp"
 
 namespace kexbench::report {
 namespace {

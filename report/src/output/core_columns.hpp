@@ -7,9 +7,9 @@
 #include <nlohmann/json.hpp>
 #include <vector>
 
-#include "core_cycle_side.hpp"
-#include "report_tables.hpp"
-#include "table.hpp"
+#include "analysis/core_cycle_side.hpp"
+#include "output/report_tables.hpp"
+#include "output/table.hpp"
 
 namespace kexbench::report {
 

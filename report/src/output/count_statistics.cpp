@@ -1,6 +1,6 @@
-#include "count_statistics.hpp"
+#include "output/count_statistics.hpp"
 
-#include "number_format.hpp"
+#include "output/number_format.hpp"
 
 namespace kexbench::report {
 namespace {

@@ -8,8 +8,8 @@
 #include <string>
 #include <variant>
 
-#include "report_tables.hpp"
-#include "sweep_report.hpp"
+#include "analysis/sweep_report.hpp"
+#include "output/report_tables.hpp"
 
 namespace kexbench::report {
 

@@ -1,8 +1,8 @@
 // --format csv: the exact tables, every statistic at full precision, JSON's key names as headers.
-#include "instruction_output.hpp"
-#include "report_format.hpp"
-#include "table.hpp"
-#include "unit_tables.hpp"
+#include "output/instruction_output.hpp"
+#include "output/report_format.hpp"
+#include "output/table.hpp"
+#include "output/unit_tables.hpp"
 
 namespace kexbench::report {
 namespace {

@@ -1,4 +1,4 @@
-#include "format_list.hpp"
+#include "output/format_list.hpp"
 
 namespace kexbench::report {
 

@@ -5,7 +5,7 @@
 #include <span>
 #include <string_view>
 
-#include "report_format.hpp"
+#include "output/report_format.hpp"
 
 namespace kexbench::report {
 

@@ -4,9 +4,9 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "comparison.hpp"
-#include "printable.hpp"
-#include "report_format.hpp"
+#include "analysis/comparison.hpp"
+#include "output/escaped_text.hpp"
+#include "output/report_format.hpp"
 
 namespace kexbench::report {
 
@@ -62,7 +62,7 @@ std::string entries(const std::string& bmf, const std::string& extra) {
             entry["extra"] = extra;
             out.push_back(std::move(entry));
         }
-    return printable_json(out.dump(2, ' ', false, Json::error_handler_t::replace)) + '\n';
+    return escaped_json(out.dump(2, ' ', false, Json::error_handler_t::replace)) + '\n';
 }
 
 class GithubBenchmarkFormat : public ReportFormat {

@@ -1,13 +1,13 @@
-#include "instruction_output.hpp"
+#include "output/instruction_output.hpp"
 
 #include <cmath>
 #include <cstdio>
 #include <nlohmann/json.hpp>
 #include <string_view>
 
-#include "number_format.hpp"
-#include "printable.hpp"
-#include "table.hpp"
+#include "output/escaped_text.hpp"
+#include "output/number_format.hpp"
+#include "output/table.hpp"
 
 namespace kexbench::report {
 namespace {
@@ -52,10 +52,10 @@ Json model_json(const std::optional<CostModel>& model) {
 }
 
 std::string side_line(const char* name, const InstructionSide& side) {
-    std::string line = std::string(name) + printable(side.folder) + ": " + side.counting.tool +
-                       " (Valgrind " + printable(side.counting.valgrind) + "), " +
+    std::string line = std::string(name) + escaped(side.folder) + ": " + side.counting.tool +
+                       " (Valgrind " + escaped(side.counting.valgrind) + "), " +
                        std::to_string(side.counting.runs) + " runs per count";
-    if (side.crypto) line += ", " + printable(*side.crypto);
+    if (side.crypto) line += ", " + escaped(*side.crypto);
     return line + "\n";
 }
 

@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "instruction_counts.hpp"
-#include "instruction_folder.hpp"
-#include "report_output.hpp"
+#include "analysis/instruction_counts.hpp"
+#include "input/instruction_folder.hpp"
+#include "output/report_output.hpp"
 
 namespace kexbench::report {
 

@@ -1,4 +1,4 @@
-#include "interval_words.hpp"
+#include "output/interval_words.hpp"
 
 namespace kexbench::report {
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "log_interval.hpp"
+#include "analysis/log_interval.hpp"
 
 namespace kexbench::report {
 

@@ -1,12 +1,12 @@
 // --format json: the report's own JSON document (schema in docs/report.md), times and contexts
 // included.
-#include "core_columns.hpp"
-#include "instruction_output.hpp"
-#include "json_report.hpp"
-#include "json_times.hpp"
-#include "printable.hpp"
-#include "report_format.hpp"
-#include "unit_tables.hpp"
+#include "output/core_columns.hpp"
+#include "output/escaped_text.hpp"
+#include "output/instruction_output.hpp"
+#include "output/json_report.hpp"
+#include "output/json_times.hpp"
+#include "output/report_format.hpp"
+#include "output/unit_tables.hpp"
 
 namespace kexbench::report {
 namespace {
@@ -22,7 +22,7 @@ std::string json_document(nlohmann::ordered_json json, AddTimes add_times,
         add_core_comparison_json(json, side_core_counts(context, 0), side_core_counts(context, 1));
     add_report_context(json, context);
     // Invalid UTF-8 in a value read from a file becomes U+FFFD instead of stopping the dump.
-    return printable_json(
+    return escaped_json(
                json.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace)) +
            '\n';
 }

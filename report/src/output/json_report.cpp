@@ -1,11 +1,11 @@
-#include "json_report.hpp"
+#include "output/json_report.hpp"
 
 #include <optional>
 #include <type_traits>
 
-#include "count_statistics.hpp"
-#include "estimator.hpp"
-#include "interval_words.hpp"
+#include "analysis/estimator.hpp"
+#include "output/count_statistics.hpp"
+#include "output/interval_words.hpp"
 
 namespace kexbench::report {
 namespace {

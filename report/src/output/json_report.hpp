@@ -5,8 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "comparison.hpp"
-#include "sweep_report.hpp"
+#include "analysis/comparison.hpp"
+#include "analysis/sweep_report.hpp"
 
 namespace kexbench::report {
 

@@ -1,8 +1,8 @@
-#include "json_times.hpp"
+#include "output/json_times.hpp"
 
 #include <vector>
 
-#include "count_statistics.hpp"
+#include "output/count_statistics.hpp"
 
 namespace kexbench::report {
 namespace {

@@ -5,7 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "report_context.hpp"
+#include "output/report_context.hpp"
 
 namespace kexbench::report {
 

@@ -1,6 +1,6 @@
 // --format markdown: the markup document in markdown.
-#include "instruction_output.hpp"
-#include "markup_format.hpp"
+#include "output/instruction_output.hpp"
+#include "output/markup_format.hpp"
 
 namespace kexbench::report {
 namespace {

@@ -1,4 +1,4 @@
-#include "markup_format.hpp"
+#include "output/markup_format.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -6,11 +6,11 @@
 #include <optional>
 #include <vector>
 
-#include "interval_words.hpp"
-#include "number_format.hpp"
-#include "printable.hpp"
-#include "report_notes.hpp"
-#include "unit_tables.hpp"
+#include "output/escaped_text.hpp"
+#include "output/interval_words.hpp"
+#include "output/number_format.hpp"
+#include "output/report_notes.hpp"
+#include "output/unit_tables.hpp"
 
 namespace kexbench::report {
 namespace {
@@ -241,13 +241,13 @@ std::string comparison_document(const SweepComparison& comparison, const std::st
 
 std::string MarkupFormat::sweep(const SweepReport& report, bool details,
                                 const ReportContext& context) const {
-    return printable_lines(sweep_document(report, details, style_, context));
+    return escaped_lines(sweep_document(report, details, style_, context));
 }
 
 std::string MarkupFormat::comparison(const SweepComparison& comparison, const std::string& label_a,
                                      const std::string& label_b,
                                      const ReportContext& context) const {
-    return printable_lines(comparison_document(comparison, label_a, label_b, style_, context));
+    return escaped_lines(comparison_document(comparison, label_a, label_b, style_, context));
 }
 
 }  // namespace kexbench::report

@@ -2,8 +2,8 @@
 // their Style. Offers MarkupFormat.
 #pragma once
 
-#include "markup_style.hpp"
-#include "report_format.hpp"
+#include "output/markup_style.hpp"
+#include "output/report_format.hpp"
 
 namespace kexbench::report {
 

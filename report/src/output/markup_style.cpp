@@ -1,4 +1,4 @@
-#include "markup_style.hpp"
+#include "output/markup_style.hpp"
 
 namespace kexbench::report {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "table.hpp"
+#include "output/table.hpp"
 
 namespace kexbench::report {
 

@@ -1,4 +1,4 @@
-#include "number_format.hpp"
+#include "output/number_format.hpp"
 
 #include <algorithm>
 #include <array>
@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "student_t.hpp"
+#include "analysis/student_t.hpp"
 
 namespace kexbench::report {
 

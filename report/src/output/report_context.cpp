@@ -1,10 +1,10 @@
-#include "report_context.hpp"
+#include "output/report_context.hpp"
 
 #include <cstdio>
 #include <filesystem>
 
-#include "number_format.hpp"
-#include "table.hpp"
+#include "output/number_format.hpp"
+#include "output/table.hpp"
 
 namespace kexbench::report {
 namespace {

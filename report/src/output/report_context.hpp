@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "context_header.hpp"
-#include "core_cycle_side.hpp"
-#include "folder_checks.hpp"
-#include "time_units.hpp"
+#include "analysis/core_cycle_side.hpp"
+#include "analysis/folder_checks.hpp"
+#include "analysis/time_units.hpp"
+#include "output/context_header.hpp"
 
 namespace kexbench::report {
 

@@ -5,11 +5,11 @@
 #include <string>
 #include <string_view>
 
-#include "comparison.hpp"
-#include "instruction_counts.hpp"
-#include "instruction_folder.hpp"
-#include "report_context.hpp"
-#include "sweep_report.hpp"
+#include "analysis/comparison.hpp"
+#include "analysis/instruction_counts.hpp"
+#include "analysis/sweep_report.hpp"
+#include "input/instruction_folder.hpp"
+#include "output/report_context.hpp"
 
 namespace kexbench::report {
 

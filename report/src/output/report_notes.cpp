@@ -1,13 +1,13 @@
-#include "report_notes.hpp"
+#include "output/report_notes.hpp"
 
 #include <algorithm>
 #include <cstdio>
 
-#include "contention.hpp"
-#include "interval_words.hpp"
-#include "level_uncertainty.hpp"
-#include "number_format.hpp"
-#include "reference_level.hpp"
+#include "analysis/contention.hpp"
+#include "analysis/level_uncertainty.hpp"
+#include "analysis/reference_level.hpp"
+#include "output/interval_words.hpp"
+#include "output/number_format.hpp"
 
 namespace kexbench::report {
 namespace {

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "comparison.hpp"
-#include "estimator.hpp"
-#include "markup_style.hpp"
-#include "report_context.hpp"
+#include "analysis/comparison.hpp"
+#include "analysis/estimator.hpp"
+#include "output/markup_style.hpp"
+#include "output/report_context.hpp"
 
 namespace kexbench::report {
 

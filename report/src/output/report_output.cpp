@@ -1,8 +1,8 @@
-#include "report_output.hpp"
+#include "output/report_output.hpp"
 
 #include <stdexcept>
 
-#include "format_list.hpp"
+#include "output/format_list.hpp"
 
 namespace kexbench::report {
 

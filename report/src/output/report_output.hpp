@@ -4,10 +4,10 @@
 
 #include <string>
 
-#include "comparison.hpp"
-#include "report_context.hpp"
-#include "report_format.hpp"
-#include "sweep_report.hpp"
+#include "analysis/comparison.hpp"
+#include "analysis/sweep_report.hpp"
+#include "output/report_context.hpp"
+#include "output/report_format.hpp"
 
 namespace kexbench::report {
 

@@ -1,11 +1,11 @@
-#include "report_tables.hpp"
+#include "output/report_tables.hpp"
 
 #include <optional>
 
-#include "count_statistics.hpp"
-#include "estimator.hpp"
-#include "interval_words.hpp"
-#include "number_format.hpp"
+#include "analysis/estimator.hpp"
+#include "output/count_statistics.hpp"
+#include "output/interval_words.hpp"
+#include "output/number_format.hpp"
 
 namespace kexbench::report {
 namespace {

@@ -3,9 +3,9 @@
 // comparison_table().
 #pragma once
 
-#include "comparison.hpp"
-#include "sweep_report.hpp"
-#include "table.hpp"
+#include "analysis/comparison.hpp"
+#include "analysis/sweep_report.hpp"
+#include "output/table.hpp"
 
 namespace kexbench::report {
 

@@ -1,9 +1,9 @@
-#include "svg_writer.hpp"
+#include "output/svg_writer.hpp"
 
 #include <cmath>
 #include <cstdio>
 
-#include "printable.hpp"
+#include "output/escaped_text.hpp"
 
 namespace kexbench::report {
 namespace {

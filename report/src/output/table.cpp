@@ -1,8 +1,8 @@
-#include "table.hpp"
+#include "output/table.hpp"
 
 #include <algorithm>
 
-#include "printable.hpp"
+#include "output/escaped_text.hpp"
 
 namespace kexbench::report {
 namespace {
@@ -21,7 +21,7 @@ std::string pad(const std::string& cell, std::size_t width, Align align) {
 }
 
 std::string csv_field(const std::string& raw) {
-    const std::string cell = printable(raw);
+    const std::string cell = escaped(raw);
     if (cell.find_first_of(",\"\r\n") == std::string::npos) return cell;
     std::string quoted = "\"";
     for (const char c : cell) {

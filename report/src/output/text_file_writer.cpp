@@ -1,4 +1,4 @@
-#include "text_file_writer.hpp"
+#include "output/text_file_writer.hpp"
 
 #include <cerrno>
 #include <cstdio>

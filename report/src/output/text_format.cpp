@@ -1,6 +1,6 @@
 // --format text: the markup document, wrapped at 100 columns.
-#include "instruction_output.hpp"
-#include "markup_format.hpp"
+#include "output/instruction_output.hpp"
+#include "output/markup_format.hpp"
 
 namespace kexbench::report {
 namespace {

@@ -1,9 +1,9 @@
-#include "unit_columns.hpp"
+#include "output/unit_columns.hpp"
 
 #include <algorithm>
 #include <stdexcept>
 
-#include "number_format.hpp"
+#include "output/number_format.hpp"
 
 namespace kexbench::report {
 namespace {

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "log_interval.hpp"
-#include "report_tables.hpp"
-#include "table.hpp"
-#include "time_units.hpp"
+#include "analysis/log_interval.hpp"
+#include "analysis/time_units.hpp"
+#include "output/report_tables.hpp"
+#include "output/table.hpp"
 
 namespace kexbench::report {
 

@@ -1,12 +1,12 @@
-#include "unit_tables.hpp"
+#include "output/unit_tables.hpp"
 
 #include <optional>
 #include <string>
 
-#include "core_columns.hpp"
-#include "count_statistics.hpp"
-#include "number_format.hpp"
-#include "unit_columns.hpp"
+#include "output/core_columns.hpp"
+#include "output/count_statistics.hpp"
+#include "output/number_format.hpp"
+#include "output/unit_columns.hpp"
 
 namespace kexbench::report {
 namespace {

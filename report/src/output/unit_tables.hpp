@@ -6,11 +6,11 @@
 #include <cstddef>
 #include <vector>
 
-#include "comparison.hpp"
-#include "report_context.hpp"
-#include "report_tables.hpp"
-#include "sweep_report.hpp"
-#include "table.hpp"
+#include "analysis/comparison.hpp"
+#include "analysis/sweep_report.hpp"
+#include "output/report_context.hpp"
+#include "output/report_tables.hpp"
+#include "output/table.hpp"
 
 namespace kexbench::report {
 

@@ -8,7 +8,7 @@
 #include <sstream>
 #include <string>
 
-#include "instructions_format.hpp"
+#include "formats/instructions_format.hpp"
 
 namespace {
 

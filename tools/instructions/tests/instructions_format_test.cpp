@@ -1,6 +1,6 @@
 // The instruction-count files' grammar: what the writers produce reads back the same, and the
 // readers refuse every other text.
-#include "instructions_format.hpp"
+#include "formats/instructions_format.hpp"
 
 #include <gtest/gtest.h>
 

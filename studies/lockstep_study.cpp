@@ -1,4 +1,4 @@
-// The study behind the paired comparison of lockstep sides (docs/lockstep.md): given runner
+// The study behind the paired comparison of lockstep sides (docs/studies/lockstep.md): given runner
 // folders of lockstep rounds (OUT with runner.txt, OUT/a/R and OUT/b/R), it prints how the
 // per-pair log ratios correlate in time, how candidate per-pair estimators spread between rounds
 // and move under disturbances of one side, and how often the report's intervals hold the answer.
@@ -15,15 +15,15 @@
 #include <string>
 #include <vector>
 
-#include "estimator.hpp"
-#include "lockstep_pairing.hpp"
-#include "paired_comparison.hpp"
-#include "result_file.hpp"
-#include "run_context.hpp"
+#include "analysis/estimator.hpp"
+#include "analysis/paired_comparison.hpp"
+#include "analysis/statistics.hpp"
+#include "analysis/student_t.hpp"
+#include "input/lockstep_pairing.hpp"
+#include "input/result_file.hpp"
+#include "input/run_context.hpp"
+#include "input/sweep_set.hpp"
 #include "sample_quantile.hpp"
-#include "statistics.hpp"
-#include "student_t.hpp"
-#include "sweep_set.hpp"
 
 using namespace kexbench::report;
 

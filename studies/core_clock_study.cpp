@@ -11,7 +11,7 @@
 #include "core_clock.hpp"
 #include "cycle_counter.hpp"
 #include "monotonic_clock.hpp"
-#include "study_quantile.hpp"
+#include "sample_quantile.hpp"
 
 namespace {
 

@@ -1,16 +1,16 @@
-#include "instruction_report.hpp"
+#include "app/instruction_report.hpp"
 
 #include <cerrno>
 #include <cstring>
 #include <ostream>
 #include <string>
 
-#include "instruction_counts.hpp"
-#include "instruction_folder.hpp"
-#include "instruction_output.hpp"
-#include "printable.hpp"
-#include "report_output.hpp"
-#include "result_file.hpp"
+#include "analysis/instruction_counts.hpp"
+#include "input/instruction_folder.hpp"
+#include "input/result_file.hpp"
+#include "output/escaped_text.hpp"
+#include "output/instruction_output.hpp"
+#include "output/report_output.hpp"
 
 namespace kexbench::report {
 
@@ -48,7 +48,7 @@ int run_instruction_report(const Options& options, std::ostream& out, std::ostre
         }
         return kExitSuccess;
     } catch (const InputError& error) {
-        err << kProgram << printable(error.what()) << '\n';
+        err << kProgram << escaped(error.what()) << '\n';
         return kExitBadInput;
     }
 }

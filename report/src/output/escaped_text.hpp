@@ -1,6 +1,6 @@
 // Makes text read from files safe to show on a terminal: control characters (C0, DEL, C1) and
-// bytes that are not UTF-8 become visible escapes such as "\x1b". Offers printable(),
-// printable_lines(), printable_json() and utf8_sequence_at(), which the SVG escape uses too.
+// bytes that are not UTF-8 become visible escapes such as "\x1b". Offers escaped(),
+// escaped_lines(), escaped_json() and utf8_sequence_at(), which the SVG escape uses too.
 #pragma once
 
 #include <cstddef>
@@ -26,13 +26,13 @@ constexpr bool is_c1_control(char32_t code_point) {
 }
 
 // Every control character escaped, the line feed included: for one-line messages.
-std::string printable(std::string_view text);
+std::string escaped(std::string_view text);
 
 // The same, but line feeds kept: for a report of several lines.
-std::string printable_lines(std::string_view text);
+std::string escaped_lines(std::string_view text);
 
 // A dumped JSON document (valid UTF-8, C0 controls already escaped by the JSON writer) with DEL
 // and the C1 controls escaped as \u00XX too, which JSON reads back as the same characters.
-std::string printable_json(std::string_view json);
+std::string escaped_json(std::string_view json);
 
 }  // namespace kexbench::report

@@ -5,8 +5,8 @@
 #include <new>
 #include <variant>
 
-#include "cli.hpp"
-#include "report_app.hpp"
+#include "app/cli.hpp"
+#include "app/report_app.hpp"
 
 int main(int argc, char** argv) {
     using namespace kexbench::report;

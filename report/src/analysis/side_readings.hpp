@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "core_cycle_side.hpp"
-#include "folder_checks.hpp"
-#include "run_context.hpp"
-#include "sweep_readings.hpp"
-#include "sweep_set.hpp"
+#include "analysis/core_cycle_side.hpp"
+#include "analysis/folder_checks.hpp"
+#include "input/run_context.hpp"
+#include "input/sweep_readings.hpp"
+#include "input/sweep_set.hpp"
 
 namespace kexbench::report {
 

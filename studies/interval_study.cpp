@@ -13,16 +13,16 @@
 #include <string>
 #include <vector>
 
-#include "comparison.hpp"
-#include "cost_model.hpp"
-#include "estimator.hpp"
+#include "analysis/comparison.hpp"
+#include "analysis/cost_model.hpp"
+#include "analysis/estimator.hpp"
+#include "analysis/model_trust.hpp"
+#include "analysis/statistics.hpp"
+#include "analysis/steadiness.hpp"
+#include "analysis/sweep_report.hpp"
+#include "input/result_dir.hpp"
 #include "mann_whitney.hpp"
-#include "model_trust.hpp"
-#include "result_dir.hpp"
 #include "sample_quantile.hpp"
-#include "statistics.hpp"
-#include "steadiness.hpp"
-#include "sweep_report.hpp"
 
 namespace {
 

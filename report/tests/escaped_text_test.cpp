@@ -1,4 +1,4 @@
-#include "printable.hpp"
+#include "output/escaped_text.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "table.hpp"
+#include "output/table.hpp"
 
 namespace kexbench::report {
 namespace {
 
-TEST(Printable, EscapesEveryControlCharacterAndKeepsTheRest) {
+TEST(EscapedText, EscapesEveryControlCharacterAndKeepsTheRest) {
     using namespace std::string_literals;
     const std::vector<std::pair<std::string, std::string>> cases{
         {"AMD EPYC 7B13", "AMD EPYC 7B13"},
@@ -31,11 +31,11 @@ TEST(Printable, EscapesEveryControlCharacterAndKeepsTheRest) {
         {"nonchar\xEF\xBF\xBF", "nonchar\xEF\xBF\xBF"},  // harmless on a terminal
     };
     for (const auto& [text, shown] : cases) {
-        EXPECT_EQ(printable(text), shown) << text;
-        EXPECT_EQ(printable_lines(text), shown) << text;
+        EXPECT_EQ(escaped(text), shown) << text;
+        EXPECT_EQ(escaped_lines(text), shown) << text;
     }
-    EXPECT_EQ(printable("two\nlines"), "two\\x0alines");
-    EXPECT_EQ(printable_lines("two\nlines\n"), "two\nlines\n");
+    EXPECT_EQ(escaped("two\nlines"), "two\\x0alines");
+    EXPECT_EQ(escaped_lines("two\nlines\n"), "two\nlines\n");
 }
 
 // Each side of every bound the decoder draws: lengths, overlong forms, surrogates, U+10FFFF.
@@ -69,31 +69,31 @@ TEST(Utf8SequenceAt, DecodesWellFormedSequencesAndRefusesTheRest) {
     for (const auto& c : cases) {
         const std::optional<Utf8Sequence> sequence = utf8_sequence_at(c.text, 0);
         if (c.length == 0) {
-            EXPECT_FALSE(sequence) << printable(c.text);
+            EXPECT_FALSE(sequence) << escaped(c.text);
             continue;
         }
-        ASSERT_TRUE(sequence) << printable(c.text);
-        EXPECT_EQ(sequence->length, c.length) << printable(c.text);
-        EXPECT_EQ(sequence->code_point, c.code_point) << printable(c.text);
+        ASSERT_TRUE(sequence) << escaped(c.text);
+        EXPECT_EQ(sequence->length, c.length) << escaped(c.text);
+        EXPECT_EQ(sequence->code_point, c.code_point) << escaped(c.text);
     }
     // A sequence inside a longer text is read from its own position and no further.
     EXPECT_EQ(utf8_sequence_at("a\xC3\xA9z", 1)->length, 2u);
     EXPECT_EQ(utf8_sequence_at("a\xC3\xA9z", 1)->code_point, 0xE9u);
 }
 
-TEST(Printable, JsonKeepsTheValueAndEscapesWhatTheWriterLeftRaw) {
+TEST(EscapedText, JsonKeepsTheValueAndEscapesWhatTheWriterLeftRaw) {
     const std::string value = "del\x7f csi\xC2\x9B \xC2\xB5s esc\x1b";
     const std::string dumped = nlohmann::json{{"cpu", value}}.dump();
-    const std::string shown = printable_json(dumped);
+    const std::string shown = escaped_json(dumped);
     EXPECT_EQ(shown, "{\"cpu\":\"del\\u007f csi\\u009b \xC2\xB5s esc\\u001b\"}");
     EXPECT_EQ(nlohmann::json::parse(shown)["cpu"], value);
     // Both ends of the C1 range are escaped; the first character after it is kept.
-    EXPECT_EQ(printable_json(nlohmann::json("\xC2\x80|\xC2\x9F|\xC2\xA0").dump()),
+    EXPECT_EQ(escaped_json(nlohmann::json("\xC2\x80|\xC2\x9F|\xC2\xA0").dump()),
               "\"\\u0080|\\u009f|\xC2\xA0\"");
 }
 
 // A markdown cell is one line: a carriage return, as a line feed, becomes a space.
-TEST(Printable, MarkdownCellsTurnLineBreaksIntoSpaces) {
+TEST(EscapedText, MarkdownCellsTurnLineBreaksIntoSpaces) {
     EXPECT_EQ(escape_markdown("a\rb\nc\r\nd"), "a b c  d");
 }
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "comparison.hpp"
+#include "analysis/comparison.hpp"
 
 namespace kexbench::report {
 

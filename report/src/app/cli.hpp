@@ -8,8 +8,8 @@
 #include <variant>
 #include <vector>
 
-#include "report_output.hpp"
-#include "time_units.hpp"
+#include "analysis/time_units.hpp"
+#include "output/report_output.hpp"
 
 namespace kexbench::report {
 

@@ -4,7 +4,7 @@
 
 #include <iosfwd>
 
-#include "cli.hpp"
+#include "app/cli.hpp"
 
 namespace kexbench::report {
 

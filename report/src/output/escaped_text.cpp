@@ -1,4 +1,4 @@
-#include "printable.hpp"
+#include "output/escaped_text.hpp"
 
 #include <cstdio>
 
@@ -66,11 +66,11 @@ std::optional<Utf8Sequence> utf8_sequence_at(std::string_view text, std::size_t 
     return Utf8Sequence{length, code_point};
 }
 
-std::string printable(std::string_view text) { return escaped(text, false); }
+std::string escaped(std::string_view text) { return escaped(text, false); }
 
-std::string printable_lines(std::string_view text) { return escaped(text, true); }
+std::string escaped_lines(std::string_view text) { return escaped(text, true); }
 
-std::string printable_json(std::string_view json) {
+std::string escaped_json(std::string_view json) {
     std::string out;
     out.reserve(json.size());
     for (std::size_t i = 0; i < json.size(); ++i) {

@@ -1,4 +1,4 @@
-#include "cli.hpp"
+#include "app/cli.hpp"
 
 #include <CLI/CLI.hpp>
 #include <cerrno>
@@ -8,7 +8,7 @@
 #include <ostream>
 #include <vector>
 
-#include "format_list.hpp"
+#include "output/format_list.hpp"
 
 namespace kexbench::report {
 

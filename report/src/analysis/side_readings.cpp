@@ -1,7 +1,7 @@
-#include "side_readings.hpp"
+#include "analysis/side_readings.hpp"
 
-#include "core_cycle_side.hpp"
-#include "readings_checks.hpp"
+#include "analysis/core_cycle_side.hpp"
+#include "analysis/readings_checks.hpp"
 
 namespace kexbench::report {
 

@@ -15,7 +15,7 @@
 #include "crypto.hpp"
 #include "cycle_counter.hpp"
 #include "monotonic_clock.hpp"
-#include "study_quantile.hpp"
+#include "sample_quantile.hpp"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // a run counts as contended, whether the estimates keep only the quiet runs, and, for sweeps with
 // the reference exchange, which reference stands for the sweep's level and which statistic of the
 // runs through it estimates a count. For each rule it prints the goal figures of
-// docs/core-clock.md beside those of counter ticks.
+// docs/studies/core-clock.md beside those of counter ticks.
 // Usage: kexbench-report-core-study SWEEP_FOLDER... Sweeps whose folder names share the part
 // before the last '-' ("cpu3-1", "cpu3-2") ran one after another and are compared with each other.
 #include <algorithm>
@@ -13,15 +13,15 @@
 #include <string>
 #include <vector>
 
-#include "contention.hpp"
-#include "core_cycle_side.hpp"
-#include "cost_model.hpp"
-#include "estimator.hpp"
-#include "reference_level.hpp"
-#include "result_file.hpp"
+#include "analysis/contention.hpp"
+#include "analysis/core_cycle_side.hpp"
+#include "analysis/cost_model.hpp"
+#include "analysis/estimator.hpp"
+#include "analysis/reference_level.hpp"
+#include "input/result_file.hpp"
+#include "input/sweep_readings.hpp"
+#include "input/sweep_set.hpp"
 #include "sample_quantile.hpp"
-#include "sweep_readings.hpp"
-#include "sweep_set.hpp"
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "side_review.hpp"
+#include "analysis/side_review.hpp"
 
 #include <chrono>
 #include <system_error>
 
-#include "file_times.hpp"
+#include "input/file_times.hpp"
 
 namespace kexbench::report {
 namespace {

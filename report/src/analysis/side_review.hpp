@@ -7,9 +7,9 @@
 #include <span>
 #include <vector>
 
-#include "folder_checks.hpp"
-#include "result_dir.hpp"
-#include "run_context.hpp"
+#include "analysis/folder_checks.hpp"
+#include "input/result_dir.hpp"
+#include "input/run_context.hpp"
 
 namespace kexbench::report {
 

@@ -1,4 +1,4 @@
-#include "report_app.hpp"
+#include "app/report_app.hpp"
 
 #include <algorithm>
 #include <array>
@@ -13,23 +13,23 @@
 #include <string>
 #include <vector>
 
-#include "chart_data.hpp"
-#include "comparison.hpp"
-#include "core_cycle_side.hpp"
-#include "instruction_report.hpp"
-#include "level_uncertainty.hpp"
-#include "lockstep_pairing.hpp"
-#include "paired_comparison.hpp"
-#include "printable.hpp"
-#include "result_dir.hpp"
-#include "run_context.hpp"
-#include "runner_record.hpp"
-#include "side_readings.hpp"
-#include "side_review.hpp"
-#include "slowdown_gate.hpp"
-#include "sweep_report.hpp"
-#include "sweep_set.hpp"
-#include "text_file_writer.hpp"
+#include "analysis/comparison.hpp"
+#include "analysis/core_cycle_side.hpp"
+#include "analysis/level_uncertainty.hpp"
+#include "analysis/paired_comparison.hpp"
+#include "analysis/side_readings.hpp"
+#include "analysis/side_review.hpp"
+#include "analysis/slowdown_gate.hpp"
+#include "analysis/sweep_report.hpp"
+#include "app/instruction_report.hpp"
+#include "input/lockstep_pairing.hpp"
+#include "input/result_dir.hpp"
+#include "input/run_context.hpp"
+#include "input/runner_record.hpp"
+#include "input/sweep_set.hpp"
+#include "output/chart_data.hpp"
+#include "output/escaped_text.hpp"
+#include "output/text_file_writer.hpp"
 
 namespace kexbench::report {
 namespace {
@@ -425,7 +425,7 @@ bool report_findings(const std::vector<Finding>& findings, bool strict, std::ost
             << (fatal             ? "error: "
                 : finding.warning ? "warning: "
                                   : "note: ")
-            << printable(finding.message) << '\n';
+            << escaped(finding.message) << '\n';
         warnings += finding.warning ? 1 : 0;
     }
     if (strict && warnings > 0)
@@ -464,12 +464,12 @@ int run_report(const Options& options, std::ostream& out, std::ostream& err) {
         }
         return kExitSuccess;
     } catch (const UsageError& error) {
-        err << kProgram << printable(error.what()) << '\n';
+        err << kProgram << escaped(error.what()) << '\n';
         return kExitUsage;
     } catch (const InputError& error) {
-        err << kProgram << printable(error.what()) << '\n';
+        err << kProgram << escaped(error.what()) << '\n';
     } catch (const OutputError& error) {
-        err << kProgram << printable(error.what()) << '\n';
+        err << kProgram << escaped(error.what()) << '\n';
     }
     return kExitBadInput;
 }

@@ -1,12 +1,13 @@
-// The sample quantile the measuring programs in bench/ report: the repository's one percentile
+// The quantile the study programs print their figures at: the repository's one percentile
 // (formats/percentile.hpp) at a fraction. Offers sample_quantile().
 #pragma once
 
+#include <utility>
 #include <vector>
 
-#include "percentile.hpp"
+#include "formats/percentile.hpp"
 
-// The p-quantile (0 <= p <= 1) of a non-empty sample.
+// `p` is 0..1; NaN for no values.
 inline double sample_quantile(std::vector<double> values, double p) {
     return kexbench::percentile(std::move(values), p * 100);
 }

@@ -1,6 +1,6 @@
-#include "slowdown_gate.hpp"
+#include "analysis/slowdown_gate.hpp"
 
-#include "number_format.hpp"
+#include "output/number_format.hpp"
 
 namespace kexbench::report {
 
