@@ -115,8 +115,9 @@ std::uint64_t ticks_of(std::uint64_t (*work)(std::uint64_t), std::uint64_t units
     return end - start;
 }
 
-core_clock_readings take_core_clock_readings(bool canary_available) {
-    core_clock_readings readings{ticks_of(run_add_chain, CLOCK_CHAIN_ADDS), 0, 0};
+kexbench::formats::RunReading take_core_clock_readings(bool canary_available) {
+    kexbench::formats::RunReading readings;
+    readings.chain_ticks = ticks_of(run_add_chain, CLOCK_CHAIN_ADDS);
     if (canary_available) readings.canary_ticks = ticks_of(run_canary, CANARY_OPS);
     return readings;
 }

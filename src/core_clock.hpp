@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "formats/readings_format.hpp"
+
 // Chosen by measurement (docs/studies/core-clock.md): about 10 us and 4 us at 3.3 GHz, resolving
 // the clock to about 0.2 % per reading; with the reference exchange, under 1 % of a sweep's time.
 constexpr std::uint64_t CLOCK_CHAIN_ADDS = 32768;
@@ -13,15 +15,6 @@ constexpr std::uint64_t CANARY_OPS = 24576;
 // The chain does this many adds per loop pass, the canary this many multiplies.
 constexpr std::uint64_t ADDS_PER_PASS = 32;
 constexpr std::uint64_t CANARY_OPS_PER_PASS = 24;
-
-struct core_clock_readings {
-    std::uint64_t chain_ticks;   // counter ticks of CLOCK_CHAIN_ADDS dependent adds
-    std::uint64_t canary_ticks;  // counter ticks of CANARY_OPS multiplies; 0 without the canary
-    std::uint64_t reference_ticks = 0;  // ticks of the reference exchange after the run
-    // The run's process CPU time in microseconds, which the sweep measures around it anyway:
-    // set after the run, so that a run that shared its CPU can be told (readings_format.hpp).
-    std::uint64_t run_cpu_microseconds = 0;
-};
 
 struct canary_support {
     bool available;
@@ -41,8 +34,9 @@ std::uint64_t run_canary(std::uint64_t ops);
 // Counter ticks that work(units) takes, between two fenced counter readings.
 std::uint64_t ticks_of(std::uint64_t (*work)(std::uint64_t), std::uint64_t units);
 
-// The chain, then the canary when available, with the lengths above.
-core_clock_readings take_core_clock_readings(bool canary_available);
+// The chain, then the canary when available, with the lengths above: a run's line of
+// <N>.readings.txt, whose reference ticks and CPU time the sweep adds after the run.
+kexbench::formats::RunReading take_core_clock_readings(bool canary_available);
 
 // Core clock in Hz from a chain reading: adds x tsc_hz / ticks (one add per core cycle).
 double core_hz(std::uint64_t adds, double tsc_hz, std::uint64_t chain_ticks);

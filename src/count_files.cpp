@@ -8,7 +8,7 @@
 #include "readings_file.hpp"
 
 named_replace_result write_count_files(int party_count, const std::uint64_t* cycle_results,
-                                       const core_clock_readings* readings,
+                                       const kexbench::formats::RunReading* readings,
                                        stream_opener open_stream) {
     const auto count = static_cast<unsigned>(party_count);
     std::vector<file_to_replace> files;

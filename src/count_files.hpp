@@ -4,11 +4,11 @@
 
 #include <cstdint>
 
-#include "core_clock.hpp"
+#include "formats/readings_format.hpp"
 #include "replaced_file.hpp"
 
 // Without readings (nullptr) only "<N>.txt". On failure the result names the file that failed
 // and neither new file is left; an earlier pair stays as it was unless a rename itself failed.
 named_replace_result write_count_files(int party_count, const std::uint64_t* cycle_results,
-                                       const core_clock_readings* readings,
+                                       const kexbench::formats::RunReading* readings,
                                        stream_opener open_stream = open_write_stream);

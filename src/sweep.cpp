@@ -45,7 +45,7 @@ std::string preempted_runs_warning(const preempted_runs& tally) {
 int run_sweep(progress_meter& progress, const sweep_hooks& hooks, preempted_runs* tally) {
     std::int64_t cycles_total = 0;
     static std::uint64_t cycle_results[RUNS];
-    static core_clock_readings readings[RUNS];
+    static kexbench::formats::RunReading readings[RUNS];
 
     for (int parties = FIRST_PARTY_COUNT; parties <= LAST_PARTY_COUNT; ++parties) {
         double time_total = 0.0;
@@ -66,10 +66,12 @@ int run_sweep(progress_meter& progress, const sweep_hooks& hooks, preempted_runs
                 time_total += static_cast<double>(t1 - t0) / CPU_CLOCK_TICKS_PER_SECOND;
                 if (hooks.read_reference) readings[i].reference_ticks = hooks.read_reference();
                 if (hooks.read_core_clock) {
-                    readings[i].run_cpu_microseconds = static_cast<std::uint64_t>(t1 - t0);
+                    const auto run_cpu_microseconds = static_cast<std::uint64_t>(t1 - t0);
+                    // Set for every run, so that every line has the CPU-time column.
+                    readings[i].cpu_microseconds = run_cpu_microseconds;
                     if (tally && tally->tsc_hz > 0 &&
-                        kexbench::formats::run_preempted(
-                            cycle_results[i], readings[i].run_cpu_microseconds, tally->tsc_hz))
+                        kexbench::formats::run_preempted(cycle_results[i], run_cpu_microseconds,
+                                                         tally->tsc_hz))
                         ++preempted;
                 }
                 progress_after_run(progress, parties, i + 1);

@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "core_clock.hpp"
+#include "formats/readings_format.hpp"
 #include "progress.hpp"
 #include "turn_taking.hpp"
 
@@ -19,7 +19,7 @@ struct sweep_hooks {
     std::function<turn_outcome()> wait_for_turn;
     // After the turn is taken, before the run's windows open: the core clock and the canary.
     // When set, each count's readings go to "<N>.readings.txt", written before "<N>.txt".
-    std::function<core_clock_readings()> read_core_clock;
+    std::function<kexbench::formats::RunReading()> read_core_clock;
     // Right after the run's windows close, before anything else: the reference exchange's ticks,
     // kept in the run's readings. After the run, the core's caches and predictors hold what the
     // run left there; before it, in lockstep, what the partner left, which the reference saw

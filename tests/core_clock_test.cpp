@@ -58,7 +58,7 @@ TEST(CoreClock, ReadingsTimeTheChainAndTheCanaryEachBetweenTwoCounterReads) {
     const virtual_cycle_counter counter(1ull << 40);
     if (!counter.active()) GTEST_SKIP() << counter.unavailable_reason();
     std::uint64_t reads_before = virtual_cycle_counter::reads();
-    core_clock_readings readings = take_core_clock_readings(true);
+    kexbench::formats::RunReading readings = take_core_clock_readings(true);
     EXPECT_EQ(virtual_cycle_counter::reads() - reads_before, 4u);
     EXPECT_EQ(readings.chain_ticks, 0u);
     EXPECT_EQ(readings.canary_ticks, 0u);

@@ -3,11 +3,11 @@
 // that hides AVX changes. Runs kexbench until 3.txt is written, a few seconds each.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <map>
 #include <sstream>
 #include <string>
 
+#include "crypto_file.hpp"
 #include "process_runner.hpp"
 #include "temp_dir.hpp"
 
@@ -24,15 +24,6 @@ std::map<std::string, std::string> context_of(const std::filesystem::path& folde
     return values;
 }
 
-std::string sha256sum(const std::string& path) {
-    std::FILE* pipe = popen(("sha256sum '" + path + "'").c_str(), "r");
-    if (pipe == nullptr) return "";
-    char digest[65] = {};
-    const std::size_t got = std::fread(digest, 1, 64, pipe);
-    pclose(pipe);
-    return std::string(digest, got);
-}
-
 std::map<std::string, std::string> run_until_first_file(const temp_dir& root, const char* name,
                                                         std::vector<std::string> environment) {
     const auto dir = root.path / name;
@@ -46,9 +37,7 @@ TEST(CryptoCode, TheContextNamesTheLibraryFileItsDigestAndTheCodeThatRan) {
     temp_dir root;
     const auto context = run_until_first_file(root, "plain", {});
     ASSERT_TRUE(context.contains("crypto_library"));
-    std::string path = context.at("crypto_library");
-    const std::string linked_in = " (linked into the program)";
-    if (path.ends_with(linked_in)) path.resize(path.size() - linked_in.size());
+    const std::string path = library_path(context.at("crypto_library"));
     EXPECT_TRUE(std::filesystem::is_regular_file(path)) << path;
     EXPECT_EQ(context.at("crypto_library_sha256"), sha256sum(path));
 #ifdef KEXBENCH_CRYPTO_SODIUM

@@ -10,19 +10,10 @@
 #include <string>
 
 #include "crypto.hpp"
+#include "crypto_file.hpp"
 #include "temp_dir.hpp"
 
 namespace {
-
-// sha256sum's digest of `path`, from its own implementation.
-std::string sha256sum(const std::string& path) {
-    std::FILE* pipe = popen(("sha256sum '" + path + "'").c_str(), "r");
-    if (pipe == nullptr) return "";
-    char digest[65] = {};
-    const std::size_t got = std::fread(digest, 1, 64, pipe);
-    pclose(pipe);
-    return std::string(digest, got);
-}
 
 TEST(FileSha256, GivesTheKnownDigestsAndSaysWhyNot) {
     temp_dir dir;
@@ -55,15 +46,13 @@ TEST(IdentifyCode, CodeInTheProgramItselfNamesTheExecutable) {
     ASSERT_GT(length, 0);
     const std::string path(exe, static_cast<std::size_t>(length));
     const crypto_identity identity = identify_code(reinterpret_cast<const void*>(&sha256sum));
-    EXPECT_EQ(identity.library, path + " (linked into the program)");
+    EXPECT_EQ(identity.library, path + std::string(kLinkedInMark));
     EXPECT_EQ(identity.sha256, sha256sum(path));
 }
 
 TEST(IdentifyCode, TheCryptoCodeIsFoundInTheFileItCameFrom) {
     const crypto_identity identity = identify_code(crypto_x25519_code());
-    const std::string linked_in = " (linked into the program)";
-    std::string path = identity.library;
-    if (path.ends_with(linked_in)) path.resize(path.size() - linked_in.size());
+    const std::string path = library_path(identity.library);
 #ifdef KEXBENCH_CRYPTO_SODIUM
     EXPECT_NE(path.find("libsodium"), std::string::npos) << path;
 #endif

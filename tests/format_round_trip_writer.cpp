@@ -5,7 +5,6 @@
 #include <cstdio>
 
 #include "context_file.hpp"
-#include "core_clock.hpp"
 #include "cycle_file.hpp"
 #include "format_samples.hpp"
 #include "readings_file.hpp"
@@ -39,7 +38,7 @@ int main(int argc, char** argv) {
     context.started = format_samples::kStarted;
 
     const auto results = format_samples::sample_results();
-    std::vector<core_clock_readings> readings;
+    std::vector<kexbench::formats::RunReading> readings;
     for (const auto& [chain, canary, reference, cpu] : format_samples::sample_readings())
         readings.push_back({chain, canary, reference, cpu});
     const bool written = write_context_header(context).ok &&

@@ -193,7 +193,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, CycleFileFailure,
 // Line i holds run i's chain, canary and reference ticks; a zero canary (none on this CPU) is
 // written too.
 TEST(ReadingsFile, HoldsOneLinePerRunInRunOrderAndReplacesAnEarlierFile) {
-    std::array<core_clock_readings, RUNS> readings{};
+    std::array<kexbench::formats::RunReading, RUNS> readings{};
     for (int i = 0; i < RUNS; ++i) {
         const auto run = static_cast<std::uint64_t>(i);
         readings[i] = {50000u + run, i % 7 == 0 ? 0u : 9000u + run, 12000u + 2 * run, 300u + run};
@@ -208,7 +208,8 @@ TEST(ReadingsFile, HoldsOneLinePerRunInRunOrderAndReplacesAnEarlierFile) {
     expected +=
         "18446744073709551615 18446744073709551615 18446744073709551615 "
         "18446744073709551615\n";
-    EXPECT_EQ(format_readings_line({51234, 9470, 12830, 5120}), "51234 9470 12830 5120\n");
+    EXPECT_EQ(kexbench::formats::format_readings_line({51234, 9470, 12830, 5120}),
+              "51234 9470 12830 5120\n");
 
     temp_dir dir;
     std::ofstream(dir.path / "17.readings.txt") << std::string(100000, '1');
@@ -221,7 +222,7 @@ TEST(ReadingsFile, HoldsOneLinePerRunInRunOrderAndReplacesAnEarlierFile) {
 }
 
 TEST(ReadingsFile, AFailureKeepsTheEarlierFileAndNamesTheStepAndTheReason) {
-    const std::array<core_clock_readings, RUNS> readings{};
+    const std::array<kexbench::formats::RunReading, RUNS> readings{};
     temp_dir dir;
     const std::string earlier = "1 2 3\n";
     std::ofstream(dir.path / "5.readings.txt") << earlier;

@@ -34,7 +34,7 @@ namespace {
 // real one leaves out allocation and teardown), and its CPU time.
 std::uint64_t driver_window_cycles(int parties, int run) { return 1000u * parties + run; }
 // The readings taken before run i of the sweep (0 ... 17999); some without a canary.
-core_clock_readings readings_before(std::size_t sweep_run) {
+kexbench::formats::RunReading readings_before(std::size_t sweep_run) {
     return {50000u + sweep_run, sweep_run % 5 == 0 ? 0u : 9000u + sweep_run, 12000u + sweep_run};
 }
 std::uint64_t stored_window_cycles(int parties, int run) { return 100u * parties + run; }
@@ -150,7 +150,7 @@ std::string file_or_none(const std::string& name) {
 std::string expected_readings_file(int parties) {
     std::string content;
     for (int run = 0; run < RUNS; ++run) {
-        const core_clock_readings r =
+        const kexbench::formats::RunReading r =
             readings_before(static_cast<std::size_t>((parties - 3) * RUNS + run));
         content += std::to_string(r.chain_ticks) + " " + std::to_string(r.canary_ticks) + " " +
                    std::to_string(r.reference_ticks) + " " +
@@ -159,11 +159,11 @@ std::string expected_readings_file(int parties) {
     return content;
 }
 
-core_clock_readings costly_readings() {
+kexbench::formats::RunReading costly_readings() {
     events += 'R';
     virtual_cycle_counter::advance(TURN_CYCLES);
     fake_cpu_clock += TURN_CPU_MICROSECONDS;
-    core_clock_readings readings = readings_before(runs_seen.size());
+    kexbench::formats::RunReading readings = readings_before(runs_seen.size());
     readings.reference_ticks = 0;  // read after the run
     return readings;
 }
@@ -520,7 +520,7 @@ TEST(SweepReadings, AReadingsFileThatCannotBeWrittenStopsTheSweepBeforeTheResult
     const std::filesystem::path error_file =
         dir.path.parent_path() / (dir.path.filename().string() + ".err");
     sweep_hooks hooks;
-    hooks.read_core_clock = [] { return core_clock_readings{1, 2, 3}; };
+    hooks.read_core_clock = [] { return kexbench::formats::RunReading{1, 2, 3}; };
     int status = -1;
     std::string error_output;
     in_directory(dir.path, [&] {

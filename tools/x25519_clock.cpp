@@ -158,7 +158,7 @@ int main(int argc, char** argv) {
     std::vector<std::uint64_t> canary_ticks, exchange_at, public_at, exchange_block, public_block;
     for (std::size_t r = 0; r < repetitions; ++r) {
         const std::uint64_t readings_at = cycle_count();
-        const core_clock_readings readings = take_core_clock_readings(canary.available);
+        const kexbench::formats::RunReading readings = take_core_clock_readings(canary.available);
         exchange_block.push_back(ticks_of(run_key_exchanges, calls));
         const std::uint64_t chain_at = cycle_count();
         const std::uint64_t chain = ticks_of(run_add_chain, CLOCK_CHAIN_ADDS);

@@ -62,6 +62,15 @@ std::filesystem::path write_sweep(const TempDir& dir, const std::string& name, d
     return dir.path() / name;
 }
 
+// A side of a lockstep round: the reference read after each run and the CPU-time column, as
+// write_lockstep_round's context.txt says; the tests add each side's own cost and contention.
+testing::ReadingsNoise lockstep_noise() {
+    testing::ReadingsNoise noise;
+    noise.reference = true;
+    noise.cpu_time = true;
+    return noise;
+}
+
 // A lockstep round OUT/a/1 and OUT/b/1 as compare.sh writes it, each side with the reference
 // read after each run and the CPU-time column; the two share the host's contended stretches.
 std::filesystem::path write_lockstep_round(const TempDir& dir, const std::string& name,
@@ -98,9 +107,7 @@ nlohmann::json json_of(const std::vector<std::string>& arguments) {
 // contended; through each side's own reference, whose code is its runs', it is the quiet 1.3.
 TEST(CoreCyclesCli, ALockstepPairOfDifferentCodeIsJudgedAtTheQuietState) {
     const TempDir dir;
-    testing::ReadingsNoise a;
-    a.reference = true;
-    a.cpu_time = true;
+    testing::ReadingsNoise a = lockstep_noise();
     a.contended_share = 0.5;
     testing::ReadingsNoise b = a;
     b.cost_factor = 1.3;
@@ -129,9 +136,7 @@ TEST(CoreCyclesCli, ALockstepPairOfDifferentCodeIsJudgedAtTheQuietState) {
 // N = 10 took twice their CPU time, which the pairs' median would otherwise follow.
 TEST(CoreCyclesCli, RawPairsLeaveOutThePreemptedRuns) {
     const TempDir dir;
-    testing::ReadingsNoise a;
-    a.reference = true;
-    a.cpu_time = true;
+    testing::ReadingsNoise a = lockstep_noise();
     testing::ReadingsNoise b = a;
     b.preempted_counts = {10};
     b.preempted_share = 0.6;
@@ -146,9 +151,7 @@ TEST(CoreCyclesCli, RawPairsLeaveOutThePreemptedRuns) {
 // intervals: a warning naming both sweeps, which --strict stops on.
 TEST(CoreCyclesCli, LockstepSidesOfOneBuildWhoseLevelsDisagreeAreAWarning) {
     const TempDir dir;
-    testing::ReadingsNoise a;
-    a.reference = true;
-    a.cpu_time = true;
+    testing::ReadingsNoise a = lockstep_noise();
     testing::ReadingsNoise b = a;
     b.cost_factor = 1.02;  // as a preloaded slowdown would make it, unseen by context.txt
     const auto round = write_lockstep_round(dir, "ab", a, b);

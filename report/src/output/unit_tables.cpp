@@ -13,6 +13,16 @@ namespace {
 
 using Figure = std::optional<double>;
 
+// Appends the column `header` of figure(count) for each count of the sweep, in cycles of a
+// counter at `hz`.
+template <typename CountFigure>
+void add_count_column(std::vector<CycleColumn>& columns, const SweepReport& report, double hz,
+                      std::string header, bool paired, CountFigure figure) {
+    CycleColumn column{std::move(header), {}, hz, paired, {}};
+    for (const CountSummary& count : report.counts) column.cycles.push_back(figure(count));
+    columns.push_back(std::move(column));
+}
+
 }  // namespace
 
 // The side's counter frequency, 0 when unknown (then the unit is cycles).
@@ -20,13 +30,13 @@ double side_counter_hz(const ReportContext& context, std::size_t side) {
     return side < context.sides.size() ? context.sides[side].counter_hz.value_or(0) : 0;
 }
 
-// The readable and exact sweep tables in the report's unit: every cycle figure converts with
-// --unit time; with both, the headline figures get a time column next to them.
 const std::vector<CoreCount>& side_core_counts(const ReportContext& context, std::size_t side) {
     static const std::vector<CoreCount> none;
     return side < context.sides.size() ? context.sides[side].core_counts : none;
 }
 
+// The readable and exact sweep tables in the report's unit: every cycle figure converts with
+// --unit time; with both, the headline figures get a time column next to them.
 Table sweep_table_in_unit(const SweepReport& report, CellStyle style,
                           const ReportContext& context) {
     Table table = sweep_table(report, style);
@@ -34,14 +44,9 @@ Table sweep_table_in_unit(const SweepReport& report, CellStyle style,
     if (!shows_time(context.unit)) return table;
     const double hz = side_counter_hz(context, 0);
     std::vector<CycleColumn> columns;
-    const auto add = [&](std::string header, bool paired, auto figure) {
-        CycleColumn column{std::move(header), {}, hz, paired, {}};
-        for (const CountSummary& count : report.counts) column.cycles.push_back(figure(count));
-        columns.push_back(std::move(column));
-    };
     if (style == CellStyle::readable) {
-        add(report.statistic.name, true,
-            [](const CountSummary& c) -> Figure { return c.estimate; });
+        add_count_column(columns, report, hz, report.statistic.name, true,
+                         [](const CountSummary& c) -> Figure { return c.estimate; });
         CycleColumn interval{confidence_label() + " interval", {}, hz, true, {}};
         for (const CountSummary& count : report.counts)
             interval.intervals.push_back(count.estimate_ci);
@@ -49,17 +54,20 @@ Table sweep_table_in_unit(const SweepReport& report, CellStyle style,
         apply_unit(table, columns, context.unit, style);
         return table;
     }
-    add("estimate", true, [](const CountSummary& c) -> Figure { return c.estimate; });
-    add("estimate_ci_low", true, [](const CountSummary& c) -> Figure {
-        return c.estimate_ci ? Figure(c.estimate_ci->low) : std::nullopt;
-    });
-    add("estimate_ci_high", true, [](const CountSummary& c) -> Figure {
-        return c.estimate_ci ? Figure(c.estimate_ci->high) : std::nullopt;
-    });
+    add_count_column(columns, report, hz, "estimate", true,
+                     [](const CountSummary& c) -> Figure { return c.estimate; });
+    add_count_column(columns, report, hz, "estimate_ci_low", true,
+                     [](const CountSummary& c) -> Figure {
+                         return c.estimate_ci ? Figure(c.estimate_ci->low) : std::nullopt;
+                     });
+    add_count_column(columns, report, hz, "estimate_ci_high", true,
+                     [](const CountSummary& c) -> Figure {
+                         return c.estimate_ci ? Figure(c.estimate_ci->high) : std::nullopt;
+                     });
     for (const StatisticRow& row : count_statistics())
         if (row.kind == StatisticKind::cycles)
-            add(row.key, row.time_beside_in_exact,
-                [&row](const CountSummary& c) { return statistic_figure(row, c); });
+            add_count_column(columns, report, hz, row.key, row.time_beside_in_exact,
+                             [&row](const CountSummary& c) { return statistic_figure(row, c); });
     apply_unit(table, columns, context.unit, style);
     return table;
 }
@@ -71,15 +79,10 @@ Table details_table_in_unit(const SweepReport& report, const ReportContext& cont
     if (!shows_time(context.unit)) return table;
     const double hz = side_counter_hz(context, 0);
     std::vector<CycleColumn> columns;
-    const auto add = [&](std::string header, bool paired, auto figure) {
-        CycleColumn column{std::move(header), {}, hz, paired, {}};
-        for (const CountSummary& count : report.counts) column.cycles.push_back(figure(count));
-        columns.push_back(std::move(column));
-    };
     for (const StatisticRow& row : count_statistics())
         if (row.kind == StatisticKind::cycles && row.in_details)
-            add(row.label, false,
-                [&row](const CountSummary& c) { return statistic_figure(row, c); });
+            add_count_column(columns, report, hz, row.label, false,
+                             [&row](const CountSummary& c) { return statistic_figure(row, c); });
     apply_unit(table, columns, context.unit, CellStyle::readable);
     return table;
 }
