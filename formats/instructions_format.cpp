@@ -26,10 +26,6 @@ constexpr std::string_view kCountingKeys[] = {"tool", "valgrind", "runs", "event
 
 }  // namespace
 
-InstructionsParseError::InstructionsParseError(std::size_t line, const std::string& problem)
-    : std::runtime_error(line == 0 ? problem : "line " + std::to_string(line) + ": " + problem),
-      line_(line) {}
-
 std::string instructions_file_name(unsigned parties) {
     return std::to_string(parties) + ".instructions.txt";
 }

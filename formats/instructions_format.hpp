@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "formats/line_error.hpp"
+
 namespace kexbench::formats {
 
 inline constexpr const char* kCountingFileName = "counting.txt";
@@ -22,13 +24,9 @@ std::string instructions_file_name(unsigned parties);  // "7.instructions.txt" b
 std::string format_instructions(const std::vector<std::uint64_t>& counts);
 
 // A fault on a line (counted from 1); line 0 for a fault of the whole file.
-class InstructionsParseError : public std::runtime_error {
+class InstructionsParseError : public LineError {
   public:
-    InstructionsParseError(std::size_t line, const std::string& problem);
-    std::size_t line() const noexcept { return line_; }
-
-  private:
-    std::size_t line_;
+    using LineError::LineError;
 };
 
 // Accepts exactly what format_instructions() writes: 1 .. kMaxCountedRuns lines, every one

@@ -51,10 +51,6 @@ std::optional<std::uint64_t> take_integer(std::string_view& rest, const char* na
 
 }  // namespace
 
-ReadingsParseError::ReadingsParseError(std::size_t line, const std::string& problem)
-    : std::runtime_error(line == 0 ? problem : "line " + std::to_string(line) + ": " + problem),
-      line_(line) {}
-
 std::string readings_file_name(unsigned parties) {
     return std::to_string(parties) + ".readings.txt";
 }

@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "formats/line_error.hpp"
+
 namespace kexbench::formats {
 
 struct RunReading {
@@ -33,13 +35,9 @@ std::string readings_file_name(unsigned parties);  // "7.readings.txt" beside "7
 std::string format_readings_line(const RunReading& reading);
 
 // A fault on a line (counted from 1); line 0 for a fault of the whole file.
-class ReadingsParseError : public std::runtime_error {
+class ReadingsParseError : public LineError {
   public:
-    ReadingsParseError(std::size_t line, const std::string& problem);
-    std::size_t line() const noexcept { return line_; }
-
-  private:
-    std::size_t line_;
+    using LineError::LineError;
 };
 
 // Accepts exactly lines as format_readings_line() writes them, the last one ended too, at least

@@ -18,6 +18,11 @@ using testing::sweep_set_of;
 
 double width(const Interval& interval) { return interval.high - interval.low; }
 
+// A run's cost under the cost model with key generation a and derivation b.
+auto cost(double a, double b) {
+    return [a, b](unsigned n) { return a * n + b * n * (n - 1.0); };
+}
+
 // B's sweeps cost 1.1 times A's at every count, with noise as real sweeps have: sets of three and
 // single sweeps both find the ratio for a and b, the single sweeps with wider intervals.
 TEST(ModelRatio, NoisySweepsOfAKnownFactorShowItForBothCoefficients) {
@@ -42,9 +47,6 @@ TEST(ModelRatio, NoisySweepsOfAKnownFactorShowItForBothCoefficients) {
 // b differs, a does not: a known ratio per coefficient, exactly, from noise-free sets.
 TEST(ModelRatio, EachCoefficientHasItsOwnRatio) {
     const std::vector<unsigned> counts{3, 5, 8, 12, 20};
-    const auto cost = [](double a, double b) {
-        return [a, b](unsigned n) { return a * n + b * n * (n - 1.0); };
-    };
     const Sweep a1 = constant_sweep(counts, cost(90e3, 100e3)),
                 a2 = constant_sweep(counts, cost(91e3, 101e3));
     const Sweep b1 = constant_sweep(counts, cost(90e3, 80e3)),
@@ -62,12 +64,11 @@ TEST(ModelRatio, EachCoefficientHasItsOwnRatio) {
 // so the interval is the ratio times exp(+-t(2) ln 1.01 / sqrt 2).
 TEST(ModelRatio, ASetsIntervalIsWelchsOnItsSweepsLogCoefficients) {
     const std::vector<unsigned> counts{3, 5, 8, 12, 20};
-    const auto cost = [](double b) {
-        return [b](unsigned n) { return 90e3 * n + b * n * (n - 1.0); };
-    };
-    const SweepComparison c = compare_sides(
-        sweep_set_of({constant_sweep(counts, cost(100e3)), constant_sweep(counts, cost(101e3))}),
-        sweep_set_of({constant_sweep(counts, cost(80e3)), constant_sweep(counts, cost(80.8e3))}));
+    const SweepComparison c =
+        compare_sides(sweep_set_of({constant_sweep(counts, cost(90e3, 100e3)),
+                                    constant_sweep(counts, cost(90e3, 101e3))}),
+                      sweep_set_of({constant_sweep(counts, cost(90e3, 80e3)),
+                                    constant_sweep(counts, cost(90e3, 80.8e3))}));
     ASSERT_TRUE(c.derivation_ratio && c.derivation_ratio_ci);
     const double half = 4.302653 * std::log(1.01) / std::sqrt(2.0);
     EXPECT_NEAR(c.derivation_ratio_ci->high / *c.derivation_ratio, std::exp(half), 1e-6);
@@ -96,9 +97,6 @@ TEST(ModelRatio, OneSweepsIntervalIsItsFitsStandardErrorWidenedTwice) {
 // spread of log a to give it an interval, and the reason names the sweep.
 TEST(ModelRatio, ARatioWithoutAnIntervalSaysWhy) {
     const std::vector<unsigned> counts{3, 5, 8, 12, 20};
-    const auto cost = [](double a, double b) {
-        return [a, b](unsigned n) { return a * n + b * n * (n - 1.0); };
-    };
     const Sweep a1 = constant_sweep(counts, cost(90e3, 100e3)),
                 a2 = constant_sweep(counts, cost(91e3, 101e3));
     const Sweep b1 = constant_sweep(counts, cost(150e3, 100e3)),
