@@ -57,8 +57,8 @@ TEST(RunContext, ReadsEveryKnownKeyAndIgnoresOthers) {
 
 TEST(RunContext, EntriesGiveBackTheKnownLinesInTheFilesOrder) {
     std::string known;
-    for (const auto& [key, value] : context_entries(parse_run_context(kFullContext, "c")))
-        known += key + ": " + value + "\n";
+    for (const ContextEntry& entry : context_entries(parse_run_context(kFullContext, "c")))
+        known += entry.key + ": " + entry.text + "\n";
     std::string expected = kFullContext;
     const std::string unknown = "a_key_from_a_later_version: anything: at all\n";
     expected.erase(expected.find(unknown), unknown.size());
