@@ -1,5 +1,6 @@
 #include "context_format.hpp"
 
+#include <charconv>
 #include <cstdio>
 
 namespace kexbench::formats {
@@ -12,6 +13,13 @@ std::optional<unsigned> digits(std::string_view text) {
         if (c < '0' || c > '9') return std::nullopt;
         value = value * 10 + static_cast<unsigned>(c - '0');
     }
+    return value;
+}
+
+std::optional<std::uint64_t> whole_number(std::string_view text) {
+    std::uint64_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
     return value;
 }
 
@@ -71,6 +79,56 @@ std::optional<UtcSeconds> parse_utc_time(std::string_view text) {
     if (!date.ok() || *hour > 23 || *minute > 59 || *second > 60) return std::nullopt;
     return std::chrono::sys_days(date) + std::chrono::hours(*hour) + std::chrono::minutes(*minute) +
            std::chrono::seconds(*second);
+}
+
+std::optional<ContextValue> parse_context_value(ContextType type, std::string_view text) {
+    switch (type) {
+        case ContextType::text:
+            return ContextValue(std::in_place_type<std::string>, text);
+        case ContextType::yes_no:
+            if (const auto value = parse_yes_no(text))
+                return ContextValue(std::in_place_type<bool>, *value);
+            return std::nullopt;
+        case ContextType::whole:
+        case ContextType::whole_above_0:
+        case ContextType::hz: {
+            const auto value = whole_number(text);
+            if (!value || (type == ContextType::whole_above_0 && *value == 0)) return std::nullopt;
+            return ContextValue(std::in_place_type<std::uint64_t>, *value);
+        }
+        case ContextType::utc_time:
+            if (const auto value = parse_utc_time(text)) return ContextValue(*value);
+            return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+std::string context_value_text(const ContextValue& value) {
+    struct Text {
+        std::string operator()(const std::string& text) const { return text; }
+        std::string operator()(bool yes) const { return std::string(yes_no(yes)); }
+        std::string operator()(std::uint64_t whole) const { return std::to_string(whole); }
+        std::string operator()(UtcSeconds time) const { return format_utc_time(time); }
+    };
+    return std::visit(Text{}, value);
+}
+
+std::string_view context_value_form(ContextType type) {
+    switch (type) {
+        case ContextType::text:
+            return "one line of text";
+        case ContextType::yes_no:
+            return "yes or no";
+        case ContextType::whole:
+            return "a whole number";
+        case ContextType::whole_above_0:
+            return "a whole number above 0";
+        case ContextType::hz:
+            return "a whole number of Hz";
+        case ContextType::utc_time:
+            break;
+    }
+    return "a UTC time such as 2026-12-20T09:43:28Z";
 }
 
 }  // namespace kexbench::formats

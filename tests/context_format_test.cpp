@@ -47,4 +47,46 @@ TEST(UtcTime, OnlyTheExactShapeWithItsZIsATime) {
     }
 }
 
+// Each type's one form: what it accepts reads back as the same text, anything else is refused.
+TEST(ContextValue, EachTypeTakesItsOneFormAndGivesTheSameTextBack) {
+    using fmt::ContextType;
+    const struct {
+        ContextType type;
+        std::string text;
+        bool accepted;
+    } cases[] = {
+        {ContextType::text, "AMD EPYC 7B13: 2 sockets", true},
+        {ContextType::text, "", true},
+        {ContextType::yes_no, "yes", true},
+        {ContextType::yes_no, "no", true},
+        {ContextType::yes_no, "Yes", false},
+        {ContextType::yes_no, "1", false},
+        {ContextType::whole, "0", true},
+        {ContextType::whole, "18446744073709551615", true},
+        {ContextType::whole, "18446744073709551616", false},  // one past 64 bits
+        {ContextType::whole, "-1", false},
+        {ContextType::whole, "+1", false},
+        {ContextType::whole, " 1", false},
+        {ContextType::whole, "1.0", false},
+        {ContextType::whole, "", false},
+        {ContextType::whole, "unavailable", false},
+        {ContextType::whole_above_0, "1", true},
+        {ContextType::whole_above_0, "0", false},
+        {ContextType::hz, "0", true},  // not measured
+        {ContextType::hz, "2596123456", true},
+        {ContextType::hz, "2.6e9", false},
+        {ContextType::hz, "2596123456 Hz", false},
+        {ContextType::utc_time, "2026-12-20T09:43:28Z", true},
+        {ContextType::utc_time, "2026-12-20 09:43:28", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto value = fmt::parse_context_value(c.type, c.text);
+        ASSERT_EQ(value.has_value(), c.accepted);
+        if (!value) continue;
+        EXPECT_EQ(value->index(), fmt::context_value_index(c.type));
+        EXPECT_EQ(fmt::context_value_text(*value), c.text);
+    }
+}
+
 }  // namespace

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "format_samples.hpp"
 #include "input/readings_file.hpp"
@@ -40,7 +42,10 @@ TEST_F(FormatRoundTrip, TheContextReadsBackKeyForKeyAndLineForLine) {
     const auto context = read_run_context(dir_.path);
     ASSERT_TRUE(context);
     const auto expected = format_samples::sample_context_lines();
-    EXPECT_EQ(context_entries(*context), expected);
+    std::vector<std::pair<std::string, std::string>> entries;
+    for (const ContextEntry& entry : context_entries(*context))
+        entries.emplace_back(entry.key, entry.text);
+    EXPECT_EQ(entries, expected);
     // Every key of the format, in its order: a key the writer dropped or moved shows here.
     ASSERT_EQ(expected.size(), kexbench::formats::kContextKeys.size());
     for (std::size_t i = 0; i < expected.size(); ++i)

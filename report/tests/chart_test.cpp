@@ -190,7 +190,7 @@ TEST_F(ChartDocument, TheReadingsAddTheCoreClockAndShadeTheContendedStretches) {
     const std::vector<std::optional<RunContext>> contexts{sweep.context};
     const CoreSide core = core_cycle_side(set, readings, contexts);
     ChartData chart;
-    chart.unit = ChartUnit::core_cycles;
+    chart.unit = Unit::core_cycles;
     chart.sides.push_back(
         chart_side(set, summarize_side(core.estimated), "r", std::nullopt, {&core, true}));
     const std::string svg = render_chart_svg(chart);
@@ -240,7 +240,7 @@ TEST_F(ChartDocument, TheReadingsAddTheCoreClockAndShadeTheContendedStretches) {
 TEST_F(ChartDocument, TimesUseTheMeasuredFrequencyAndAReadableUnit) {
     // 3 parties, 9 key operations a run: 90,000 cycles a run at 2 GHz are 5 us per operation.
     ChartData chart;
-    chart.unit = ChartUnit::seconds;
+    chart.unit = Unit::time;
     const Sweep sweep{"t", {{3, {90000, 90000, 90000}}}};
     chart.sides.push_back(side_of(sweep, "t", 2e9));
     ASSERT_DOUBLE_EQ(chart.sides[0].per_operation[0].centre, 5e-6);
@@ -248,6 +248,12 @@ TEST_F(ChartDocument, TimesUseTheMeasuredFrequencyAndAReadableUnit) {
     expect_well_formed(svg);
     EXPECT_NE(svg.find(">\xC2\xB5s per key operation</text>"), std::string::npos);
     EXPECT_NE(svg.find(">5</text>"), std::string::npos) << "a tick at 5 us";
+
+    // With both, the report's tables give cycles and seconds; the chart's one axis its cycles.
+    ChartData both;
+    both.unit = Unit::both;
+    both.sides.push_back(side_of(sweep, "t"));
+    EXPECT_NE(render_chart_svg(both).find(">cycles per key operation</text>"), std::string::npos);
 }
 
 // A set's estimate is the geometric mean of its sweeps' p1; the p5 of runs pooled over the sweeps
@@ -486,7 +492,7 @@ TEST_F(ChartDocument, TheTraceIsOnTheEstimatesScaleThroughTheReference) {
     const CoreSide core = core_cycle_side(set, readings, contexts);
     ASSERT_TRUE(core.by_reference);
     ChartData chart;
-    chart.unit = ChartUnit::core_cycles;
+    chart.unit = Unit::core_cycles;
     chart.estimates_through_reference = true;
     chart.sides.push_back(chart_side(set, summarize_side(*core.by_reference, kReferenceMedian), "r",
                                      std::nullopt, {&core, true, true}));

@@ -57,12 +57,63 @@ TEST(RunContext, ReadsEveryKnownKeyAndIgnoresOthers) {
 
 TEST(RunContext, EntriesGiveBackTheKnownLinesInTheFilesOrder) {
     std::string known;
-    for (const auto& [key, value] : context_entries(parse_run_context(kFullContext, "c")))
-        known += key + ": " + value + "\n";
+    for (const ContextEntry& entry : context_entries(parse_run_context(kFullContext, "c")))
+        known += entry.key + ": " + entry.text + "\n";
     std::string expected = kFullContext;
     const std::string unknown = "a_key_from_a_later_version: anything: at all\n";
     expected.erase(expected.find(unknown), unknown.size());
     EXPECT_EQ(known, expected);
+}
+
+// Every key of the format, each with a value of its type that no other key has: a key kept in
+// another key's member, or read by another type than the format gives it, shows here.
+TEST(RunContext, EveryKeyOfTheFormatIsReadByItsTypeIntoItsOwnField) {
+    std::string text;
+    std::vector<std::string> values;
+    for (std::size_t i = 0; i < formats::kContextKeys.size(); ++i) {
+        const formats::ContextKey& key = formats::kContextKeys[i];
+        std::string value;
+        switch (key.type) {
+            case formats::ContextType::text:
+                value = "text of " + std::string(key.name);
+                break;
+            case formats::ContextType::yes_no:
+                value = i % 2 ? "yes" : "no";
+                break;
+            case formats::ContextType::whole:
+            case formats::ContextType::whole_above_0:
+                value = std::to_string(i + 1);
+                break;
+            case formats::ContextType::hz:
+                value = std::to_string(2'000'000'000 + i);
+                break;
+            case formats::ContextType::utc_time:
+                value = "2026-12-20T09:43:" + std::to_string(10 + i) + "Z";
+                break;
+        }
+        text += std::string(key.name) + ": " + value + "\n";
+        values.push_back(value);
+    }
+    const std::vector<ContextEntry> entries = context_entries(parse_run_context(text, "c"));
+    ASSERT_EQ(entries.size(), formats::kContextKeys.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const formats::ContextKey& key = formats::kContextKeys[i];
+        SCOPED_TRACE(key.name);
+        EXPECT_EQ(entries[i].key, key.name);
+        EXPECT_EQ(entries[i].type, key.type);
+        EXPECT_EQ(entries[i].text, values[i]);
+        EXPECT_EQ(entries[i].value.index(), formats::context_value_index(key.type));
+        // A value of another form is refused, in the words of the key's type.
+        if (key.type == formats::ContextType::text) continue;
+        try {
+            parse_run_context(std::string(key.name) + ": 12 GHz\n", "c");
+            ADD_FAILURE() << "accepted 12 GHz";
+        } catch (const InputError& error) {
+            EXPECT_NE(std::string(error.what()).find(formats::context_value_form(key.type)),
+                      std::string::npos)
+                << error.what();
+        }
+    }
 }
 
 TEST(RunContext, AnOlderSweepTookNoReadings) {

@@ -1,5 +1,6 @@
 // Counter ticks, core cycles or seconds: which unit a report shows, and the conversion with the
-// measured counter frequency. Offers Unit, parse_unit(), resolve_unit() and cycles_to_seconds().
+// measured counter frequency. Offers Unit, parse_unit(), resolve_unit(), axis_unit() and
+// cycles_to_seconds().
 #pragma once
 
 #include <optional>
@@ -24,6 +25,10 @@ std::optional<Unit> resolve_unit(std::optional<Unit> requested, bool frequency_k
 
 inline bool shows_cycles(Unit unit) { return unit != Unit::time; }
 inline bool shows_time(Unit unit) { return unit == Unit::time || unit == Unit::both; }
+
+// A chart has one value axis: with both it draws the cycles, what was measured, of which the
+// seconds are a conversion.
+inline Unit axis_unit(Unit unit) { return unit == Unit::both ? Unit::cycles : unit; }
 
 inline double cycles_to_seconds(double cycles, double counter_hz) { return cycles / counter_hz; }
 

@@ -164,13 +164,8 @@ struct Prepared {
     std::optional<SweepComparison> comparison;  // when two sides were compared
 };
 
-ChartUnit chart_unit(Unit unit) {
-    if (unit == Unit::time) return ChartUnit::seconds;
-    return unit == Unit::core_cycles ? ChartUnit::core_cycles : ChartUnit::cycles;
-}
-
 std::optional<double> chart_hz(Unit unit, const SideContext& side) {
-    return unit == Unit::time ? side.counter_hz : std::nullopt;
+    return axis_unit(unit) == Unit::time ? side.counter_hz : std::nullopt;
 }
 
 // Core cycles through the reference only when every side has it, so that two sides' estimates
@@ -297,7 +292,7 @@ Prepared summarise(const Options& options, const SweepSet& set) {
     if (options.svg_path) {
         ChartData chart;
         chart.title = "kexbench: " + report.folder;
-        chart.unit = chart_unit(prepared.context.unit);
+        chart.unit = prepared.context.unit;
         chart.estimates_through_reference = prepared.context.through_reference;
         chart.sides.push_back(chart_of(
             side, report, side_label(side.review.contexts, report.folder), prepared.context.unit,
@@ -397,7 +392,7 @@ Prepared compare(const Options& options, const SweepSet& a, const SweepSet& b) {
     if (options.svg_path) {
         ChartData chart;
         chart.title = "kexbench: B against A";
-        chart.unit = chart_unit(unit);
+        chart.unit = unit;
         chart.estimates_through_reference = prepared.context.through_reference;
         chart.sides.push_back(chart_of(side_a, report_a,
                                        "A " + side_label(side_a.review.contexts, a.folder.string()),

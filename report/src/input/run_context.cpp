@@ -1,6 +1,5 @@
 #include "input/run_context.hpp"
 
-#include <charconv>
 #include <cstdio>
 
 #include "input/result_file.hpp"
@@ -8,141 +7,87 @@
 namespace kexbench::report {
 namespace {
 
-std::optional<std::uint64_t> parse_whole(std::string_view text) {
-    std::uint64_t value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    return value;
-}
+using formats::ContextType;
+using formats::ContextValue;
 
-using formats::parse_yes_no;
+// A RunContext member for each of ContextValue's alternatives, in its order.
+template <class Value>
+struct MemberFor;
+template <class... T>
+struct MemberFor<std::variant<T...>> {
+    using type = std::variant<std::optional<T> RunContext::*...>;
+};
+using Member = MemberFor<ContextValue>::type;
 
-template <std::optional<std::string> RunContext::*member>
-std::optional<std::string_view> store_text(RunContext& context, std::string_view value) {
-    context.*member = std::string(value);
-    return std::nullopt;
-}
-
-template <std::optional<std::string> RunContext::*member>
-std::optional<std::string> text_of(const RunContext& context) {
-    return context.*member;
-}
-
-template <std::optional<UtcSeconds> RunContext::*member>
-std::optional<std::string_view> store_time(RunContext& context, std::string_view value) {
-    context.*member = parse_utc_time(value);
-    if (!(context.*member)) return "a UTC time such as 2026-12-20T09:43:28Z";
-    return std::nullopt;
-}
-
-template <std::optional<UtcSeconds> RunContext::*member>
-std::optional<std::string> time_of(const RunContext& context) {
-    if (!(context.*member)) return std::nullopt;
-    return format_utc_time(*(context.*member));
-}
-
-std::optional<std::string_view> store_hz(RunContext& context, std::string_view value) {
-    context.tsc_hz = parse_whole(value);
-    if (!context.tsc_hz) return "a whole number of Hz";
-    return std::nullopt;
-}
-
-std::optional<std::string> hz_of(const RunContext& context) {
-    if (!context.tsc_hz) return std::nullopt;
-    return std::to_string(*context.tsc_hz);
-}
-
-template <std::optional<std::uint64_t> RunContext::*member, bool positive>
-std::optional<std::string_view> store_count(RunContext& context, std::string_view value) {
-    context.*member = parse_whole(value);
-    if (!(context.*member) || (positive && *(context.*member) == 0))
-        return positive ? "a whole number above 0" : "a whole number";
-    return std::nullopt;
-}
-
-template <std::optional<std::uint64_t> RunContext::*member>
-std::optional<std::string> count_of(const RunContext& context) {
-    if (!(context.*member)) return std::nullopt;
-    return std::to_string(*(context.*member));
-}
-
-template <std::optional<bool> RunContext::*member>
-std::optional<std::string_view> store_yes_no(RunContext& context, std::string_view value) {
-    context.*member = parse_yes_no(value);
-    if (!(context.*member)) return "yes or no";
-    return std::nullopt;
-}
-
-template <std::optional<bool> RunContext::*member>
-std::optional<std::string> yes_no_of(const RunContext& context) {
-    if (!(context.*member)) return std::nullopt;
-    return std::string(formats::yes_no(*(context.*member)));
-}
-
-// The known keys, in the file's order: how each value is read, and written back as text.
+// The known keys, in the file's order, and where each value is kept; the key's type, and so
+// how its value is read, comes from the format.
 struct Field {
     std::string_view key;
-    // Stores the value, or returns the form it should have had.
-    std::optional<std::string_view> (*store)(RunContext&, std::string_view);
-    std::optional<std::string> (*text)(const RunContext&);
+    Member member;
 };
 
 constexpr Field kFields[] = {
-    {formats::context_key("kexbench"), store_text<&RunContext::kexbench>,
-     text_of<&RunContext::kexbench>},
-    {formats::context_key("crypto"), store_text<&RunContext::crypto>, text_of<&RunContext::crypto>},
-    {formats::context_key("crypto_library"), store_text<&RunContext::crypto_library>,
-     text_of<&RunContext::crypto_library>},
-    {formats::context_key("crypto_library_sha256"), store_text<&RunContext::crypto_library_sha256>,
-     text_of<&RunContext::crypto_library_sha256>},
-    {formats::context_key("crypto_code"), store_text<&RunContext::crypto_code>,
-     text_of<&RunContext::crypto_code>},
-    {formats::context_key("compiler"), store_text<&RunContext::compiler>,
-     text_of<&RunContext::compiler>},
-    {formats::context_key("flags"), store_text<&RunContext::flags>, text_of<&RunContext::flags>},
-    {formats::context_key("cpu"), store_text<&RunContext::cpu>, text_of<&RunContext::cpu>},
-    {formats::context_key("cpus"), store_text<&RunContext::cpus>, text_of<&RunContext::cpus>},
-    {formats::context_key("tsc_invariant"), store_yes_no<&RunContext::tsc_invariant>,
-     yes_no_of<&RunContext::tsc_invariant>},
-    {formats::context_key("tsc_hz"), store_hz, hz_of},
-    {formats::context_key("governor"), store_text<&RunContext::governor>,
-     text_of<&RunContext::governor>},
-    {formats::context_key("kernel"), store_text<&RunContext::kernel>, text_of<&RunContext::kernel>},
-    {formats::context_key("take_turns"), store_yes_no<&RunContext::take_turns>,
-     yes_no_of<&RunContext::take_turns>},
-    // Divides every run's chain reading, so 0 is refused here rather than at the conversion.
-    {formats::context_key("clock_chain_adds"), store_count<&RunContext::clock_chain_adds, true>,
-     count_of<&RunContext::clock_chain_adds>},
-    {formats::context_key("canary"), store_text<&RunContext::canary>, text_of<&RunContext::canary>},
-    {formats::context_key("canary_ops"), store_count<&RunContext::canary_ops, false>,
-     count_of<&RunContext::canary_ops>},
-    {formats::context_key("reference_exchanges"),
-     store_count<&RunContext::reference_exchanges, true>,
-     count_of<&RunContext::reference_exchanges>},
-    {formats::context_key("run_cpu_time"), store_yes_no<&RunContext::run_cpu_time>,
-     yes_no_of<&RunContext::run_cpu_time>},
-    {formats::context_key("started"), store_time<&RunContext::started>,
-     time_of<&RunContext::started>},
-    {formats::context_key("finished"), store_time<&RunContext::finished>,
-     time_of<&RunContext::finished>},
+    {formats::context_key("kexbench"), &RunContext::kexbench},
+    {formats::context_key("crypto"), &RunContext::crypto},
+    {formats::context_key("crypto_library"), &RunContext::crypto_library},
+    {formats::context_key("crypto_library_sha256"), &RunContext::crypto_library_sha256},
+    {formats::context_key("crypto_code"), &RunContext::crypto_code},
+    {formats::context_key("compiler"), &RunContext::compiler},
+    {formats::context_key("flags"), &RunContext::flags},
+    {formats::context_key("cpu"), &RunContext::cpu},
+    {formats::context_key("cpus"), &RunContext::cpus},
+    {formats::context_key("tsc_invariant"), &RunContext::tsc_invariant},
+    {formats::context_key("tsc_hz"), &RunContext::tsc_hz},
+    {formats::context_key("governor"), &RunContext::governor},
+    {formats::context_key("kernel"), &RunContext::kernel},
+    {formats::context_key("take_turns"), &RunContext::take_turns},
+    {formats::context_key("clock_chain_adds"), &RunContext::clock_chain_adds},
+    {formats::context_key("canary"), &RunContext::canary},
+    {formats::context_key("canary_ops"), &RunContext::canary_ops},
+    {formats::context_key("reference_exchanges"), &RunContext::reference_exchanges},
+    {formats::context_key("run_cpu_time"), &RunContext::run_cpu_time},
+    {formats::context_key("started"), &RunContext::started},
+    {formats::context_key("finished"), &RunContext::finished},
 };
 
-// The table follows the formats library's list: every key kexbench writes, in its order.
+// The table follows the formats library's list: every key kexbench writes, in its order, each
+// kept in a member that holds its type's values.
 consteval bool fields_follow_the_format() {
     if (std::size(kFields) != formats::kContextKeys.size()) return false;
-    for (std::size_t i = 0; i < std::size(kFields); ++i)
-        if (kFields[i].key != formats::kContextKeys[i].name) return false;
+    for (std::size_t i = 0; i < std::size(kFields); ++i) {
+        const formats::ContextKey& key = formats::kContextKeys[i];
+        if (kFields[i].key != key.name ||
+            kFields[i].member.index() != formats::context_value_index(key.type))
+            return false;
+    }
     return true;
 }
 static_assert(fields_follow_the_format(),
-              "context.txt's keys differ from formats/context_format.hpp");
+              "context.txt's keys or their types differ from formats/context_format.hpp");
+
+template <class T>
+void keep(RunContext& context, std::optional<T> RunContext::*member, const ContextValue& value) {
+    context.*member = std::get<T>(value);
+}
+
+template <class T>
+std::optional<ContextValue> kept(const RunContext& context, std::optional<T> RunContext::*member) {
+    if (!(context.*member)) return std::nullopt;
+    return ContextValue(std::in_place_type<T>, *(context.*member));
+}
 
 }  // namespace
 
-std::vector<std::pair<std::string, std::string>> context_entries(const RunContext& context) {
-    std::vector<std::pair<std::string, std::string>> entries;
-    for (const Field& field : kFields)
-        if (auto value = field.text(context)) entries.emplace_back(field.key, std::move(*value));
+std::vector<ContextEntry> context_entries(const RunContext& context) {
+    std::vector<ContextEntry> entries;
+    for (std::size_t i = 0; i < std::size(kFields); ++i) {
+        auto value =
+            std::visit([&](auto member) { return kept(context, member); }, kFields[i].member);
+        if (!value) continue;
+        std::string text = formats::context_value_text(*value);
+        entries.push_back({std::string(kFields[i].key), formats::kContextKeys[i].type,
+                           std::move(*value), std::move(text)});
+    }
     return entries;
 }
 
@@ -162,7 +107,8 @@ RunContext parse_run_context(std::string_view text, const std::string& source) {
         const auto entry = formats::split_context_line(line);
         if (!entry) throw InputError(where + "expected 'key: value'");
         const auto [key, value] = *entry;
-        for (const Field& field : kFields) {
+        for (std::size_t i = 0; i < std::size(kFields); ++i) {
+            const Field& field = kFields[i];
             if (field.key != key) continue;
             for (const auto& [earlier_key, earlier_line] : given)
                 if (earlier_key == field.key)
@@ -170,9 +116,13 @@ RunContext parse_run_context(std::string_view text, const std::string& source) {
                                      std::to_string(line_number) + " both give " +
                                      std::string(key) + " (a key is given once)");
             given.emplace_back(field.key, line_number);
-            if (const auto expected = field.store(context, value))
-                throw InputError(where + std::string(key) + " should be " + std::string(*expected) +
-                                 ", not '" + std::string(value) + "'");
+            const ContextType type = formats::kContextKeys[i].type;
+            const auto parsed = formats::parse_context_value(type, value);
+            if (!parsed)
+                throw InputError(where + std::string(key) + " should be " +
+                                 std::string(formats::context_value_form(type)) + ", not '" +
+                                 std::string(value) + "'");
+            std::visit([&](auto member) { keep(context, member, *parsed); }, field.member);
         }
     }
     return context;

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "formats/context_format.hpp"
@@ -66,8 +67,18 @@ struct RunContext {
     bool readings_taken() const { return clock_chain_adds.has_value(); }
 };
 
-// The known keys that are present, in the file's order, with their values as the file has them.
-std::vector<std::pair<std::string, std::string>> context_entries(const RunContext& context);
+// A known key that is present: its type, from the format, its value, and the value's text as
+// the file has it.
+struct ContextEntry {
+    std::string key;
+    formats::ContextType type;
+    formats::ContextValue value;
+    std::string text;
+    bool operator==(const ContextEntry&) const = default;
+};
+
+// The known keys that are present, in the file's order.
+std::vector<ContextEntry> context_entries(const RunContext& context);
 
 // "2026-12-20T09:43:28Z" (UTC, whole seconds), or nothing for any other text.
 using formats::format_utc_time;

@@ -11,12 +11,10 @@
 
 #include "analysis/cost_model.hpp"
 #include "analysis/run_trace.hpp"
+#include "analysis/time_units.hpp"
 #include "output/number_format.hpp"
 
 namespace kexbench::report {
-
-// cycles: counter ticks; core_cycles: the runs converted with the core clock read before each.
-enum class ChartUnit { cycles, seconds, core_cycles };
 
 // One party count's cost per key operation, in the chart's unit.
 struct ChartRange {
@@ -76,8 +74,8 @@ struct ChartVerdict {
 
 struct ChartData {
     std::string title;
-    ChartUnit unit = ChartUnit::cycles;
-    std::vector<ChartSide> sides;                     // one, or A then B
+    Unit unit = Unit::cycles;      // the report's; the value axis shows axis_unit(unit)
+    std::vector<ChartSide> sides;  // one, or A then B
     std::optional<std::vector<ChartChange>> changes;  // for a comparison: B against A
     std::optional<ChartGeomean> geomean;              // drawn across the change panel
     std::optional<ChartVerdict> verdict;              // for a comparison: its first lines

@@ -65,9 +65,9 @@ std::string durations_note(const ChartData& chart) {
     return "; a sweep took " + note;
 }
 
-ValueUnit value_unit(ChartUnit unit, double largest) {
-    if (unit == ChartUnit::cycles) return {1, "cycles"};
-    if (unit == ChartUnit::core_cycles) return {1, "core cycles"};
+ValueUnit value_unit(Unit unit, double largest) {
+    if (axis_unit(unit) == Unit::cycles) return {1, "cycles"};
+    if (axis_unit(unit) == Unit::core_cycles) return {1, "core cycles"};
     if (largest >= 1e-3) return {1e3, "ms"};
     if (largest >= 1e-6) return {1e6, "\xC2\xB5s"};
     return {1e9, "ns"};

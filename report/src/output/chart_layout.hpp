@@ -67,7 +67,7 @@ struct ValueUnit {
     double factor = 1;  // chart value -> axis figure
     std::string name;   // "cycles", "µs", ...
 };
-ValueUnit value_unit(ChartUnit unit, double largest);
+ValueUnit value_unit(Unit unit, double largest);
 
 Scale party_scale(const ChartData& chart);  // the party counts of every panel, with a margin
 double side_offset(std::size_t side, std::size_t sides);  // in party counts, side by side

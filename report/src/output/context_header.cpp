@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <functional>
 #include <numeric>
+#include <variant>
 
 #include "output/number_format.hpp"
 #include "output/table.hpp"
@@ -90,9 +91,20 @@ class Lines {
     std::string out_;
 };
 
+std::optional<ContextEntry> entry_of(const RunContext& context, const std::string& key) {
+    for (ContextEntry& entry : context_entries(context))
+        if (entry.key == key) return std::move(entry);
+    return std::nullopt;
+}
+
 std::optional<std::string> value_of(const RunContext& context, const std::string& key) {
-    for (auto& [name, value] : context_entries(context))
-        if (name == key) return value;
+    if (auto entry = entry_of(context, key)) return std::move(entry->text);
+    return std::nullopt;
+}
+
+// A frequency's whole Hz.
+std::optional<std::uint64_t> hz_of(const RunContext& context, const std::string& key) {
+    if (const auto entry = entry_of(context, key)) return std::get<std::uint64_t>(entry->value);
     return std::nullopt;
 }
 
@@ -142,22 +154,23 @@ bool plausible(std::uint64_t hz) {
     return hz >= kMinPlausibleCounterHz && hz <= kMaxPlausibleCounterHz;
 }
 
-std::string ghz_text(double hz) {
-    if (hz == 0) return "unknown (tsc_hz 0)";
+std::string ghz_text(double hz, const std::string& key) {
+    if (hz == 0) return "unknown (" + key + " 0)";
     if (!plausible(static_cast<std::uint64_t>(hz)))
-        return "implausible (tsc_hz " + std::to_string(static_cast<std::uint64_t>(hz)) + ")";
+        return "implausible (" + key + " " + std::to_string(static_cast<std::uint64_t>(hz)) + ")";
     return format_ghz(hz);
 }
 
 // The frequencies as one figure, their mean, when they agree within kTscAgreement.
-std::optional<std::string> agreeing_tsc(const std::vector<std::uint64_t>& hz) {
+std::optional<std::string> agreeing_hz(const std::vector<std::uint64_t>& hz,
+                                       const std::string& key) {
     const auto [low, high] = std::minmax_element(hz.begin(), hz.end());
-    if (*high == 0) return ghz_text(0);
+    if (*high == 0) return ghz_text(0, key);
     if (!plausible(*low) || !plausible(*high) ||
         static_cast<double>(*high - *low) > kTscAgreement * *low)
         return std::nullopt;
     const double mean = std::accumulate(hz.begin(), hz.end(), 0.0) / hz.size();
-    std::string text = ghz_text(mean);
+    std::string text = ghz_text(mean, key);
     if (hz.size() == 1) return text;
     text += " (" + std::to_string(hz.size()) + " sweeps ";
     if (*low == *high) return text + "all equal)";
@@ -168,24 +181,26 @@ std::optional<std::string> agreeing_tsc(const std::vector<std::uint64_t>& hz) {
     return text + "within " + buffer + " %)";
 }
 
-void tsc_key(Lines& lines, const std::vector<Side>& sides) {
-    const std::string key = "tsc";
+// A frequency in GHz, under the key's name without "_hz" ("tsc" for tsc_hz).
+void frequency_key(Lines& lines, const std::vector<Side>& sides, const std::string& key) {
+    const std::string label = key.ends_with("_hz") ? key.substr(0, key.size() - 3) : key;
     std::vector<std::uint64_t> all;
     std::vector<Labelled> per_sweep;
     for (const Sweep& sweep : all_sweeps(sides)) {
-        if (!sweep.context->tsc_hz) continue;
-        all.push_back(*sweep.context->tsc_hz);
-        per_sweep.emplace_back(*sweep.label, ghz_text(static_cast<double>(all.back())));
+        const auto hz = hz_of(*sweep.context, key);
+        if (!hz) continue;
+        all.push_back(*hz);
+        per_sweep.emplace_back(*sweep.label, ghz_text(static_cast<double>(*hz), key));
     }
     if (all.empty()) return;
     const bool everyone = all.size() == all_sweeps(sides).size();
     if (everyone && std::adjacent_find(all.begin(), all.end(), std::not_equal_to{}) == all.end()) {
-        lines.line(key, ghz_text(static_cast<double>(all.front())));
+        lines.line(label, ghz_text(static_cast<double>(all.front()), key));
         return;
     }
     if (everyone) {
-        if (const auto one = agreeing_tsc(all)) {
-            lines.line(key, *one);
+        if (const auto one = agreeing_hz(all, key)) {
+            lines.line(label, *one);
             return;
         }
     }
@@ -193,9 +208,9 @@ void tsc_key(Lines& lines, const std::vector<Side>& sides) {
     for (const Side& side : sides) {
         std::vector<std::uint64_t> hz;
         for (const Sweep& sweep : side.sweeps)
-            if (sweep.context->tsc_hz) hz.push_back(*sweep.context->tsc_hz);
+            if (const auto value = hz_of(*sweep.context, key)) hz.push_back(*value);
         const auto figure =
-            !hz.empty() && hz.size() == side.sweeps.size() ? agreeing_tsc(hz) : std::nullopt;
+            !hz.empty() && hz.size() == side.sweeps.size() ? agreeing_hz(hz, key) : std::nullopt;
         if (sides.size() < 2 || !figure) {
             per_side.clear();
             break;
@@ -203,9 +218,9 @@ void tsc_key(Lines& lines, const std::vector<Side>& sides) {
         per_side.emplace_back(*side.name, *figure);
     }
     if (!per_side.empty())
-        lines.per_side(key, per_side);
+        lines.per_side(label, per_side);
     else
-        lines.list(key, per_sweep);
+        lines.list(label, per_sweep);
 }
 
 std::string date_of(const std::string& time) { return time.substr(0, time.find('T')); }
@@ -245,7 +260,7 @@ void time_keys(Lines& lines, const std::vector<Side>& sides) {
 
 // What a single sweep's file says, line by line.
 void one_sweep(Lines& lines, const RunContext& context) {
-    for (auto& [key, value] : context_entries(context)) lines.line(key, value);
+    for (const ContextEntry& entry : context_entries(context)) lines.line(entry.key, entry.text);
 }
 
 }  // namespace
@@ -269,16 +284,20 @@ std::string context_header(const std::vector<ContextSide>& sides, bool markdown)
     if (sweep_count == 1 && all.size() == 1) {
         one_sweep(lines, *all.front().context);
     } else if (!all.empty()) {
-        // Keys in the file's order; the two times go together, where "started" stood.
-        std::vector<std::string> keys;
+        // Keys in the file's order, each as its type reads best: a frequency in GHz, the
+        // times (started, finished) together as one span where the first of them stood.
+        std::vector<std::pair<std::string, formats::ContextType>> keys;
         for (const Sweep& sweep : all)
-            for (auto& [key, value] : context_entries(*sweep.context))
-                if (std::find(keys.begin(), keys.end(), key) == keys.end()) keys.push_back(key);
+            for (const ContextEntry& entry : context_entries(*sweep.context))
+                if (std::find_if(keys.begin(), keys.end(), [&](const auto& known) {
+                        return known.first == entry.key;
+                    }) == keys.end())
+                    keys.emplace_back(entry.key, entry.type);
         bool times_shown = false;
-        for (const std::string& key : keys) {
-            if (key == "tsc_hz") {
-                tsc_key(lines, present);
-            } else if (key == "started" || key == "finished") {
+        for (const auto& [key, type] : keys) {
+            if (type == formats::ContextType::hz) {
+                frequency_key(lines, present, key);
+            } else if (type == formats::ContextType::utc_time) {
                 if (!times_shown) time_keys(lines, present);
                 times_shown = true;
             } else {

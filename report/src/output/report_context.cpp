@@ -1,7 +1,9 @@
 #include "output/report_context.hpp"
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <variant>
 
 #include "output/number_format.hpp"
 #include "output/table.hpp"
@@ -45,25 +47,30 @@ std::string core_cycles_line(const ReportContext& context) {
     return "core cycles: with --unit core-cycles (counter ticks x core clock / tsc_hz)";
 }
 
+// Yes/no and whole numbers as JSON's own values, text and times as the file has them.
+Json json_value(const ContextEntry& entry) {
+    // run_cpu_time came after the others and JSON has always given it as its text, "yes":
+    // readers of the JSON may compare with that.
+    if (entry.key == formats::context_key("run_cpu_time")) return entry.text;
+    switch (entry.type) {
+        case formats::ContextType::yes_no:
+            return std::get<bool>(entry.value);
+        case formats::ContextType::whole:
+        case formats::ContextType::whole_above_0:
+        case formats::ContextType::hz:
+            return std::get<std::uint64_t>(entry.value);
+        case formats::ContextType::text:
+        case formats::ContextType::utc_time:
+            break;
+    }
+    return entry.text;
+}
+
 Json context_json(const std::optional<RunContext>& context) {
     if (!context) return nullptr;
     Json values = Json::object();
-    for (const auto& [key, value] : context_entries(*context)) {
-        if (key == "tsc_hz")
-            values[key] = *context->tsc_hz;
-        else if (key == "tsc_invariant")
-            values[key] = *context->tsc_invariant;
-        else if (key == "take_turns")
-            values[key] = *context->take_turns;
-        else if (key == "clock_chain_adds")
-            values[key] = *context->clock_chain_adds;
-        else if (key == "canary_ops")
-            values[key] = *context->canary_ops;
-        else if (key == "reference_exchanges")
-            values[key] = *context->reference_exchanges;
-        else
-            values[key] = value;
-    }
+    for (const ContextEntry& entry : context_entries(*context))
+        values[entry.key] = json_value(entry);
     return values;
 }
 
