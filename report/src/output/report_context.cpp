@@ -49,9 +49,6 @@ std::string core_cycles_line(const ReportContext& context) {
 
 // Yes/no and whole numbers as JSON's own values, text and times as the file has them.
 Json json_value(const ContextEntry& entry) {
-    // run_cpu_time came after the others and JSON has always given it as its text, "yes":
-    // readers of the JSON may compare with that.
-    if (entry.key == formats::context_key("run_cpu_time")) return entry.text;
     switch (entry.type) {
         case formats::ContextType::yes_no:
             return std::get<bool>(entry.value);
