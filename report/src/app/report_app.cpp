@@ -274,8 +274,7 @@ SweepReport summarise_in_unit(const ReviewedSide& side, Unit unit, SideContext& 
 
 ChartSide chart_of(const ReviewedSide& side, const SweepReport& report, std::string label,
                    Unit unit, const SideContext& context, bool through_reference) {
-    const ChartCore core{side.core ? &*side.core : nullptr, unit == Unit::core_cycles,
-                         through_reference};
+    const ChartCore core{side.core ? &*side.core : nullptr, through_reference};
     return chart_side(*side.set, report, std::move(label), chart_hz(unit, context), core);
 }
 
