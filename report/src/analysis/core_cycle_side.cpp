@@ -58,13 +58,11 @@ std::optional<Finding> preempted_finding(const RecordedSweep& sweep,
 // b of a sweep through the reference against b of its counter ticks (p1) at its median core
 // clock: the two estimate one derivation by independent roads, and a level or clock reading gone
 // wrong moves only the first.
-std::optional<Finding> tick_contradiction(const Sweep& ticks, const Sweep& through_reference,
+std::optional<Finding> tick_contradiction(const Sweep& ticks, const SweepReport& by_reference,
                                           const std::map<unsigned, CountClock>& clocks,
                                           double tsc_hz) {
-    if (through_reference.results.size() < kMinPartyCountsForFit) return std::nullopt;
+    if (by_reference.counts.size() < kMinPartyCountsForFit) return std::nullopt;
     const SweepReport by_ticks = summarize_sweep(ticks);
-    const SweepReport by_reference =
-        summarize_side({through_reference.folder, {through_reference}}, kReferenceMedian);
     if (!by_ticks.model || !by_reference.model) return std::nullopt;
     std::vector<double> hz;
     for (const auto& [parties, clock] : clocks)
@@ -216,8 +214,16 @@ CoreSide core_cycle_side(const SweepSet& set, std::span<const RecordedSweep> rec
                              "quieter",
                          {sweep.folder}});
             }
-            if (auto finding = tick_contradiction(sweep, scaled, clocks, tsc_hz))
-                side.findings.push_back(std::move(*finding));
+            // A side of one sweep is that sweep's summary, which the report shows too.
+            const bool one_sweep = set.sweeps.size() == 1;
+            if (one_sweep || scaled.results.size() >= kMinPartyCountsForFit) {
+                SweepReport through = summarize_side(
+                    {one_sweep ? set.folder : sweep.folder, {scaled}, SetValues::core_cycles},
+                    kReferenceMedian);
+                if (auto finding = tick_contradiction(sweep, through, clocks, tsc_hz))
+                    side.findings.push_back(std::move(*finding));
+                if (one_sweep) side.by_reference_summary = std::move(through);
+            }
         }
 
         Sweep& estimated = side.estimated.sweeps.emplace_back(Sweep{sweep.folder, {}});
@@ -255,6 +261,7 @@ CoreSide core_cycle_side(const SweepSet& set, std::span<const RecordedSweep> rec
         side.by_reference_in_place = std::move(in_place);
         if (every_sweep_has_cpu_time) side.ticks_in_place = std::move(ticks_in_place);
     } else {
+        side.by_reference_summary.reset();
         side.reference_levels.clear();
         side.reference_level_cis.clear();
         side.reference_level_log_se.clear();
