@@ -18,8 +18,8 @@
 #include "analysis/cost_model.hpp"
 #include "analysis/estimator.hpp"
 #include "analysis/reference_level.hpp"
+#include "input/recorded_sweep.hpp"
 #include "input/result_file.hpp"
-#include "input/sweep_readings.hpp"
 #include "input/sweep_set.hpp"
 #include "sample_quantile.hpp"
 
@@ -30,7 +30,7 @@ using namespace kexbench::report;
 struct Loaded {
     std::string group;
     Sweep sweep;
-    SweepReadings readings;
+    RecordedSweep recorded;  // the sweep's runs with their readings
     std::optional<RunContext> context;
 };
 
@@ -129,8 +129,7 @@ void reference_rules(const std::vector<Loaded>& loaded) {
                 std::vector<Figures> core;
                 std::size_t runs = 0, kept = 0;
                 for (const Loaded& one : loaded) {
-                    const auto clocks =
-                        sweep_clock(one.sweep, one.readings, *one.context->counter_hz());
+                    const auto clocks = sweep_clock(one.recorded, *one.context->counter_hz());
                     std::vector<double> references;
                     std::vector<std::span<const double>> canaries;
                     for (const auto& [parties, clock] : clocks) {
@@ -182,9 +181,9 @@ int main(int argc, char** argv) {
             one.sweep = load_sweep(folder);
             one.context = read_run_context(folder);
             one.group = one.group.substr(0, one.group.rfind('-'));
-            one.readings = load_sweep_readings(one.sweep, one.context);
+            one.recorded = record_sweep(one.sweep, one.context);
             const SweepSet set{folder, {one.sweep}};
-            const std::vector<SweepReadings> readings{one.readings};
+            const std::vector<RecordedSweep> readings{one.recorded};
             const std::vector<std::optional<RunContext>> contexts{one.context};
             if (const auto why = core_cycles_unavailable(set, readings, contexts)) {
                 std::fprintf(stderr, "kexbench-report-core-study: %s\n", why->message().c_str());
@@ -217,7 +216,7 @@ int main(int argc, char** argv) {
                 std::size_t runs = 0, kept = 0, few = 0;
                 for (const Loaded& one : loaded) {
                     const SweepSet set{one.sweep.folder, {one.sweep}};
-                    const std::vector<SweepReadings> readings{one.readings};
+                    const std::vector<RecordedSweep> readings{one.recorded};
                     const std::vector<std::optional<RunContext>> contexts{one.context};
                     const CoreSide side = core_cycle_side(set, readings, contexts, rule);
                     core.push_back(figures_of(side.estimated.sweeps.front()));

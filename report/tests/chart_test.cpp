@@ -178,21 +178,20 @@ TEST_F(ChartDocument, TheReadingsAddTheCoreClockAndShadeTheContendedStretches) {
     auto sweep = testing::readings_sweep(3, noise, {3, 4}, 400);
     const auto contend = [&](unsigned n, std::size_t from, std::size_t to) {
         for (std::size_t i = from; i < to; ++i) {
-            sweep.readings.counts[n][i].canary_ticks =
-                sweep.readings.counts[n][i].canary_ticks * 14 / 10;
+            sweep.readings[n][i].canary_ticks = sweep.readings[n][i].canary_ticks * 14 / 10;
             sweep.sweep.results[n - 3].cycles[i] = sweep.sweep.results[n - 3].cycles[i] * 14 / 10;
         }
     };
     contend(3, 200, 400);
     contend(4, 100, 200);
     const SweepSet set{"r", {sweep.sweep}};
-    const std::vector<SweepReadings> readings{sweep.readings};
+    const std::vector<RecordedSweep> readings{sweep.recorded()};
     const std::vector<std::optional<RunContext>> contexts{sweep.context};
     const CoreSide core = core_cycle_side(set, readings, contexts);
     ChartData chart;
     chart.unit = Unit::core_cycles;
     chart.sides.push_back(
-        chart_side(set, summarize_side(core.estimated), "r", std::nullopt, {&core, true}));
+        chart_side(set, summarize_side(core.estimated), "r", std::nullopt, {&core}));
     const std::string svg = render_chart_svg(chart);
     expect_well_formed(svg);
     EXPECT_EQ(count(svg, "polyline", "core-clock"), 1);
@@ -487,7 +486,7 @@ TEST_F(ChartDocument, TheTraceIsOnTheEstimatesScaleThroughTheReference) {
     noise.hidden_counts = {8};
     const auto sweep = testing::readings_sweep(5, noise, {3, 4, 8}, 400);
     const SweepSet set{"r", {sweep.sweep}};
-    const std::vector<SweepReadings> readings{sweep.readings};
+    const std::vector<RecordedSweep> readings{sweep.recorded()};
     const std::vector<std::optional<RunContext>> contexts{sweep.context};
     const CoreSide core = core_cycle_side(set, readings, contexts);
     ASSERT_TRUE(core.by_reference);
@@ -495,7 +494,7 @@ TEST_F(ChartDocument, TheTraceIsOnTheEstimatesScaleThroughTheReference) {
     chart.unit = Unit::core_cycles;
     chart.estimates_through_reference = true;
     chart.sides.push_back(chart_side(set, summarize_side(*core.by_reference, kReferenceMedian), "r",
-                                     std::nullopt, {&core, true, true}));
+                                     std::nullopt, {&core, true}));
     const ChartSide& side = chart.sides.front();
     const RunTrace& trace = side.traces.front();
     for (const TraceBlock& block : trace.blocks) {

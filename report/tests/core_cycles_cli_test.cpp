@@ -43,7 +43,7 @@ std::filesystem::path write_sweep(const TempDir& dir, const std::string& name, d
         std::string values, lines;
         for (const std::uint64_t value : result.cycles) values += std::to_string(value) + ',';
         dir.write(name + "/" + std::to_string(result.parties) + ".txt", values);
-        for (const RunReading& r : sweep.readings.counts.at(result.parties))
+        for (const RunReading& r : sweep.readings.at(result.parties))
             lines += std::to_string(r.chain_ticks) + ' ' + std::to_string(r.canary_ticks) +
                      (reference ? ' ' + std::to_string(r.reference_ticks) : "") + '\n';
         if (readings)

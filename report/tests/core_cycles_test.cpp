@@ -36,8 +36,8 @@ using testing::ReadingsSweep;
 testing::ReadingsSweep steady_count(double ticks_per_add, std::uint64_t ticks, std::size_t runs) {
     testing::ReadingsSweep out{
         Sweep{"steady", {{3, std::vector<std::uint64_t>(runs, ticks)}}}, {}, {}};
-    out.readings.chain_adds = kChainAdds;
-    out.readings.counts[3] = std::vector<RunReading>(
+    out.context.clock_chain_adds = kChainAdds;
+    out.readings[3] = std::vector<RunReading>(
         runs, {static_cast<std::uint64_t>(std::llround(kChainAdds * ticks_per_add)), 0});
     return out;
 }
@@ -45,7 +45,7 @@ testing::ReadingsSweep steady_count(double ticks_per_add, std::uint64_t ticks, s
 TEST(CoreClock, AKnownNumberOfTicksPerAddGivesTheClockAndTheCoreCycles) {
     for (const double ticks_per_add : {0.5, 0.8125, 1.0, 2.0}) {
         const auto count = steady_count(ticks_per_add, 4'000'000, 10);
-        const CountClock clock = sweep_clock(count.sweep, count.readings, kCounterHz).at(3);
+        const CountClock clock = sweep_clock(count.recorded(), kCounterHz).at(3);
         ASSERT_EQ(clock.core_cycles.size(), 10u);
         EXPECT_DOUBLE_EQ(clock.core_hz[7], kCounterHz / ticks_per_add) << ticks_per_add;
         EXPECT_EQ(clock.core_cycles[7], std::llround(4'000'000 / ticks_per_add)) << ticks_per_add;
@@ -74,7 +74,7 @@ TEST(Contention, MarksTheContendedStretchesOfNoisySweepsAndNotAClockChange) {
         noise.contended_share = 0.3;
         noise.drift = 0.15;  // the clock rises 15 % over the sweep: no contention
         const auto sweep = readings_sweep(seed, noise);
-        const auto clocks = sweep_clock(sweep.sweep, sweep.readings, kCounterHz);
+        const auto clocks = sweep_clock(sweep.recorded(), kCounterHz);
         std::vector<std::span<const double>> canaries;
         for (const auto& [parties, clock] : clocks) canaries.push_back(clock.canary_cycles);
         const auto level = quiet_canary_level(canaries);
@@ -104,7 +104,7 @@ TEST(CoreCycleSide, SweepsAtDifferentClocksAgreeInCoreCyclesWhereTheirTicksDoNot
     const auto a = readings_sweep(11, slow), b = readings_sweep(12, fast);
     for (const auto& [one, sweep_hz] : {std::pair{&a, 2.56e9}, std::pair{&b, 3.15e9}}) {
         const SweepSet set{"s", {one->sweep}};
-        const std::vector<SweepReadings> readings{one->readings};
+        const std::vector<RecordedSweep> readings{one->recorded()};
         const std::vector<std::optional<RunContext>> contexts{one->context};
         ASSERT_FALSE(core_cycles_unavailable(set, readings, contexts));
         const CoreSide side = core_cycle_side(set, readings, contexts);
@@ -132,10 +132,10 @@ TEST(CoreCycleSide, ACountWithTooFewQuietRunsIsMarkedAndKeepsEveryRun) {
     ReadingsNoise noise;
     auto sweep = readings_sweep(5, noise, {3, 4});
     // Count 4 ran contended throughout: its canary and runs 40 % slow.
-    for (RunReading& reading : sweep.readings.counts[4])
+    for (RunReading& reading : sweep.readings[4])
         reading.canary_ticks = reading.canary_ticks * 14 / 10;
     const SweepSet set{"s", {sweep.sweep}};
-    const std::vector<SweepReadings> readings{sweep.readings};
+    const std::vector<RecordedSweep> readings{sweep.recorded()};
     const std::vector<std::optional<RunContext>> contexts{sweep.context};
     const CoreSide side = core_cycle_side(set, readings, contexts);
     ASSERT_EQ(side.counts.size(), 2u);
@@ -151,7 +151,7 @@ TEST(CoreCycleSide, WithoutACanaryEveryRunIsQuiet) {
     noise.canary = false;
     const auto sweep = readings_sweep(6, noise, {3, 4});
     const SweepSet set{"s", {sweep.sweep}};
-    const std::vector<SweepReadings> readings{sweep.readings};
+    const std::vector<RecordedSweep> readings{sweep.recorded()};
     const std::vector<std::optional<RunContext>> contexts{sweep.context};
     const CoreSide side = core_cycle_side(set, readings, contexts);
     EXPECT_FALSE(side.canary);
@@ -199,7 +199,7 @@ TEST(ReferenceLevel, EachRunCountsAsItsTicksOverItsReferences) {
 // b of a sweep through the reference, as the report fits it.
 double derivation_through_reference(const ReadingsSweep& sweep) {
     const SweepSet set{"s", {sweep.sweep}};
-    const std::vector<SweepReadings> readings{sweep.readings};
+    const std::vector<RecordedSweep> readings{sweep.recorded()};
     const std::vector<std::optional<RunContext>> contexts{sweep.context};
     const CoreSide side = core_cycle_side(set, readings, contexts);
     const SweepReport report = summarize_side(*side.by_reference, kReferenceMedian);
@@ -241,7 +241,7 @@ TEST(CoreCycleSide, OneGlitchedReadingMovesBByAtMostHalfAPercent) {
                 ReadingsSweep planted = clean;
                 std::size_t c = 0;
                 while (planted.sweep.results[c].parties != parties) ++c;
-                glitch.apply(planted.readings.counts.at(parties)[run],
+                glitch.apply(planted.readings.at(parties)[run],
                              planted.sweep.results[c].cycles[run]);
                 EXPECT_NEAR(derivation_through_reference(planted) / b, 1, 0.005)
                     << glitch.what << " at N = " << parties << ", run " << run;
@@ -257,7 +257,7 @@ TEST(CoreCycleSide, AStretchOfSlowedChainsBesideFastReferencesDoesNotSetTheLevel
         noise.slow_chains_runs = 150;
         const ReadingsSweep sweep = readings_sweep(seed, noise);
         const SweepSet set{"s", {sweep.sweep}};
-        const std::vector<SweepReadings> readings{sweep.readings};
+        const std::vector<RecordedSweep> readings{sweep.recorded()};
         const std::vector<std::optional<RunContext>> contexts{sweep.context};
         const CoreSide side = core_cycle_side(set, readings, contexts);
         EXPECT_NEAR(side.reference_levels.at(0) / testing::kReferenceCycles, 1, 0.003) << seed;
@@ -272,7 +272,7 @@ TEST(CoreCycleSide, AStretchOfSlowedChainsBesideFastReferencesDoesNotSetTheLevel
 // a warning with both figures when a clock that doubles within the sweep pulls them apart.
 TEST(CoreCycleSide, BThroughTheReferenceFarFromTheTicksAtTheMedianClockIsAWarning) {
     const auto findings_of = [](const ReadingsSweep& sweep) {
-        return core_cycle_side({"s", {sweep.sweep}}, std::vector<SweepReadings>{sweep.readings},
+        return core_cycle_side({"s", {sweep.sweep}}, std::vector<RecordedSweep>{sweep.recorded()},
                                std::vector<std::optional<RunContext>>{sweep.context})
             .findings;
     };
@@ -305,7 +305,7 @@ TEST(CoreCycleSide, PreemptedRunsAreLeftOutNamedAndMarked) {
     EXPECT_NEAR(derivation_through_reference(shared) / derivation_through_reference(quiet), 1,
                 0.02);
     const SweepSet set{"s", {shared.sweep}};
-    const std::vector<SweepReadings> readings{shared.readings};
+    const std::vector<RecordedSweep> readings{shared.recorded()};
     const std::vector<std::optional<RunContext>> contexts{shared.context};
     const CoreSide side = core_cycle_side(set, readings, contexts);
     for (const CoreCount& count : side.counts) {
@@ -325,7 +325,7 @@ TEST(CoreCycleSide, PreemptedRunsAreLeftOutNamedAndMarked) {
     all_of_20.preempted_share = 1;
     const ReadingsSweep lost = readings_sweep(61, all_of_20);
     const CoreSide without =
-        core_cycle_side({"s", {lost.sweep}}, std::vector<SweepReadings>{lost.readings},
+        core_cycle_side({"s", {lost.sweep}}, std::vector<RecordedSweep>{lost.recorded()},
                         std::vector<std::optional<RunContext>>{lost.context});
     EXPECT_TRUE(without.counts.back().too_few_unpreempted);
     EXPECT_EQ(without.by_reference->sweeps[0].results.back().parties, 16u);
@@ -345,7 +345,7 @@ TEST(CoreCycleSide, ThroughTheReferenceWholeCountsSlowedUnseenByTheCanaryKeepThe
         noise.hidden_counts = {5, 6, 12, 20};
         const auto sweep = readings_sweep(seed, noise);
         const SweepSet set{"s", {sweep.sweep}};
-        const std::vector<SweepReadings> readings{sweep.readings};
+        const std::vector<RecordedSweep> readings{sweep.recorded()};
         const std::vector<std::optional<RunContext>> contexts{sweep.context};
         const CoreSide side = core_cycle_side(set, readings, contexts);
         ASSERT_TRUE(side.by_reference);
@@ -369,7 +369,7 @@ TEST(CoreCycleSide, ASweepWithoutTheReferenceLeavesTheSideToItsQuietRuns) {
     ReadingsNoise with;
     with.reference = true;
     const auto a = readings_sweep(31, with, {3, 4}), b = readings_sweep(32, {}, {3, 4});
-    const std::vector<SweepReadings> one{a.readings}, both{a.readings, b.readings};
+    const std::vector<RecordedSweep> one{a.recorded()}, both{a.recorded(), b.recorded()};
     const std::vector<std::optional<RunContext>> one_context{a.context},
         contexts{a.context, b.context};
     EXPECT_TRUE(core_cycle_side({"s", {a.sweep}}, one, one_context).by_reference);
@@ -384,18 +384,18 @@ TEST(CoreCycleSide, SaysWhyASideCannotBeGivenInCoreCycles) {
     RunContext no_adds = good.context, no_hz = good.context;
     no_adds.clock_chain_adds.reset();
     no_hz.tsc_hz = 0;
-    SweepReadings missing = good.readings;
+    RecordedSweep missing = good.recorded();
     missing.missing.push_back("readings-7/4.readings.txt");
-    const std::vector<std::tuple<std::optional<RunContext>, SweepReadings, std::string>> cases{
-        {std::nullopt, good.readings, "readings-7: no context.txt"},
-        {no_adds, good.readings,
+    const std::vector<std::tuple<std::optional<RunContext>, RecordedSweep, std::string>> cases{
+        {std::nullopt, good.recorded(), "readings-7: no context.txt"},
+        {no_adds, good.recorded(),
          "readings-7: no core-clock readings: its context.txt has no clock_chain_adds"},
-        {no_hz, good.readings, "readings-7: the counter frequency (tsc_hz) is unknown"},
+        {no_hz, good.recorded(), "readings-7: the counter frequency (tsc_hz) is unknown"},
         {good.context, missing, "readings-7/4.readings.txt: missing"},
     };
     for (const auto& [context, readings, reason] : cases) {
         const SweepSet set{"s", {good.sweep}};
-        const std::vector<SweepReadings> all{readings};
+        const std::vector<RecordedSweep> all{readings};
         const std::vector<std::optional<RunContext>> contexts{context};
         const auto why = core_cycles_unavailable(set, all, contexts);
         ASSERT_TRUE(why) << reason;

@@ -9,12 +9,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "input/recorded_sweep.hpp"
 #include "input/run_context.hpp"
-#include "input/sweep_readings.hpp"
 #include "noisy_sweeps.hpp"
 
 namespace kexbench::report::testing {
@@ -26,8 +27,21 @@ inline constexpr double kReferenceCycles = 110'000;  // one quiet reference exch
 
 struct ReadingsSweep {
     Sweep sweep;
-    SweepReadings readings;
+    std::map<unsigned, std::vector<RunReading>> readings;  // per count, one per run
     RunContext context;
+
+    // The runs joined with their readings, as record_sweep() joins a folder's files.
+    RecordedSweep recorded() const {
+        RecordedSweep out{sweep.folder, context.clock_chain_adds, {}, {}, {}};
+        for (const PartyResult& result : sweep.results) {
+            const auto found = readings.find(result.parties);
+            out.counts.push_back(record_count(
+                result, found == readings.end()
+                            ? std::nullopt
+                            : std::optional<std::span<const RunReading>>(found->second)));
+        }
+        return out;
+    }
 };
 
 struct ReadingsNoise {
@@ -64,7 +78,6 @@ inline ReadingsSweep readings_sweep(std::uint64_t seed, const ReadingsNoise& noi
     std::exponential_distribution<double> tail(1.0);
     std::uniform_real_distribution<double> unit(0, 1);
     ReadingsSweep out{Sweep{"readings-" + std::to_string(seed), {}}, {}, {}};
-    out.readings.chain_adds = kChainAdds;
     out.context.tsc_hz = static_cast<std::uint64_t>(kCounterHz);
     out.context.clock_chain_adds = kChainAdds;
     if (noise.reference) out.context.reference_exchanges = 1;
@@ -73,7 +86,7 @@ inline ReadingsSweep readings_sweep(std::uint64_t seed, const ReadingsNoise& noi
     std::size_t run = 0;
     for (const unsigned n : counts) {
         PartyResult result{n, {}};
-        std::vector<RunReading>& readings = out.readings.counts[n];
+        std::vector<RunReading>& readings = out.readings[n];
         bool contended = false;
         const bool hidden = std::find(noise.hidden_counts.begin(), noise.hidden_counts.end(), n) !=
                             noise.hidden_counts.end();

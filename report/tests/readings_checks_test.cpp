@@ -5,11 +5,22 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
 namespace kexbench::report {
 namespace {
+
+// Sweep "s" with these readings, each run of 1000 ticks.
+RecordedSweep recorded_sweep(std::optional<std::uint64_t> chain_adds,
+                             const std::map<unsigned, std::vector<RunReading>>& readings) {
+    RecordedSweep sweep{"s", chain_adds, {}, {}, {}};
+    for (const auto& [parties, runs] : readings)
+        sweep.counts.push_back(
+            record_count({parties, std::vector<std::uint64_t>(runs.size(), 1000)}, runs));
+    return sweep;
+}
 
 // 1000 adds at a 2.6 GHz counter: 260 ticks read 10 GHz, 13000 ticks 0.2 GHz.
 constexpr const char* kContext =
@@ -66,12 +77,12 @@ TEST(ReadingsChecks, EachContradictionIsAWarningNamingTheFileAndTheValue) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const RunContext context = parse_run_context(c.context, "s/context.txt");
-        SweepReadings readings;
-        readings.chain_adds = context.clock_chain_adds;
-        readings.counts[3] = c.three;
-        readings.counts[4] =
-            std::vector<RunReading>(2, {c.four_chain_ticks, c.context == kNoCanary ? 0u : 40u, 0});
-        const ReadingsCheck check = check_readings("s", context, readings);
+        RecordedSweep sweep = recorded_sweep(
+            context.clock_chain_adds,
+            {{3, c.three},
+             {4, std::vector<RunReading>(
+                     2, {c.four_chain_ticks, c.context == kNoCanary ? 0u : 40u, 0})}});
+        const ReadingsCheck check = check_readings(context, sweep);
         if (c.message.empty()) {
             EXPECT_TRUE(check.findings.empty()) << check.findings.front().message;
         } else {
@@ -88,14 +99,15 @@ TEST(ReadingsChecks, EachContradictionIsAWarningNamingTheFileAndTheValue) {
 // Canary ticks the context disowns are not counted: every run is quiet, as without a canary.
 TEST(ReadingsChecks, CanaryTicksWithoutACanaryAreIgnored) {
     const RunContext context = parse_run_context(kNoCanary, "s/context.txt");
-    SweepReadings readings;
-    readings.chain_adds = 1000;
-    readings.counts[3] = {{867, 35, 0}, {867, 900, 0}};
-    const ReadingsCheck check = check_readings("s", context, readings);
+    RecordedSweep sweep = recorded_sweep(1000, {{3, {{867, 35, 0}, {867, 900, 0}}}});
+    const ReadingsCheck check = check_readings(context, sweep);
     ASSERT_EQ(check.findings.size(), 1u);
     EXPECT_EQ(check.findings[0].files,
               (std::vector<std::filesystem::path>{"s/context.txt", "s/3.readings.txt"}));
-    EXPECT_EQ(readings.counts[3], (std::vector<RunReading>{{867, 0, 0}, {867, 0, 0}}));
+    for (const RecordedRun& run : sweep.counts.at(0).runs) {
+        EXPECT_EQ(run.reading->canary_ticks, 0u);
+        EXPECT_EQ(run.reading->chain_ticks, 867u);
+    }
 }
 
 }  // namespace

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "input/recorded_sweep.hpp"
 #include "input/result_file.hpp"
-#include "input/sweep_readings.hpp"
 #include "temp_dir.hpp"
 
 namespace kexbench::report {
@@ -116,35 +116,53 @@ TEST(ReadingsFile, AnAbsentFileIsNothingAndAnUnreadableOneIsAnError) {
 
 constexpr const char* kReadingsContext = "tsc_hz: 2000000000\nclock_chain_adds: 1000\n";
 
-TEST(SweepReadings, LoadsEveryCountsFileAndNamesTheMissingOnes) {
+// A count's readings, nothing for a run without one.
+std::vector<std::optional<RunReading>> readings_of(const RecordedCount& count) {
+    std::vector<std::optional<RunReading>> readings;
+    for (const RecordedRun& run : count.runs) readings.push_back(run.reading);
+    return readings;
+}
+
+TEST(RecordedSweep, JoinsEachRunToItsLineAndNamesTheMissingFiles) {
     const TempDir dir;
     dir.write("3.readings.txt", "500 40\n510 41\n");
     const Sweep sweep{dir.path(), {{3, {100, 200}}, {4, {300, 400}}}};
-    const SweepReadings readings =
-        load_sweep_readings(sweep, parse_run_context(kReadingsContext, "c"));
+    const RecordedSweep readings = record_sweep(sweep, parse_run_context(kReadingsContext, "c"));
+    EXPECT_EQ(readings.folder, dir.path());
     EXPECT_EQ(readings.chain_adds, 1000u);
-    EXPECT_EQ(readings.counts.at(3), (std::vector<RunReading>{{500, 40}, {510, 41}}));
-    EXPECT_FALSE(readings.counts.contains(4));
+    ASSERT_EQ(readings.counts.size(), 2u);
+    const RecordedCount &three = readings.counts[0], &four = readings.counts[1];
+    EXPECT_EQ(three.parties, 3u);
+    EXPECT_EQ(three.runs[0].ticks, 100u);
+    EXPECT_EQ(three.runs[1].ticks, 200u);
+    EXPECT_EQ(readings_of(three),
+              (std::vector<std::optional<RunReading>>{RunReading{500, 40}, RunReading{510, 41}}));
+    EXPECT_TRUE(three.has_readings());
+    EXPECT_EQ(four.parties, 4u);
+    EXPECT_EQ(four.runs[1].ticks, 400u);
+    EXPECT_FALSE(four.has_readings());
     EXPECT_EQ(readings.missing, (std::vector{dir.path() / "4.readings.txt"}));
     EXPECT_FALSE(readings.complete());
 }
 
-TEST(SweepReadings, AFolderWhoseContextTookNoReadingsHasNoneEvenBesideItsFiles) {
+TEST(RecordedSweep, AFolderWhoseContextTookNoReadingsHasNoneEvenBesideItsFiles) {
     const TempDir dir;
     dir.write("3.readings.txt", "500 40\n");
     const Sweep sweep{dir.path(), {{3, {100}}}};
     for (const std::optional<RunContext>& context :
          {std::optional<RunContext>{}, std::optional(parse_run_context("tsc_hz: 5\n", "c"))}) {
-        const SweepReadings readings = load_sweep_readings(sweep, context);
+        const RecordedSweep readings = record_sweep(sweep, context);
         EXPECT_FALSE(readings.chain_adds);
-        EXPECT_TRUE(readings.counts.empty());
+        ASSERT_EQ(readings.counts.size(), 1u);
+        EXPECT_EQ(readings.counts[0].runs[0].ticks, 100u);
+        EXPECT_FALSE(readings.counts[0].has_readings());
         EXPECT_TRUE(readings.missing.empty());
         EXPECT_FALSE(readings.complete());
     }
 }
 
 // The reference's column is there exactly when context.txt says it was read.
-TEST(SweepReadings, AFileWhoseFormDisagreesWithTheContextIsAnError) {
+TEST(RecordedSweep, AFileWhoseFormDisagreesWithTheContextIsAnError) {
     const TempDir dir;
     const Sweep sweep{dir.path(), {{3, {100}}}};
     const std::string path = (dir.path() / "3.readings.txt").string();
@@ -163,32 +181,32 @@ TEST(SweepReadings, AFileWhoseFormDisagreesWithTheContextIsAnError) {
     for (const auto& c : cases) {
         dir.write("3.readings.txt", c.file);
         try {
-            load_sweep_readings(sweep, parse_run_context(c.context_text, "c"));
+            record_sweep(sweep, parse_run_context(c.context_text, "c"));
             ADD_FAILURE() << c.file << " accepted";
         } catch (const InputError& error) {
             EXPECT_EQ(std::string(error.what()), c.error);
         }
     }
     dir.write("3.readings.txt", "500 40 90\n");
-    EXPECT_EQ(load_sweep_readings(
-                  sweep, parse_run_context(
-                             std::string(kReadingsContext) + "reference_exchanges: 1\n", "c"))
-                  .counts.at(3),
-              (std::vector<RunReading>{{500, 40, 90}}));
+    EXPECT_EQ(readings_of(record_sweep(sweep, parse_run_context(std::string(kReadingsContext) +
+                                                                    "reference_exchanges: 1\n",
+                                                                "c"))
+                              .counts.at(0)),
+              (std::vector<std::optional<RunReading>>{RunReading{500, 40, 90}}));
 }
 
 // A result file cut short in a copy beside its full readings: that count's readings are left
 // out, naming both files, and the other counts' are kept.
-TEST(SweepReadings, AReadingsFileWithAnotherRunCountIsLeftOutNamingBothFiles) {
+TEST(RecordedSweep, AReadingsFileWithAnotherRunCountIsLeftOutNamingBothFiles) {
     const TempDir dir;
     dir.write("3.readings.txt", "500 40\n");
     dir.write("4.readings.txt", "500 40\n");
     const Sweep sweep{dir.path(), {{3, {100, 200}}, {4, {300}}}};
-    const SweepReadings readings =
-        load_sweep_readings(sweep, parse_run_context(kReadingsContext, "c"));
+    const RecordedSweep readings = record_sweep(sweep, parse_run_context(kReadingsContext, "c"));
     EXPECT_FALSE(readings.complete());
-    EXPECT_FALSE(readings.counts.contains(3));
-    EXPECT_TRUE(readings.counts.contains(4));
+    EXPECT_FALSE(readings.counts.at(0).has_readings());
+    EXPECT_EQ(readings.counts.at(0).runs.size(), 2u);
+    EXPECT_TRUE(readings.counts.at(1).has_readings());
     ASSERT_EQ(readings.unmatched.size(), 1u);
     EXPECT_EQ(readings.unmatched[0].readings, dir.path() / "3.readings.txt");
     EXPECT_EQ(readings.unmatched[0].result, dir.path() / "3.txt");

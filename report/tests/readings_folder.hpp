@@ -16,7 +16,7 @@ inline void write_readings_folder(const TempDir& dir, const std::string& folder,
         std::string values, lines;
         for (const std::uint64_t value : result.cycles) values += std::to_string(value) + ',';
         dir.write(folder + "/" + std::to_string(result.parties) + ".txt", values);
-        for (const RunReading& r : sweep.readings.counts.at(result.parties))
+        for (const RunReading& r : sweep.readings.at(result.parties))
             lines += formats::format_readings_line(r);
         dir.write(folder + "/" + std::to_string(result.parties) + ".readings.txt", lines);
     }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <map>
 #include <set>
+#include <stdexcept>
 
 #include "analysis/model_ratio.hpp"
 #include "analysis/student_t.hpp"
@@ -138,6 +139,9 @@ const char* judged_name(Judged judged) {
 }
 
 SweepComparison compare_summaries(const SweepReport& a, const SweepReport& b) {
+    // A ratio of counter ticks to core cycles would read the clock as a change in cost.
+    if (a.values != b.values)
+        throw std::invalid_argument("compare_summaries: the sides' values are in different units");
     const SideView view_a = view_of(a), view_b = view_of(b);
     SweepComparison comparison;
     comparison.statistic = a.statistic;

@@ -90,7 +90,7 @@ struct SweepComparison {
 };
 
 // From the sides' summaries (summarize_side), so that a caller that shows them too summarises
-// each side once.
+// each side once; both of one unit (std::invalid_argument otherwise).
 SweepComparison compare_summaries(const SweepReport& a, const SweepReport& b);
 SweepComparison compare_sides(const SweepSet& a, const SweepSet& b);
 SweepComparison compare_sweeps(const Sweep& a, const Sweep& b);  // one sweep per side

@@ -30,39 +30,37 @@ std::vector<std::uint64_t> clock_chain_ticks(std::span<const std::uint64_t> run_
     return clock;
 }
 
-std::map<unsigned, CountClock> sweep_clock(const Sweep& sweep, const SweepReadings& readings,
-                                           double tsc_hz, double window_seconds) {
+std::map<unsigned, CountClock> sweep_clock(const RecordedSweep& sweep, double tsc_hz,
+                                           double window_seconds) {
     std::vector<std::uint64_t> run_ticks, chain_ticks;
     bool canary = false, reference = false;
-    for (const PartyResult& result : sweep.results) {
-        const std::vector<RunReading>& count = readings.counts.at(result.parties);
-        run_ticks.insert(run_ticks.end(), result.cycles.begin(), result.cycles.end());
-        for (const RunReading& reading : count) {
+    for (const RecordedCount& count : sweep.counts)
+        for (const RecordedRun& run : count.runs) {
+            const RunReading& reading = run.reading.value();
+            run_ticks.push_back(run.ticks);
             chain_ticks.push_back(reading.chain_ticks);
             canary = canary || reading.canary_ticks != 0;
             reference = reference || reading.reference_ticks != 0;
         }
-    }
     const std::vector<std::uint64_t> clock =
         clock_chain_ticks(run_ticks, chain_ticks, window_seconds * tsc_hz);
 
     std::map<unsigned, CountClock> counts;
-    const auto adds = static_cast<long double>(*readings.chain_adds);
-    std::size_t run = 0;
-    for (const PartyResult& result : sweep.results) {
-        const std::vector<RunReading>& count = readings.counts.at(result.parties);
-        CountClock& out = counts[result.parties];
-        for (std::size_t i = 0; i < result.cycles.size(); ++i, ++run) {
-            const long double cycles_per_tick = adds / static_cast<long double>(clock[run]);
+    const auto adds = static_cast<long double>(sweep.chain_adds.value());
+    std::size_t i = 0;
+    for (const RecordedCount& count : sweep.counts) {
+        CountClock& out = counts[count.parties];
+        for (const RecordedRun& run : count.runs) {
+            const long double cycles_per_tick = adds / static_cast<long double>(clock[i++]);
             out.core_cycles.push_back(static_cast<std::uint64_t>(
-                std::llround(static_cast<long double>(result.cycles[i]) * cycles_per_tick)));
+                std::llround(static_cast<long double>(run.ticks) * cycles_per_tick)));
             out.core_hz.push_back(static_cast<double>(cycles_per_tick * tsc_hz));
             if (canary)
                 out.canary_cycles.push_back(static_cast<double>(
-                    static_cast<long double>(count[i].canary_ticks) * cycles_per_tick));
+                    static_cast<long double>(run.reading->canary_ticks) * cycles_per_tick));
             if (reference)
                 out.reference_cycles.push_back(static_cast<double>(
-                    static_cast<long double>(count[i].reference_ticks) * cycles_per_tick));
+                    static_cast<long double>(run.reading->reference_ticks) * cycles_per_tick));
         }
     }
     return counts;

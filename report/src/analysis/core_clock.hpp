@@ -7,9 +7,7 @@
 #include <span>
 #include <vector>
 
-#include "input/readings_file.hpp"
-#include "input/result_dir.hpp"
-#include "input/sweep_readings.hpp"
+#include "input/recorded_sweep.hpp"
 
 namespace kexbench::report {
 
@@ -40,10 +38,10 @@ struct CountClock {
     std::vector<double> reference_cycles;
 };
 
-// Every count of a sweep whose readings are complete, in core cycles; `tsc_hz` > 0. The sweep's
-// counts ran one after another in ascending order, so they form one timeline.
-std::map<unsigned, CountClock> sweep_clock(const Sweep& sweep, const SweepReadings& readings,
-                                           double tsc_hz,
+// Every count of a sweep whose readings are complete (RecordedSweep::complete()), in core
+// cycles; `tsc_hz` > 0. The sweep's counts ran one after another in ascending order, so they form
+// one timeline.
+std::map<unsigned, CountClock> sweep_clock(const RecordedSweep& sweep, double tsc_hz,
                                            double window_seconds = kClockWindowSeconds);
 
 }  // namespace kexbench::report

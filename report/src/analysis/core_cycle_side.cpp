@@ -20,20 +20,20 @@ std::string percent_text(double percent) {
 }
 
 // The preempted runs of one sweep, count by count, as a note or a warning.
-std::optional<Finding> preempted_finding(const Sweep& sweep,
+std::optional<Finding> preempted_finding(const RecordedSweep& sweep,
                                          const std::map<unsigned, std::size_t>& preempted,
                                          const std::vector<unsigned>& without_estimate) {
     std::size_t total = 0, runs = 0;
     bool warning = !without_estimate.empty();
     std::string counts;
-    for (const PartyResult& result : sweep.results) {
-        runs += result.cycles.size();
-        const auto found = preempted.find(result.parties);
+    for (const RecordedCount& count : sweep.counts) {
+        runs += count.runs.size();
+        const auto found = preempted.find(count.parties);
         if (found == preempted.end() || found->second == 0) continue;
         total += found->second;
         warning = warning || static_cast<double>(found->second) >
-                                 kPreemptedWarningShare * static_cast<double>(result.cycles.size());
-        counts += (counts.empty() ? "" : ", ") + std::to_string(result.parties) + " (" +
+                                 kPreemptedWarningShare * static_cast<double>(count.runs.size());
+        counts += (counts.empty() ? "" : ", ") + std::to_string(count.parties) + " (" +
                   std::to_string(found->second) + ")";
     }
     if (total == 0) return std::nullopt;
@@ -58,13 +58,11 @@ std::optional<Finding> preempted_finding(const Sweep& sweep,
 // b of a sweep through the reference against b of its counter ticks (p1) at its median core
 // clock: the two estimate one derivation by independent roads, and a level or clock reading gone
 // wrong moves only the first.
-std::optional<Finding> tick_contradiction(const Sweep& ticks, const Sweep& through_reference,
+std::optional<Finding> tick_contradiction(const Sweep& ticks, const SweepReport& by_reference,
                                           const std::map<unsigned, CountClock>& clocks,
                                           double tsc_hz) {
-    if (through_reference.results.size() < kMinPartyCountsForFit) return std::nullopt;
+    if (by_reference.counts.size() < kMinPartyCountsForFit) return std::nullopt;
     const SweepReport by_ticks = summarize_sweep(ticks);
-    const SweepReport by_reference =
-        summarize_side({through_reference.folder, {through_reference}}, kReferenceMedian);
     if (!by_ticks.model || !by_reference.model) return std::nullopt;
     std::vector<double> hz;
     for (const auto& [parties, clock] : clocks)
@@ -95,7 +93,7 @@ std::optional<Finding> tick_contradiction(const Sweep& ticks, const Sweep& throu
 }  // namespace
 
 std::optional<CoreCyclesUnavailable> core_cycles_unavailable(
-    const SweepSet& set, std::span<const SweepReadings> readings,
+    const SweepSet& set, std::span<const RecordedSweep> recorded,
     std::span<const std::optional<RunContext>> contexts) {
     for (std::size_t i = 0; i < set.sweeps.size(); ++i) {
         const std::string folder = set.sweeps[i].folder.string();
@@ -107,35 +105,37 @@ std::optional<CoreCyclesUnavailable> core_cycles_unavailable(
                                                      " has no clock_chain_adds"};
         if (!context->counter_hz())
             return CoreCyclesUnavailable{folder, "the counter frequency (tsc_hz) is unknown"};
-        if (!readings[i].missing.empty())
-            return CoreCyclesUnavailable{readings[i].missing.front().string(),
+        if (!recorded[i].missing.empty())
+            return CoreCyclesUnavailable{recorded[i].missing.front().string(),
                                          "missing, and the context says it was written"};
     }
     return std::nullopt;
 }
 
-CoreSide core_cycle_side(const SweepSet& set, std::span<const SweepReadings> readings,
+CoreSide core_cycle_side(const SweepSet& set, std::span<const RecordedSweep> recorded,
                          std::span<const std::optional<RunContext>> contexts,
                          const CoreRule& rule) {
     CoreSide side;
     side.estimated.folder = set.folder;
+    side.estimated.values = SetValues::core_cycles;
     side.canary = !set.sweeps.empty();
     struct Gathered {
         CoreCount count;
         std::vector<double> hz;
     };
     std::map<unsigned, Gathered> gathered;
-    SweepSet by_reference{set.folder, {}};
-    SweepSet in_place{set.folder, {}};
-    SweepSet ticks_in_place{set.folder, {}};
+    SweepSet by_reference{set.folder, {}, SetValues::core_cycles};
+    SweepSet in_place{set.folder, {}, SetValues::core_cycles};
+    SweepSet ticks_in_place{set.folder, {}, SetValues::counter_ticks};
     bool every_sweep_has_reference = !set.sweeps.empty();
     bool every_sweep_has_cpu_time = !set.sweeps.empty();
     std::map<unsigned, std::size_t> preempted;
     std::map<unsigned, bool> too_few;
     for (std::size_t s = 0; s < set.sweeps.size(); ++s) {
         const Sweep& sweep = set.sweeps[s];
+        const RecordedSweep& runs = recorded[s];
         std::map<unsigned, CountClock> clocks =
-            sweep_clock(sweep, readings[s], *contexts[s]->counter_hz(), rule.window_seconds);
+            sweep_clock(runs, *contexts[s]->counter_hz(), rule.window_seconds);
         std::vector<std::span<const double>> canaries;
         for (const auto& [parties, clock] : clocks)
             if (!clock.canary_cycles.empty()) canaries.push_back(clock.canary_cycles);
@@ -161,42 +161,42 @@ CoreSide core_cycle_side(const SweepSet& set, std::span<const SweepReadings> rea
             const double tsc_hz = *contexts[s]->counter_hz();
             std::map<unsigned, std::size_t> sweep_preempted;
             std::vector<unsigned> without_estimate;
-            for (const PartyResult& result : sweep.results) {
-                const CountClock& clock = clocks.at(result.parties);
-                PartyResult all{result.parties,
+            for (const RecordedCount& count : runs.counts) {
+                const CountClock& clock = clocks.at(count.parties);
+                PartyResult all{count.parties,
                                 runs_at_reference_level(clock.core_cycles, clock.reference_cycles,
                                                         found.level)};
-                const std::vector<RunReading>& count = readings[s].counts.at(result.parties);
-                PartyResult kept{result.parties, {}};
-                PartyResult ticks{result.parties, result.cycles};
+                PartyResult kept{count.parties, {}};
+                PartyResult ticks{count.parties, {}};
                 std::size_t left_out = 0;
                 for (std::size_t i = 0; i < all.cycles.size(); ++i) {
-                    const bool shared = cpu_time && count[i].cpu_microseconds &&
-                                        formats::run_preempted(result.cycles[i],
-                                                               *count[i].cpu_microseconds, tsc_hz);
+                    const RecordedRun& run = count.runs[i];
+                    const bool shared =
+                        cpu_time && run.reading->cpu_microseconds &&
+                        formats::run_preempted(run.ticks, *run.reading->cpu_microseconds, tsc_hz);
                     if (shared) {
                         ++left_out;
                         all.cycles[i] = 0;
-                        ticks.cycles[i] = 0;
                     } else {
                         kept.cycles.push_back(all.cycles[i]);
                     }
+                    ticks.cycles.push_back(shared ? 0 : run.ticks);
                 }
-                preempted[result.parties] += left_out;
-                sweep_preempted[result.parties] = left_out;
+                preempted[count.parties] += left_out;
+                sweep_preempted[count.parties] = left_out;
                 // A count shorter than kexbench's 1000 runs needs a tenth of its runs.
                 const std::size_t needed = std::max<std::size_t>(
                     1, std::min(kMinUnpreemptedRuns, (all.cycles.size() + 9) / 10));
                 if (kept.cycles.size() >= needed) {
                     scaled.results.push_back(std::move(kept));
                 } else {
-                    too_few[result.parties] = true;
-                    without_estimate.push_back(result.parties);
+                    too_few[count.parties] = true;
+                    without_estimate.push_back(count.parties);
                 }
                 placed.results.push_back(std::move(all));
                 placed_ticks.results.push_back(std::move(ticks));
             }
-            if (auto finding = preempted_finding(sweep, sweep_preempted, without_estimate))
+            if (auto finding = preempted_finding(runs, sweep_preempted, without_estimate))
                 side.findings.push_back(std::move(*finding));
             if (found.ci) {
                 const double reach =
@@ -214,8 +214,16 @@ CoreSide core_cycle_side(const SweepSet& set, std::span<const SweepReadings> rea
                              "quieter",
                          {sweep.folder}});
             }
-            if (auto finding = tick_contradiction(sweep, scaled, clocks, tsc_hz))
-                side.findings.push_back(std::move(*finding));
+            // A side of one sweep is that sweep's summary, which the report shows too.
+            const bool one_sweep = set.sweeps.size() == 1;
+            if (one_sweep || scaled.results.size() >= kMinPartyCountsForFit) {
+                SweepReport through = summarize_side(
+                    {one_sweep ? set.folder : sweep.folder, {scaled}, SetValues::core_cycles},
+                    kReferenceMedian);
+                if (auto finding = tick_contradiction(sweep, through, clocks, tsc_hz))
+                    side.findings.push_back(std::move(*finding));
+                if (one_sweep) side.by_reference_summary = std::move(through);
+            }
         }
 
         Sweep& estimated = side.estimated.sweeps.emplace_back(Sweep{sweep.folder, {}});
@@ -253,6 +261,7 @@ CoreSide core_cycle_side(const SweepSet& set, std::span<const SweepReadings> rea
         side.by_reference_in_place = std::move(in_place);
         if (every_sweep_has_cpu_time) side.ticks_in_place = std::move(ticks_in_place);
     } else {
+        side.by_reference_summary.reset();
         side.reference_levels.clear();
         side.reference_level_cis.clear();
         side.reference_level_log_se.clear();

@@ -16,8 +16,9 @@
 #include "analysis/estimator.hpp"
 #include "analysis/folder_checks.hpp"
 #include "analysis/log_interval.hpp"
+#include "analysis/sweep_report.hpp"
+#include "input/recorded_sweep.hpp"
 #include "input/run_context.hpp"
-#include "input/sweep_readings.hpp"
 #include "input/sweep_set.hpp"
 
 namespace kexbench::report {
@@ -77,12 +78,16 @@ inline constexpr double kUncertainLevelPercent = 1.0;
 inline constexpr double kTickContradiction = 0.25;
 
 struct CoreSide {
-    // Without a reference: the runs the estimates use, in core cycles (their p1).
+    // Without a reference: the runs the estimates use (their p1). The sets below are in core
+    // cycles too, but for ticks_in_place; each says so in its values.
     SweepSet estimated;
     // When every sweep read the reference: each run at its sweep's reference level
     // (reference_level.hpp), preempted runs left out, estimated by kReferenceMedian; a count
     // with fewer than kMinUnpreemptedRuns runs left is left out of its sweep.
     std::optional<SweepSet> by_reference;
+    // by_reference summarised by kReferenceMedian (summarize_side) when the side is one sweep:
+    // the check of its level against its ticks needs it, and the report shows it.
+    std::optional<SweepReport> by_reference_summary;
     // The same runs, every run in its place, a preempted one as 0 (no ratio): what pairs of runs
     // are judged on.
     std::optional<SweepSet> by_reference_in_place;
@@ -111,12 +116,12 @@ struct CoreCyclesUnavailable {
 // Why the side cannot be given in core cycles, or nothing when it can: every sweep needs its
 // context's clock_chain_adds and tsc_hz and a readings file per count.
 std::optional<CoreCyclesUnavailable> core_cycles_unavailable(
-    const SweepSet& set, std::span<const SweepReadings> readings,
+    const SweepSet& set, std::span<const RecordedSweep> recorded,
     std::span<const std::optional<RunContext>> contexts);
 
 // The side in core cycles; core_cycles_unavailable() must have said nothing. Every sweep with
 // the reference gives by_reference; without it, the estimates keep the quiet runs.
-CoreSide core_cycle_side(const SweepSet& set, std::span<const SweepReadings> readings,
+CoreSide core_cycle_side(const SweepSet& set, std::span<const RecordedSweep> recorded,
                          std::span<const std::optional<RunContext>> contexts,
                          const CoreRule& rule = {});
 

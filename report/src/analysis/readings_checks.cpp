@@ -25,17 +25,18 @@ bool canary_unavailable(const RunContext& context) {
 
 }  // namespace
 
-ReadingsCheck check_readings(const std::filesystem::path& folder, const RunContext& context,
-                             SweepReadings& readings) {
+ReadingsCheck check_readings(const RunContext& context, RecordedSweep& sweep) {
     ReadingsCheck check;
+    const std::filesystem::path& folder = sweep.folder;
     const std::filesystem::path context_path = folder / kContextFileName;
-    if (!readings.chain_adds) return check;
+    if (!sweep.chain_adds) return check;
 
     if (canary_unavailable(context)) {
-        for (auto& [parties, runs] : readings.counts) {
-            for (std::size_t line = 0; line < runs.size(); ++line) {
-                if (runs[line].canary_ticks == 0) continue;
-                const std::filesystem::path path = folder / readings_file_name(parties);
+        for (const RecordedCount& count : sweep.counts) {
+            for (std::size_t line = 0; line < count.runs.size(); ++line) {
+                const std::optional<RunReading>& reading = count.runs[line].reading;
+                if (!reading || reading->canary_ticks == 0) continue;
+                const std::filesystem::path path = folder / readings_file_name(count.parties);
                 check.findings.push_back(
                     {FindingKind::inconsistent_context,
                      true,
@@ -45,7 +46,7 @@ ReadingsCheck check_readings(const std::filesystem::path& folder, const RunConte
                               ? ", canary_ops: " + std::to_string(*context.canary_ops)
                               : std::string()) +
                          ", but " + path.string() + " line " + std::to_string(line + 1) +
-                         " has canary ticks " + std::to_string(runs[line].canary_ticks) +
+                         " has canary ticks " + std::to_string(reading->canary_ticks) +
                          ": the canary's ticks are ignored, and every run counts as quiet",
                      {context_path, path}});
                 break;
@@ -53,8 +54,9 @@ ReadingsCheck check_readings(const std::filesystem::path& folder, const RunConte
             if (!check.findings.empty()) break;
         }
         if (!check.findings.empty())
-            for (auto& [parties, runs] : readings.counts)
-                for (RunReading& reading : runs) reading.canary_ticks = 0;
+            for (RecordedCount& count : sweep.counts)
+                for (RecordedRun& run : count.runs)
+                    if (run.reading) run.reading->canary_ticks = 0;
     }
 
     if (context.reference_exchanges && *context.reference_exchanges != 1)
@@ -71,19 +73,21 @@ ReadingsCheck check_readings(const std::filesystem::path& folder, const RunConte
     // impossible, while only the fastest of them can be too slow.
     const std::optional<double> counter_hz = context.counter_hz();
     if (!counter_hz) return check;
-    const double adds_hz = static_cast<double>(*readings.chain_adds) * *counter_hz;
+    const double adds_hz = static_cast<double>(*sweep.chain_adds) * *counter_hz;
     double fastest = 0;
     std::filesystem::path fastest_file;
     std::size_t fastest_line = 0;
     std::uint64_t fastest_ticks = 0;
-    for (const auto& [parties, runs] : readings.counts)
-        for (std::size_t line = 0; line < runs.size(); ++line) {
-            const double hz = adds_hz / static_cast<double>(runs[line].chain_ticks);
+    for (const RecordedCount& count : sweep.counts)
+        for (std::size_t line = 0; line < count.runs.size(); ++line) {
+            const std::optional<RunReading>& reading = count.runs[line].reading;
+            if (!reading) continue;
+            const double hz = adds_hz / static_cast<double>(reading->chain_ticks);
             if (hz > fastest) {
                 fastest = hz;
-                fastest_file = folder / readings_file_name(parties);
+                fastest_file = folder / readings_file_name(count.parties);
                 fastest_line = line + 1;
-                fastest_ticks = runs[line].chain_ticks;
+                fastest_ticks = reading->chain_ticks;
             }
         }
     if (fastest_ticks == 0 || (fastest >= kMinPlausibleCoreHz && fastest <= kMaxPlausibleCoreHz))
@@ -92,7 +96,7 @@ ReadingsCheck check_readings(const std::filesystem::path& folder, const RunConte
         "line " + std::to_string(fastest_line) + ": chain ticks " + std::to_string(fastest_ticks) +
         (fastest > kMaxPlausibleCoreHz ? " give" : " (the sweep's fastest chain) give") +
         " a core clock of " + ghz(fastest) + " (clock_chain_adds " +
-        std::to_string(*readings.chain_adds) + ", tsc_hz " + std::to_string(*context.tsc_hz) +
+        std::to_string(*sweep.chain_adds) + ", tsc_hz " + std::to_string(*context.tsc_hz) +
         "), outside the " + ghz(kMinPlausibleCoreHz) + " .. " + ghz(kMaxPlausibleCoreHz) +
         " any core runs at";
     check.findings.push_back({FindingKind::inconsistent_context,

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "analysis/folder_checks.hpp"
+#include "input/recorded_sweep.hpp"
 #include "input/run_context.hpp"
-#include "input/sweep_readings.hpp"
 
 namespace kexbench::report {
 
@@ -27,9 +27,9 @@ struct ReadingsCheck {
     std::filesystem::path at_fault;  // the file no_core_cycles is about
 };
 
-// Checks `readings` against `context` (the sweep's, which took the readings); canary ticks the
-// context disowns are set to 0, so that every run counts as quiet, as without a canary.
-ReadingsCheck check_readings(const std::filesystem::path& folder, const RunContext& context,
-                             SweepReadings& readings);
+// Checks the readings of `sweep`'s runs against `context` (the sweep's, which took the
+// readings); canary ticks the context disowns are set to 0, so that every run counts as quiet,
+// as without a canary.
+ReadingsCheck check_readings(const RunContext& context, RecordedSweep& sweep);
 
 }  // namespace kexbench::report

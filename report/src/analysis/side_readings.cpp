@@ -10,16 +10,16 @@ SideReadings review_readings(const SweepSet& set,
     SideReadings review;
     std::optional<CoreCyclesUnavailable> implausible;
     for (std::size_t i = 0; i < set.sweeps.size(); ++i) {
-        SweepReadings& readings =
-            review.sweeps.emplace_back(load_sweep_readings(set.sweeps[i], contexts[i]));
+        RecordedSweep& readings =
+            review.sweeps.emplace_back(record_sweep(set.sweeps[i], contexts[i]));
         review.complete.push_back(readings.complete());
         if (contexts[i]) {
-            ReadingsCheck check = check_readings(set.sweeps[i].folder, *contexts[i], readings);
+            ReadingsCheck check = check_readings(*contexts[i], readings);
             for (Finding& finding : check.findings) review.findings.push_back(std::move(finding));
             if (check.no_core_cycles && !implausible)
                 implausible = CoreCyclesUnavailable{check.at_fault.string(), *check.no_core_cycles};
         }
-        for (const SweepReadings::Unmatched& file : readings.unmatched)
+        for (const RecordedSweep::Unmatched& file : readings.unmatched)
             review.findings.push_back(
                 {FindingKind::missing_readings,
                  true,

@@ -10,14 +10,14 @@
 
 #include "analysis/core_cycle_side.hpp"
 #include "analysis/folder_checks.hpp"
+#include "input/recorded_sweep.hpp"
 #include "input/run_context.hpp"
-#include "input/sweep_readings.hpp"
 #include "input/sweep_set.hpp"
 
 namespace kexbench::report {
 
 struct SideReadings {
-    std::vector<SweepReadings> sweeps;                 // one per sweep, in the side's order
+    std::vector<RecordedSweep> sweeps;                 // one per sweep, in the side's order
     std::vector<bool> complete;                        // per sweep: every count has its readings
     std::optional<CoreCyclesUnavailable> unavailable;  // why the side cannot be in core cycles
     std::vector<Finding> findings;  // missing_readings warnings, naming the files

@@ -58,6 +58,7 @@ SweepReport summarize_side(const SweepSet& set, const CountStatistic& statistic)
     SweepReport report;
     report.statistic = statistic;
     report.folder = set.folder.string();
+    report.values = set.values;
     report.sweeps = set.sweeps.size();
 
     // Per count: every sweep's runs (pooled for the classic statistics) and estimates.

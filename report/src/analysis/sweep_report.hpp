@@ -51,7 +51,8 @@ struct ModelSummary {
 
 struct SweepReport {
     std::string folder;
-    CountStatistic statistic;  // what each sweep's count estimate is
+    SetValues values = SetValues::counter_ticks;  // the summarised set's: every figure's unit
+    CountStatistic statistic;                     // what each sweep's count estimate is
     std::size_t sweeps = 0;
     std::vector<CountSummary> counts;   // ascending party count
     std::optional<ModelSummary> model;  // nothing when too few counts to fit

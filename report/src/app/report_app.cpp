@@ -262,15 +262,16 @@ SweepReport summarise_in_unit(const ReviewedSide& side, Unit unit, SideContext& 
     context.reference_levels = side.core->reference_levels;
     context.reference_level_cis = side.core->reference_level_cis;
     context.references_near_level = side.core->references_near_level;
-    SweepReport report = summarize_side(*side.core->by_reference, kReferenceMedian);
+    SweepReport report = side.core->by_reference_summary
+                             ? *side.core->by_reference_summary
+                             : summarize_side(*side.core->by_reference, kReferenceMedian);
     widen_side_for_level(report, single_sweep_level_se(side));
     return report;
 }
 
 ChartSide chart_of(const ReviewedSide& side, const SweepReport& report, std::string label,
                    Unit unit, const SideContext& context, bool through_reference) {
-    const ChartCore core{side.core ? &*side.core : nullptr, unit == Unit::core_cycles,
-                         through_reference};
+    const ChartCore core{side.core ? &*side.core : nullptr, through_reference};
     return chart_side(*side.set, report, std::move(label), chart_hz(unit, context), core);
 }
 

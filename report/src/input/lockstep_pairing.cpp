@@ -1,5 +1,6 @@
 #include "input/lockstep_pairing.hpp"
 
+#include <stdexcept>
 #include <system_error>
 
 #include "input/result_file.hpp"
@@ -92,6 +93,9 @@ PairedRound pair_round(const SweepSet& set_a, const Sweep& a, const Sweep& b) {
 
 SidePairing pair_sides(const SweepSet& a, std::span<const std::optional<RunContext>> contexts_a,
                        const SweepSet& b, std::span<const std::optional<RunContext>> contexts_b) {
+    // A pair of counter ticks and core cycles would give the core clock's ratio as a change.
+    if (a.values != b.values)
+        throw std::invalid_argument("pair_sides: the sides' values are in different units");
     SidePairing pairing;
     const auto folder = runner_folder(a, b);
     if (!folder) return pairing;

@@ -53,7 +53,7 @@ struct SidePairing {
 // are one per sweep, in each side's order. InputError, naming the files, when such sides do not
 // line up: other rounds, other party counts in a round, or other run counts in a count. The
 // order within the pairs of a round comes from the runner's `first:` line and the round's
-// number (its folder name).
+// number (its folder name). Both sets hold values of one unit (std::invalid_argument otherwise).
 SidePairing pair_sides(const SweepSet& a, std::span<const std::optional<RunContext>> contexts_a,
                        const SweepSet& b, std::span<const std::optional<RunContext>> contexts_b);
 

@@ -127,11 +127,12 @@ ChartSide chart_side(const SweepSet& set, const SweepReport& report, std::string
                 counts.emplace_back(TraceCount{results[c].parties, results[c].cycles});
             if (!core.side) continue;
             const CoreSweepCount& converted = core.side->sweeps[s][c];
-            if (core.values) count.cycles = converted.clock.core_cycles;
+            const bool values = report.values == SetValues::core_cycles;
+            if (values) count.cycles = converted.clock.core_cycles;
             // Each run in its place through its reference, as the estimates are; a preempted
             // run is a 0 there, which the trace leaves out.
             const auto& in_place = core.side->by_reference_in_place;
-            if (core.values && core.through_reference && in_place && s < in_place->sweeps.size() &&
+            if (values && core.through_reference && in_place && s < in_place->sweeps.size() &&
                 c < in_place->sweeps[s].results.size() &&
                 in_place->sweeps[s].results[c].parties == results[c].parties)
                 count.cycles = in_place->sweeps[s].results[c].cycles;

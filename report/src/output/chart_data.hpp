@@ -21,9 +21,9 @@ std::string side_label(const std::vector<std::optional<RunContext>>& contexts,
                        const std::string& folder);
 
 // What the side's readings add to its run trace.
+// The traced values are the runs in core cycles when the summary's are (SweepReport::values).
 struct ChartCore {
     const CoreSide* side = nullptr;  // nothing: the side has no readings
-    bool values = false;             // the traced values are the runs in core cycles
     // The estimates go through the reference: so do the traced values, and the spread starts
     // no lower than the runs by the clock alone.
     bool through_reference = false;

@@ -1,30 +1,53 @@
-#include "input/sweep_readings.hpp"
+#include "input/recorded_sweep.hpp"
+
+#include <stdexcept>
 
 #include "formats/result_format.hpp"
 #include "input/result_file.hpp"
 
 namespace kexbench::report {
 
-SweepReadings load_sweep_readings(const Sweep& sweep, const std::optional<RunContext>& context) {
-    SweepReadings readings;
-    if (!context || !context->readings_taken()) return readings;
-    readings.chain_adds = context->clock_chain_adds;
+RecordedCount record_count(const PartyResult& result,
+                           std::optional<std::span<const RunReading>> readings) {
+    if (readings && readings->size() != result.cycles.size())
+        throw std::invalid_argument("record_count: one reading per run");
+    RecordedCount count{result.parties, {}};
+    count.runs.reserve(result.cycles.size());
+    for (std::size_t i = 0; i < result.cycles.size(); ++i)
+        count.runs.push_back({result.cycles[i],
+                              readings ? std::optional<RunReading>((*readings)[i]) : std::nullopt});
+    return count;
+}
+
+RecordedSweep record_sweep(const Sweep& sweep, const std::optional<RunContext>& context) {
+    RecordedSweep recorded{sweep.folder, std::nullopt, {}, {}, {}};
+    const bool readings_taken = context && context->readings_taken();
+    if (readings_taken) recorded.chain_adds = context->clock_chain_adds;
     for (const PartyResult& result : sweep.results) {
+        const auto without_readings = [&] {
+            recorded.counts.push_back(record_count(result, std::nullopt));
+        };
+        if (!readings_taken) {
+            without_readings();
+            continue;
+        }
         const std::filesystem::path path = sweep.folder / readings_file_name(result.parties);
         auto runs = read_readings_file(path);
         if (!runs) {
-            readings.missing.push_back(path);
+            recorded.missing.push_back(path);
+            without_readings();
             continue;
         }
         if (runs->size() != result.cycles.size()) {
             const std::filesystem::path result_path =
                 sweep.folder / formats::result_file_name(result.parties);
-            readings.unmatched.push_back({path, result_path,
+            recorded.unmatched.push_back({path, result_path,
                                           path.string() + ": " + std::to_string(runs->size()) +
                                               " line" + (runs->size() == 1 ? "" : "s") + ", but " +
                                               result_path.string() + " has " +
                                               std::to_string(result.cycles.size()) +
                                               " runs (one line per run, in run order)"});
+            without_readings();
             continue;
         }
         // The file's form follows the context: three columns exactly when it names the
@@ -44,9 +67,9 @@ SweepReadings load_sweep_readings(const Sweep& sweep, const std::optional<RunCon
                              (sweep.folder / kContextFileName).string() +
                              (cpu_column ? " does not say run_cpu_time: yes"
                                          : " says run_cpu_time: yes (a fourth column)"));
-        readings.counts.emplace(result.parties, std::move(*runs));
+        recorded.counts.push_back(record_count(result, std::span<const RunReading>(*runs)));
     }
-    return readings;
+    return recorded;
 }
 
 }  // namespace kexbench::report
