@@ -82,22 +82,25 @@ std::optional<UtcSeconds> parse_utc_time(std::string_view text) {
 }
 
 std::optional<ContextValue> parse_context_value(ContextType type, std::string_view text) {
+    // Built in place: gcc 12 warns (maybe-uninitialized) of a variant moved into an optional.
+    using Parsed = std::optional<ContextValue>;
     switch (type) {
         case ContextType::text:
-            return ContextValue(std::in_place_type<std::string>, text);
+            return Parsed(std::in_place, std::in_place_type<std::string>, text);
         case ContextType::yes_no:
             if (const auto value = parse_yes_no(text))
-                return ContextValue(std::in_place_type<bool>, *value);
+                return Parsed(std::in_place, std::in_place_type<bool>, *value);
             return std::nullopt;
         case ContextType::whole:
         case ContextType::whole_above_0:
         case ContextType::hz: {
             const auto value = whole_number(text);
             if (!value || (type == ContextType::whole_above_0 && *value == 0)) return std::nullopt;
-            return ContextValue(std::in_place_type<std::uint64_t>, *value);
+            return Parsed(std::in_place, std::in_place_type<std::uint64_t>, *value);
         }
         case ContextType::utc_time:
-            if (const auto value = parse_utc_time(text)) return ContextValue(*value);
+            if (const auto value = parse_utc_time(text))
+                return Parsed(std::in_place, std::in_place_type<UtcSeconds>, *value);
             return std::nullopt;
     }
     return std::nullopt;

@@ -73,7 +73,8 @@ void keep(RunContext& context, std::optional<T> RunContext::*member, const Conte
 template <class T>
 std::optional<ContextValue> kept(const RunContext& context, std::optional<T> RunContext::*member) {
     if (!(context.*member)) return std::nullopt;
-    return ContextValue(std::in_place_type<T>, *(context.*member));
+    // Built in place: gcc 12 warns (maybe-uninitialized) of a variant moved into an optional.
+    return std::optional<ContextValue>(std::in_place, std::in_place_type<T>, *(context.*member));
 }
 
 }  // namespace
