@@ -73,19 +73,28 @@ testing::ReadingsNoise lockstep_noise() {
 
 // A lockstep round OUT/a/1 and OUT/b/1 as compare.sh writes it, each side with the reference
 // read after each run and the CPU-time column; the two share the host's contended stretches.
+// `code_b`, when given, is B's crypto_code (A ran the library's AVX code).
 std::filesystem::path write_lockstep_round(const TempDir& dir, const std::string& name,
                                            const testing::ReadingsNoise& a,
-                                           const testing::ReadingsNoise& b) {
+                                           const testing::ReadingsNoise& b,
+                                           const std::string& code_b = {}) {
     std::vector<unsigned> counts;
     for (unsigned n = 3; n <= 20; ++n) counts.push_back(n);
     const auto now = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
     dir.write(name + "/runner.txt",
               "schedule: lockstep\nfirst: A in odd rounds, B in even rounds\n");
     for (const auto& [side, noise] : {std::pair{"a", a}, std::pair{"b", b}}) {
+        std::string context = kContextStart;
+        const std::string crypto = "crypto: libsodium 1.0.18\n";
+        context.insert(context.find(crypto) + crypto.size(),
+                       "crypto_code: " +
+                           (std::string(side) == "b" && !code_b.empty()
+                                ? code_b
+                                : std::string("sandy2x (AVX, chosen at run time)")) +
+                           "\n");
         testing::write_readings_folder(
             dir, name + "/" + side + "/1", testing::readings_sweep(7, noise, counts, 500),
-            std::string(kContextStart) +
-                "take_turns: yes\nclock_chain_adds: " + std::to_string(testing::kChainAdds) +
+            context + "take_turns: yes\nclock_chain_adds: " + std::to_string(testing::kChainAdds) +
                 "\ncanary: test canary\ncanary_ops: 64\nreference_exchanges: 1\n"
                 "run_cpu_time: yes\nstarted: " +
                 format_utc_time(now - std::chrono::hours(1)) +
@@ -167,6 +176,21 @@ TEST(CoreCyclesCli, LockstepSidesOfOneBuildWhoseLevelsDisagreeAreAWarning) {
                            (round / "b").string()})
                   .status,
               1);
+}
+
+// The same levels apart, but B's context says it ran the library's portable code: the sides claim
+// two codes, so their levels may differ, and no warning says they claim one build.
+TEST(CoreCyclesCli, LockstepSidesThatRanDifferentX25519CodeClaimNoOneBuild) {
+    const TempDir dir;
+    testing::ReadingsNoise a = lockstep_noise();
+    testing::ReadingsNoise b = a;
+    b.cost_factor = 1.02;
+    const auto round =
+        write_lockstep_round(dir, "ab", a, b, "ref10 (portable, chosen at run time)");
+    const auto result =
+        run_program({KEXBENCH_REPORT_BINARY, (round / "a").string(), (round / "b").string()});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err.find("claim the same build"), std::string::npos) << result.err;
 }
 
 TEST(CoreCyclesCli, ReadingsMakeCoreCyclesTheDefaultAndTicksStayAvailable) {

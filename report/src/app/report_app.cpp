@@ -205,10 +205,14 @@ std::optional<double> level_ratio(const ReviewedSide& a, const ReviewedSide& b) 
 }
 
 // What a context says of the build that ran: the same text on both sides claims the same code.
+// The library's file, digest and chosen X25519 code count too: one build running libsodium's AVX
+// code on one side and its portable code on the other claims two codes, not one.
 std::string build_claim(const std::optional<RunContext>& context) {
     if (!context) return {};
     return context->kexbench.value_or("") + '\n' + context->crypto.value_or("") + '\n' +
-           context->compiler.value_or("") + '\n' + context->flags.value_or("");
+           context->crypto_library.value_or("") + '\n' +
+           context->crypto_library_sha256.value_or("") + '\n' + context->crypto_code.value_or("") +
+           '\n' + context->compiler.value_or("") + '\n' + context->flags.value_or("");
 }
 
 // Lockstep rounds whose sides claim one build, yet whose reference levels, read at the same
