@@ -2,10 +2,9 @@
 // included.
 #include "output/core_columns.hpp"
 #include "output/escaped_text.hpp"
-#include "output/instruction_output.hpp"
+#include "output/instruction_tables_format.hpp"
 #include "output/json_report.hpp"
 #include "output/json_times.hpp"
-#include "output/report_format.hpp"
 #include "output/unit_tables.hpp"
 
 namespace kexbench::report {
@@ -26,8 +25,9 @@ std::string json_document(nlohmann::ordered_json json, AddTimes add_times,
                json.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace)) +
            '\n';
 }
-class JsonFormat : public ReportFormat {
+class JsonFormat : public InstructionTablesFormat {
   public:
+    JsonFormat() : InstructionTablesFormat(OutputFormat::json) {}
     std::string sweep(const SweepReport& report, bool,
                       const ReportContext& context) const override {
         return json_document(sweep_json(report), add_sweep_times, context);
@@ -35,14 +35,6 @@ class JsonFormat : public ReportFormat {
     std::string comparison(const SweepComparison& comparison, const std::string&,
                            const std::string&, const ReportContext& context) const override {
         return json_document(comparison_json(comparison), add_comparison_times, context);
-    }
-    std::string instruction_sweep(const InstructionSide& side,
-                                  const InstructionSummary& summary) const override {
-        return render_instruction_summary(side, summary, OutputFormat::json);
-    }
-    std::string instruction_comparison(const InstructionSide& a, const InstructionSide& b,
-                                       const InstructionComparison& comparison) const override {
-        return render_instruction_comparison(a, b, comparison, OutputFormat::json);
     }
 };
 

@@ -1,15 +1,15 @@
 // The report as a document with notes, shared by text and markdown, which differ only in
-// their Style. Offers MarkupFormat.
+// their Style and name. Offers MarkupFormat.
 #pragma once
 
+#include "output/instruction_tables_format.hpp"
 #include "output/markup_style.hpp"
-#include "output/report_format.hpp"
 
 namespace kexbench::report {
 
-class MarkupFormat : public ReportFormat {
+class MarkupFormat : public InstructionTablesFormat {
   public:
-    explicit MarkupFormat(Style style) : style_(style) {}
+    MarkupFormat(Style style, OutputFormat name) : InstructionTablesFormat(name), style_(style) {}
     std::string sweep(const SweepReport& report, bool details,
                       const ReportContext& context) const override;
     std::string comparison(const SweepComparison& comparison, const std::string& label_a,
