@@ -12,10 +12,10 @@ inline constexpr double kClockWindowSeconds = 1.0;
 inline constexpr unsigned kQuietLevelPercent = 10;
 inline constexpr double kContendedExcess = 0.20;
 inline constexpr unsigned kLowPercentile = 1;
-// Which percentile of a sweep's reference readings, in core cycles, is its reference level
-// (0: the minimum). Must equal kexbench-report's kReferenceLevelPercent: the tool's _level lines
-// are comparable with the report's core cycles only under the same rule.
-inline constexpr unsigned kReferenceLevelPercent = 1;
+// Which percentile of a count's reference readings, in core cycles, is its reference level.
+// Must equal kexbench-report's kCountLevelPercent: the tool's _level lines are comparable with
+// the report's core cycles only under the same rule.
+inline constexpr unsigned kReferenceLevelPercent = 10;
 
 struct chain_reading {
     std::uint64_t at;     // the counter when the chain started

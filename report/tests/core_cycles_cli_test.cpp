@@ -243,10 +243,7 @@ TEST(CoreCyclesCli, WithTheReferenceEstimatesAreMediansThroughItAndSayTheLevel) 
     const auto text = run_program({KEXBENCH_REPORT_BINARY, folder});
     EXPECT_NE(text.out.find("ref_median"), std::string::npos) << text.out;
     // Lines wrap at 100 columns.
-    EXPECT_NE(
-        text.out.find("(95% interval 110.0k .. 110.0k); runs that were preempted are left out"),
-        std::string::npos)
-        << text.out;
+    EXPECT_NE(text.out.find("core cycles (95% interval +-0.0"), std::string::npos) << text.out;
     // The run trace shows the runs through the reference, as the estimates: its title says so.
     const std::string chart = (dir.path() / "r.svg").string();
     EXPECT_EQ(run_program({KEXBENCH_REPORT_BINARY, folder, "--svg", chart}).status, 0);

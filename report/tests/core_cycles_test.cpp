@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,7 +21,7 @@ static_assert(::kClockWindowSeconds == kexbench::report::kClockWindowSeconds);
 static_assert(::kQuietLevelPercent == kexbench::report::kQuietLevelPercent);
 static_assert(::kContendedExcess == kexbench::report::kContendedExcess);
 static_assert(::kLowPercentile == kexbench::report::kEstimatorPercent);
-static_assert(::kReferenceLevelPercent == kexbench::report::kReferenceLevelPercent);
+static_assert(::kReferenceLevelPercent == kexbench::report::kCountLevelPercent);
 
 namespace kexbench::report {
 namespace {
@@ -158,36 +159,116 @@ TEST(CoreCycleSide, WithoutACanaryEveryRunIsQuiet) {
     for (const CoreCount& count : side.counts) EXPECT_EQ(count.quiet_runs, 1000u);
 }
 
-// 18 counts of 1000 references: count k's run from L_k up, so that its 1st percentile is known;
-// the levels L_k are 100k scattered by known amounts.
-TEST(ReferenceLevel, IsTheFirstPercentileWithAnIntervalFromTheCountsScatter) {
-    const double offsets[18] = {-0.004, -0.002, 0,      0.002, 0.004, -0.004, -0.002, 0, 0.002,
-                                0.004,  -0.004, -0.002, 0,     0.002, 0.004,  0,      0, 0};
-    std::vector<std::vector<double>> values(18);
-    for (std::size_t k = 0; k < 18; ++k)
-        for (int i = 0; i < 1000; ++i)
-            values[k].push_back(100'000 * (1 + offsets[k]) * (1 + 0.0001 * i));
-    std::vector<std::span<const double>> counts(values.begin(), values.end());
-    const auto level = reference_level(counts);
+// 18 counts of 1000 references: count k's run evenly from L_k up by 0.01 % a reading, so that
+// its 10th percentile is L_k x 1.00999; the L_k are 100k scattered by known amounts.
+struct PlantedReferences {
+    std::vector<std::vector<double>> values = std::vector<std::vector<double>>(18);
+    PlantedReferences() {
+        const double offsets[18] = {-0.004, -0.002, 0,      0.002, 0.004, -0.004, -0.002, 0, 0.002,
+                                    0.004,  -0.004, -0.002, 0,     0.002, 0.004,  0,      0, 0};
+        for (std::size_t k = 0; k < 18; ++k)
+            for (int i = 0; i < 1000; ++i)
+                values[k].push_back(100'000 * (1 + offsets[k]) * (1 + 0.0001 * i));
+    }
+    std::vector<CountReferences> counts() const {
+        std::vector<CountReferences> out;
+        for (std::size_t k = 0; k < values.size(); ++k)
+            out.push_back({static_cast<unsigned>(k + 3), values[k]});
+        return out;
+    }
+};
+
+constexpr double kUnplantedLevel = 100'000 * 1.00999;
+
+TEST(ReferenceLevel, IsTheMedianOfTheCountsTenthPercentilesWithAnIntervalFromTheirScatter) {
+    const PlantedReferences references;
+    const auto level = reference_level(references.counts());
     ASSERT_TRUE(level);
-    EXPECT_EQ(level->counts, 18u);
-    // The 180th lowest of the 18000 values.
-    std::vector<double> all;
-    for (const auto& count : values) all.insert(all.end(), count.begin(), count.end());
-    std::sort(all.begin(), all.end());
-    EXPECT_NEAR(level->level, all[179] + (all[180] - all[179]) * 0.99, 1e-6);
-    // The counts' own levels are L_k x 1.000999: their log deviations from the median (0) are
-    // |offset| in 0, 0.002, 0.004, with median 0.002, so sd = 0.002 / 0.6745.
-    EXPECT_NEAR(level->log_standard_error, 0.002 / 0.6744897501960817 / std::sqrt(18.0), 2e-6);
+    ASSERT_EQ(level->counts.size(), 18u);
+    EXPECT_EQ(level->counts.front().parties, 3u);
+    EXPECT_NEAR(level->level, kUnplantedLevel, 1e-6);
+    // The counts' log deviations from the median (0) are |offset| in 0, 0.002, 0.004, with
+    // median 0.002: sd = 0.002 / 0.6745, and the median's standard error 1.2533 sd / sqrt(18).
+    EXPECT_NEAR(level->log_standard_error,
+                1.2533141373155003 * 0.002 / 0.6744897501960817 / std::sqrt(18.0), 2e-6);
     ASSERT_TRUE(level->ci);
     EXPECT_LT(level->ci->low, level->level);
     EXPECT_GT(level->ci->high, level->level);
+    EXPECT_TRUE(level->stray.empty());
     EXPECT_FALSE(reference_level({}));
+}
+
+// What a sweep's disturbances do to the level, planted into the known sweep above: none may
+// move it by more than 0.5 %, and counts that sat elsewhere are named.
+TEST(ReferenceLevel, NoStretchOfAThirdOfTheCountsNorAFewFastReferencesMoveIt) {
+    struct Case {
+        const char* what;
+        std::function<void(std::size_t count, std::size_t run, double& value)> plant;
+        std::vector<unsigned> stray;
+    };
+    const std::vector<Case> cases = {
+        {"clock slowed x1.13 over N = 3..5",
+         [](std::size_t k, std::size_t, double& v) { v /= k < 3 ? 1.13 : 1; },
+         {3, 4, 5}},
+        {"clock slowed x1.2 over a third of the counts, N = 12..17",
+         [](std::size_t k, std::size_t, double& v) { v /= k >= 9 && k < 15 ? 1.2 : 1; },
+         {12, 13, 14, 15, 16, 17}},
+        {"clock slowed x1.02 over a third of the counts (too little to name)",
+         [](std::size_t k, std::size_t, double& v) { v /= k < 6 ? 1.02 : 1; },
+         {}},
+        {"every 50th reference at x0.8",
+         [](std::size_t, std::size_t i, double& v) { v *= i % 50 == 0 ? 0.8 : 1; },
+         {}},
+        {"every 25th reference at x0.9",
+         [](std::size_t, std::size_t i, double& v) { v *= i % 25 == 0 ? 0.9 : 1; },
+         {}},
+        {"one reference at a hundredth",
+         [](std::size_t k, std::size_t i, double& v) { v *= k == 4 && i == 3 ? 0.01 : 1; },
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PlantedReferences references;
+        for (std::size_t k = 0; k < references.values.size(); ++k)
+            for (std::size_t i = 0; i < references.values[k].size(); ++i)
+                c.plant(k, i, references.values[k][i]);
+        const auto level = reference_level(references.counts());
+        ASSERT_TRUE(level);
+        EXPECT_NEAR(level->level / kUnplantedLevel, 1, 0.005);
+        std::vector<unsigned> stray;
+        for (const CountLevel& count : level->stray) stray.push_back(count.parties);
+        EXPECT_EQ(stray, c.stray);
+    }
+}
+
+TEST(ReferenceLevel, AnIntervalIsNeverNarrowerThanTheCountsPercentilesResolve) {
+    // Every count alike: no scatter between them, yet each count's 10th percentile is placed
+    // only to within the readings around it.
+    std::vector<std::vector<double>> values(18);
+    for (auto& count : values)
+        for (int i = 0; i < 1000; ++i) count.push_back(100'000 * (1 + 0.0001 * i));
+    std::vector<CountReferences> counts;
+    for (std::size_t k = 0; k < values.size(); ++k)
+        counts.push_back({static_cast<unsigned>(k + 3), values[k]});
+    const auto level = reference_level(counts);
+    ASSERT_TRUE(level && level->ci);
+    // Ranks 100 +- 1.96 sqrt(90) of 1000 readings 0.01 % apart, over 2 x 1.96.
+    const double reach = 1.959964 * std::sqrt(90.0);
+    const double resolution =
+        std::log((1 + 0.0001 * (100 + reach)) / (1 + 0.0001 * (100 - reach))) / (2 * 1.959964);
+    EXPECT_NEAR(level->log_standard_error, 1.2533141 * resolution / std::sqrt(18.0), 1e-7);
+    EXPECT_GT(level->ci->high / level->ci->low - 1, 0.0001);
+    // Two counts give a level but no interval.
+    counts.resize(2);
+    const auto two = reference_level(counts);
+    ASSERT_TRUE(two);
+    EXPECT_FALSE(two->ci);
+    EXPECT_EQ(two->log_standard_error, 0);
 }
 
 TEST(ReferenceLevel, EachRunCountsAsItsTicksOverItsReferences) {
     const std::vector<double> three{120'000, 111'000, 140'000}, four{115'000, 110'500};
-    const std::vector<std::span<const double>> counts{three, four};
+    const std::vector<CountReferences> counts{{3, three}, {4, four}};
     // Within 1 % above the level: 110.5k itself and 111k (+0.45 %), not 115k (+4.1 %).
     EXPECT_EQ(references_near_level(counts, 110'500), 2u);
     // A run twice its reference's cost is twice the level, whatever the clock made of either.
@@ -260,7 +341,11 @@ TEST(CoreCycleSide, AStretchOfSlowedChainsBesideFastReferencesDoesNotSetTheLevel
         const std::vector<RecordedSweep> readings{sweep.recorded()};
         const std::vector<std::optional<RunContext>> contexts{sweep.context};
         const CoreSide side = core_cycle_side(set, readings, contexts);
-        EXPECT_NEAR(side.reference_levels.at(0) / testing::kReferenceCycles, 1, 0.003) << seed;
+        const ReadingsSweep unslowed = readings_sweep(seed, busy_host());
+        const CoreSide without = core_cycle_side(
+            {"s", {unslowed.sweep}}, std::vector<RecordedSweep>{unslowed.recorded()},
+            std::vector<std::optional<RunContext>>{unslowed.context});
+        EXPECT_NEAR(side.reference_levels.at(0) / without.reference_levels.at(0), 1, 0.002) << seed;
         EXPECT_NEAR(derivation_through_reference(sweep) /
                         derivation_through_reference(readings_sweep(seed, busy_host())),
                     1, 0.005)
@@ -315,7 +400,12 @@ TEST(CoreCycleSide, PreemptedRunsAreLeftOutNamedAndMarked) {
         EXPECT_EQ(*count.preempted_runs < 700, true) << count.parties;
         EXPECT_FALSE(count.too_few_unpreempted);
     }
-    ASSERT_EQ(side.findings.size(), 1u);
+    // The busy host's counts whose references the canary did not see slowed are a note.
+    ASSERT_EQ(side.findings.size(), 2u);
+    EXPECT_EQ(side.findings[1].kind, FindingKind::stray_count_levels);
+    EXPECT_FALSE(side.findings[1].warning);
+    EXPECT_NE(side.findings[1].message.find("N = 5 (+"), std::string::npos)
+        << side.findings[1].message;
     EXPECT_TRUE(side.findings[0].warning);
     EXPECT_NE(side.findings[0].message.find("were preempted, at N = 12 ("), std::string::npos)
         << side.findings[0].message;
@@ -350,13 +440,26 @@ TEST(CoreCycleSide, ThroughTheReferenceWholeCountsSlowedUnseenByTheCanaryKeepThe
         const CoreSide side = core_cycle_side(set, readings, contexts);
         ASSERT_TRUE(side.by_reference);
         ASSERT_EQ(side.reference_levels.size(), 1u);
-        EXPECT_NEAR(side.reference_levels[0] / testing::kReferenceCycles, 1, 0.003) << seed;
+        // Four of nine counts slowed whole are more than a third: the level, their median, may
+        // stand with them, and the warning says so; every count keeps its cost at that level.
+        const double scale = side.reference_levels[0] / testing::kReferenceCycles;
+        EXPECT_NEAR(scale, 1, 0.03) << seed;
+        const auto found = std::find_if(
+            side.findings.begin(), side.findings.end(),
+            [](const Finding& f) { return f.kind == FindingKind::stray_count_levels; });
+        ASSERT_NE(found, side.findings.end());
+        const Finding& stray = *found;
+        EXPECT_EQ(stray.kind, FindingKind::stray_count_levels);
+        EXPECT_TRUE(stray.warning);
+        EXPECT_NE(stray.message.find("N = 5 (+"), std::string::npos) << stray.message;
+        EXPECT_NE(stray.message.find(", 20 (+"), std::string::npos) << stray.message;
         const auto& scaled = side.by_reference->sweeps.at(0).results;
         ASSERT_EQ(scaled.size(), 9u);
         for (std::size_t c = 0; c < scaled.size(); ++c) {
             const unsigned n = scaled[c].parties;
             EXPECT_EQ(scaled[c].cycles.size(), 1000u);
-            EXPECT_NEAR(count_estimate(scaled[c].cycles, kReferenceMedian) / model_cost(n), 1, 0.01)
+            EXPECT_NEAR(count_estimate(scaled[c].cycles, kReferenceMedian) / model_cost(n) / scale,
+                        1, 0.01)
                 << "seed " << seed << ", N = " << n;
             const double quiet_p1 = count_estimate(side.estimated.sweeps[0].results[c].cycles);
             const bool hidden = n == 5 || n == 6 || n == 12 || n == 20;

@@ -90,6 +90,36 @@ std::optional<Finding> tick_contradiction(const Sweep& ticks, const SweepReport&
                    {ticks.folder}};
 }
 
+// Counts whose references sat at another level than the sweep's: a stretch of slowed clock
+// readings, or references read fast or slow, for as long as those counts ran.
+std::optional<Finding> stray_levels_finding(const std::filesystem::path& folder,
+                                            const ReferenceLevel& found) {
+    if (found.stray.empty()) return std::nullopt;
+    std::string counts;
+    for (const CountLevel& count : found.stray) {
+        const double apart = count.level / found.level - 1;
+        counts += (counts.empty() ? "" : ", ") + std::to_string(count.parties) + " (" +
+                  (apart > 0 ? "+" : "-") + percent_text(std::abs(apart) * 100) + ")";
+    }
+    // The median stands while fewer than a third of the counts stray; beyond, it may not.
+    const bool level_in_doubt = 3 * found.stray.size() > found.counts.size();
+    return Finding{
+        FindingKind::stray_count_levels,
+        level_in_doubt,
+        folder.string() + ": the references of N = " + counts + " sit further than " +
+            percent_text(kStrayCountLevel * 100) + " from the sweep's reference level, " +
+            std::to_string(std::lround(found.level)) +
+            " core cycles: either their clock readings were slowed (their core clock "
+            "then reads low by as much) or the host slowed those counts' references "
+            "and runs alike. " +
+            (level_in_doubt ? "They are more than a third of the counts, so the level, the median "
+                              "of the counts' levels, may stand with them: every figure in core "
+                              "cycles may be off; run the sweep again when the host is quieter"
+                            : "The level is the median of the counts' levels, which they do not "
+                              "move, and their figures through the reference keep it"),
+        {folder}};
+}
+
 }  // namespace
 
 std::optional<CoreCyclesUnavailable> core_cycles_unavailable(
@@ -141,9 +171,10 @@ CoreSide core_cycle_side(const SweepSet& set, std::span<const RecordedSweep> rec
             if (!clock.canary_cycles.empty()) canaries.push_back(clock.canary_cycles);
         const std::optional<double> level = quiet_canary_level(canaries);
         side.canary = side.canary && level.has_value();
-        std::vector<std::span<const double>> references;
+        std::vector<CountReferences> references;
         for (const auto& [parties, clock] : clocks)
-            if (!clock.reference_cycles.empty()) references.push_back(clock.reference_cycles);
+            if (!clock.reference_cycles.empty())
+                references.push_back({parties, clock.reference_cycles});
         const std::optional<ReferenceLevel> reference =
             references.size() == clocks.size() ? reference_level(references) : std::nullopt;
         every_sweep_has_reference = every_sweep_has_reference && reference.has_value();
@@ -197,6 +228,8 @@ CoreSide core_cycle_side(const SweepSet& set, std::span<const RecordedSweep> rec
                 placed_ticks.results.push_back(std::move(ticks));
             }
             if (auto finding = preempted_finding(runs, sweep_preempted, without_estimate))
+                side.findings.push_back(std::move(*finding));
+            if (auto finding = stray_levels_finding(sweep.folder, found))
                 side.findings.push_back(std::move(*finding));
             if (found.ci) {
                 const double reach =

@@ -40,6 +40,7 @@ enum class FindingKind {
     not_paired,          // a runner's lockstep sides whose sweeps do not record taking turns
     preempted_runs,      // runs that shared their CPU, left out of the core-cycle figures
     uncertain_level,     // a sweep's reference level that its counts' references disagree on
+    stray_count_levels,  // counts whose references sat far from the sweep's reference level
     levels_disagree,     // lockstep sides of one build whose reference levels differ
     level_contradicted,  // figures through the reference far from the sweep's counter ticks
     runner_record,       // runner.txt is malformed or contradicts the sweeps' contexts

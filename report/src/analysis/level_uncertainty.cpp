@@ -21,6 +21,14 @@ Interval widen_percent(const Interval& percent, double change_percent, double ex
 
 }  // namespace
 
+double rounds_level_ratio_se(double level_log_se_a, double level_log_se_b, std::size_t rounds) {
+    if (rounds == 0) return 0;
+    const double process = kLevelProcessLogSd * kLevelProcessLogSd;
+    return std::sqrt(
+        (level_log_se_a * level_log_se_a + level_log_se_b * level_log_se_b + 2 * process) /
+        static_cast<double>(rounds));
+}
+
 double single_sweep_scale_se(double level_log_se) {
     return std::hypot(level_log_se, kSweepStateLogSd);
 }
@@ -40,9 +48,8 @@ void widen_side_for_level(SweepReport& report, double level_log_se) {
             widen_ratio(*model.key_generation_ci, model.fit.key_generation_per_party, extra);
 }
 
-void widen_comparison_for_levels(SweepComparison& comparison, double level_log_se_a,
-                                 double level_log_se_b) {
-    const double extra = kLevelCriticalValue * std::hypot(level_log_se_a, level_log_se_b);
+void widen_comparison_for_levels(SweepComparison& comparison, double level_ratio_log_se) {
+    const double extra = kLevelCriticalValue * level_ratio_log_se;
     if (!(extra > 0)) return;
     for (CountComparison& row : comparison.counts) {
         if (!row.change_ci_percent || !row.change_percent) continue;

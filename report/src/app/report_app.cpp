@@ -184,14 +184,12 @@ double single_sweep_level_se(const ReviewedSide& side) {
     return side.core->reference_level_log_se.front();
 }
 
-// The mean over a side's sweeps of their levels' log standard errors, over the square root of
-// their number: what the levels leave uncertain in figures averaged over rounds.
-double rounds_level_se(const ReviewedSide& side) {
+// The mean over a side's sweeps of their levels' log standard errors.
+double mean_level_se(const ReviewedSide& side) {
     if (!side.core || side.core->reference_level_log_se.empty()) return 0;
     double sum = 0;
     for (const double se : side.core->reference_level_log_se) sum += se;
-    const auto k = static_cast<double>(side.core->reference_level_log_se.size());
-    return sum / k / std::sqrt(k);
+    return sum / static_cast<double>(side.core->reference_level_log_se.size());
 }
 
 // The geometric mean over the rounds of B's level over A's.
@@ -229,8 +227,9 @@ std::vector<Finding> lockstep_level_findings(const ReviewedSide& a, const Review
             build_claim(a.review.contexts[i]).empty())
             continue;
         const double apart = std::abs(std::log(cb.reference_levels[i] / ca.reference_levels[i]));
-        const double allowed = kLevelCriticalValue * std::hypot(ca.reference_level_log_se[i],
-                                                                cb.reference_level_log_se[i]);
+        const double allowed =
+            kLevelCriticalValue *
+            rounds_level_ratio_se(ca.reference_level_log_se[i], cb.reference_level_log_se[i], 1);
         if (!(allowed > 0) || apart <= allowed) continue;
         char text[160];
         std::snprintf(text, sizeof text, "%.2f%% apart (their intervals allow %.2f%%)",
@@ -354,7 +353,9 @@ SweepComparison compare_with_pairs(const ReviewedSide& a, const ReviewedSide& b,
                            *b.core->by_reference_in_place, b.review.contexts);
             apply_pairs(comparison, judge_pairs(at_level.rounds, estimates_a));
             comparison.judged = Judged::quiet_state;
-            widen_comparison_for_levels(comparison, rounds_level_se(a), rounds_level_se(b));
+            widen_comparison_for_levels(
+                comparison,
+                rounds_level_ratio_se(mean_level_se(a), mean_level_se(b), at_level.rounds.size()));
         }
     } else if (through_reference) {
         // A set's intervals come from its sweeps' spread, which holds their levels and states.
@@ -362,7 +363,8 @@ SweepComparison compare_with_pairs(const ReviewedSide& a, const ReviewedSide& b,
             return report.sweeps == 1 ? single_sweep_scale_se(single_sweep_level_se(side)) : 0.0;
         };
         comparison.judged = Judged::quiet_state;
-        widen_comparison_for_levels(comparison, scale_se(a, report_a), scale_se(b, report_b));
+        widen_comparison_for_levels(comparison,
+                                    std::hypot(scale_se(a, report_a), scale_se(b, report_b)));
     }
     return comparison;
 }

@@ -51,9 +51,14 @@ std::string steadiness_advice(WhatRan what, bool pinned) {
 std::string reference_levels_text(const std::vector<double>& levels,
                                   const std::vector<std::optional<Interval>>& cis) {
     const auto [low, high] = std::minmax_element(levels.begin(), levels.end());
-    if (levels.size() == 1 && !cis.empty() && cis.front())
-        return format_cycles(*low) + " core cycles (95% interval " +
-               format_cycles(cis.front()->low) + " .. " + format_cycles(cis.front()->high) + ")";
+    // As a share of the level, with two significant digits: its interval is often narrower
+    // than the level's own printed precision.
+    if (levels.size() == 1 && !cis.empty() && cis.front()) {
+        const double reach = std::max(*low / cis.front()->low, cis.front()->high / *low) - 1;
+        char text[32];
+        std::snprintf(text, sizeof text, "%.2g%%", reach * 100);
+        return format_cycles(*low) + " core cycles (95% interval +-" + text + ")";
+    }
     if (levels.size() == 1) return format_cycles(*low) + " core cycles";
     return format_cycles(*low) + " .. " + format_cycles(*high) + " core cycles over " +
            std::to_string(levels.size()) + " sweeps";
@@ -76,8 +81,9 @@ std::string reference_notes(const ReportContext& context, const Style& style) {
             "exchange on fixed inputs (right after the run; before it in older folders); a run "
             "and its reference share the core's state of the moment (a busy sibling thread, "
             "the clock, warm caches), so each run counts as its ticks over its reference's, "
-            "times the sweep's reference level, the 1st percentile of the sweep's references "
-            "in core cycles (each with the fastest core-clock chain within 1 s of it): " +
+            "times the sweep's reference level, the median over its counts of each count's "
+            "10th percentile of references in core cycles (each with the fastest core-clock "
+            "chain within 1 s of it): " +
             levels + "; runs that were preempted are left out") +
         '\n';
     return out;
