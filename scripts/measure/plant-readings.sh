@@ -29,11 +29,12 @@ done
 [ -n "$column" ] || usage
 [ -d "$src" ] || { echo "$program: $src: not a folder" >&2; exit 1; }
 [ ! -e "$dst" ] || { echo "$program: $dst: exists already" >&2; exit 1; }
-cp -r "$src" "$dst"
+cp -a "$src" "$dst"
 for ((n = first; n <= last; ++n)); do
   file=$dst/$n.readings.txt
   [ -f "$file" ] || { echo "$program: $file: missing" >&2; exit 1; }
   awk -v c="$column" -v f="$factor" -v k="$every" \
     '{ if ((NR - 1) % k == 0) $c = sprintf("%.0f", $c * f); print }' "$file" > "$file.planted"
+  touch -r "$file" "$file.planted"
   mv "$file.planted" "$file"
 done
