@@ -96,6 +96,45 @@ TEST(ReadingsChecks, EachContradictionIsAWarningNamingTheFileAndTheValue) {
     }
 }
 
+// One garbled chain reading is left out of the clock and named: the sweep keeps its core cycles
+// (and its unit); as many as 1 % of the readings say the context's chain is not the one that ran.
+TEST(ReadingsChecks, AFewImpossiblyFastChainsAreLeftOutAndNamedMoreRemoveCoreCycles) {
+    const RunContext context = parse_run_context(kContext, "s/context.txt");
+    struct Case {
+        std::vector<std::size_t> fast_lines;  // of 4.readings.txt, counted from 0
+        bool core_cycles;
+    };
+    for (const Case& c : {Case{{0}, true}, Case{{49}, true}, Case{{0, 10, 20}, true},
+                          Case{{0, 10, 20, 30}, false}}) {
+        SCOPED_TRACE(c.fast_lines.size());
+        std::vector<RunReading> four(100, {867, 40, 0});
+        for (std::size_t i = 0; i < four.size(); ++i) four[i].chain_ticks = 867 + i;
+        for (const std::size_t line : c.fast_lines) four[line].chain_ticks = 26;  // 100 GHz
+        RecordedSweep sweep =
+            recorded_sweep(1000, {{3, std::vector<RunReading>(100, {900, 40, 0})},
+                                  {4, four},
+                                  {5, std::vector<RunReading>(100, {900, 40, 0})}});
+        const ReadingsCheck check = check_readings(context, sweep);
+        ASSERT_FALSE(check.findings.empty());
+        EXPECT_EQ(!check.no_core_cycles, c.core_cycles);
+        if (!c.core_cycles) continue;
+        ASSERT_EQ(check.findings.size(), 1u);
+        const Finding& finding = check.findings[0];
+        EXPECT_EQ(finding.kind, FindingKind::impossible_readings);
+        EXPECT_TRUE(finding.warning);
+        const std::string line = "s/4.readings.txt line " + std::to_string(c.fast_lines[0] + 1) +
+                                 ": chain ticks 26 (100 GHz)";
+        EXPECT_NE(finding.message.find(line), std::string::npos) << finding.message;
+        EXPECT_NE(finding.message.find(std::to_string(c.fast_lines.size()) + " of 300 chain"),
+                  std::string::npos)
+            << finding.message;
+        // Each takes the chain read before it: 3.readings.txt's last for the first line.
+        for (const std::size_t fast : c.fast_lines)
+            EXPECT_EQ(sweep.counts[1].runs[fast].reading->chain_ticks,
+                      fast == 0 ? 900u : 867u + fast - 1);
+    }
+}
+
 // Canary ticks the context disowns are not counted: every run is quiet, as without a canary.
 TEST(ReadingsChecks, CanaryTicksWithoutACanaryAreIgnored) {
     const RunContext context = parse_run_context(kNoCanary, "s/context.txt");

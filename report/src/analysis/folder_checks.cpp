@@ -171,6 +171,8 @@ std::string finding_kind_name(FindingKind kind) {
             return "preempted_runs";
         case FindingKind::uncertain_level:
             return "uncertain_level";
+        case FindingKind::impossible_readings:
+            return "impossible_readings";
         case FindingKind::stray_count_levels:
             return "stray_count_levels";
         case FindingKind::levels_disagree:

@@ -34,16 +34,17 @@ enum class FindingKind {
     // context.txt contradicts itself or the clock: an implausible counter frequency, a start
     // after the end or in the future, an end without a start
     inconsistent_context,
-    empty_context,       // context.txt holds none of the keys kexbench writes
-    shared_sweeps,       // the same sweep on both sides of a comparison
-    missing_readings,    // context.txt says readings were taken, but a count has no readings file
-    not_paired,          // a runner's lockstep sides whose sweeps do not record taking turns
-    preempted_runs,      // runs that shared their CPU, left out of the core-cycle figures
-    uncertain_level,     // a sweep's reference level that its counts' references disagree on
-    stray_count_levels,  // counts whose references sat far from the sweep's reference level
-    levels_disagree,     // lockstep sides of one build whose reference levels differ
-    level_contradicted,  // figures through the reference far from the sweep's counter ticks
-    runner_record,       // runner.txt is malformed or contradicts the sweeps' contexts
+    empty_context,        // context.txt holds none of the keys kexbench writes
+    shared_sweeps,        // the same sweep on both sides of a comparison
+    missing_readings,     // context.txt says readings were taken, but a count has no readings file
+    impossible_readings,  // readings no run can give, left out and named
+    not_paired,           // a runner's lockstep sides whose sweeps do not record taking turns
+    preempted_runs,       // runs that shared their CPU, left out of the core-cycle figures
+    uncertain_level,      // a sweep's reference level that its counts' references disagree on
+    stray_count_levels,   // counts whose references sat far from the sweep's reference level
+    levels_disagree,      // lockstep sides of one build whose reference levels differ
+    level_contradicted,   // figures through the reference far from the sweep's counter ticks
+    runner_record,        // runner.txt is malformed or contradicts the sweeps' contexts
 };
 
 struct Finding {

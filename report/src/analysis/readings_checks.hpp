@@ -19,6 +19,10 @@ namespace kexbench::report {
 // 0.2 .. 10 GHz cannot be a measurement.
 inline constexpr double kMinPlausibleCoreHz = 0.2e9;
 inline constexpr double kMaxPlausibleCoreHz = 10e9;
+// Up to this share of a sweep's chain readings may be impossibly fast and be left out, each
+// named: readings garbled, not a chain other than the context's. More, and the sweep has no
+// core cycles.
+inline constexpr double kMaxImpossibleChainShare = 0.01;
 
 struct ReadingsCheck {
     std::vector<Finding> findings;  // inconsistent_context warnings, naming the file and value
@@ -29,7 +33,7 @@ struct ReadingsCheck {
 
 // Checks the readings of `sweep`'s runs against `context` (the sweep's, which took the
 // readings); canary ticks the context disowns are set to 0, so that every run counts as quiet,
-// as without a canary.
+// as without a canary, and a few impossibly fast chains take the ticks of the chain before.
 ReadingsCheck check_readings(const RunContext& context, RecordedSweep& sweep);
 
 }  // namespace kexbench::report
