@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -175,11 +176,15 @@ void expect_bmf_shape(const Json& bmf, const std::string& what) {
 }
 
 // [{"name": string, "unit": string, "value": number, "range"?: string, "extra"?: string}], one
-// per benchmark and measure of the BMF document, names unique.
-void expect_github_shape(const Json& list, const Json& bmf, const std::string& what) {
+// per benchmark and measure of the BMF document (in a comparison, B's figures only: the changes
+// are words in "extra"), names unique.
+void expect_github_shape(const Json& list, const Json& bmf, bool comparison,
+                         const std::string& what) {
     ASSERT_TRUE(list.is_array()) << what;
     std::size_t measures = 0;
-    for (const auto& [benchmark, metrics] : bmf.items()) measures += metrics.size();
+    for (const auto& [benchmark, metrics] : bmf.items())
+        for (const auto& [measure, metric] : metrics.items())
+            measures += !comparison || (measure != "change_percent" && measure != "ratio");
     EXPECT_EQ(list.size(), measures) << what;
     std::set<std::string> names;
     for (const Json& entry : list) {
@@ -233,8 +238,8 @@ TEST_F(GoldenOutput, ContinuousBenchmarkingFormatsHaveTheirShapeAndTheJsonFigure
         const std::string what = c.folders.front() + " " + c.unit;
         const Json bmf = run("bmf"), json = run("json");
         expect_bmf_shape(bmf, what);
-        expect_github_shape(run("github-benchmark"), bmf, what);
         const bool comparison = c.folders.size() == 2;
+        expect_github_shape(run("github-benchmark"), bmf, comparison, what);
         // Every count the JSON report has, with its figure to the last digit.
         const Json& rows = comparison ? json["comparison"] : json["counts"];
         ASSERT_FALSE(rows.empty()) << what;
@@ -258,11 +263,26 @@ TEST_F(GoldenOutput, ContinuousBenchmarkingFormatsHaveTheirShapeAndTheJsonFigure
         if (comparison) {
             EXPECT_EQ(bmf.at("kexbench/geomean").at("ratio")["value"], json["geomean_ratio"])
                 << what;
-            EXPECT_EQ(bmf.at("kexbench/b").at("ratio")["value"], json["derivation_ratio"]) << what;
-        } else {
+            // B's own geometric mean over the geomean's counts.
+            double log_sum = 0;
+            for (const Json& row : rows)
+                for (const Json& parties : json["geomean_counts"])
+                    if (row["parties"] == parties)
+                        log_sum += std::log(row[c.json_key].get<double>());
+            EXPECT_NEAR(std::log(bmf.at("kexbench/geomean").at(c.measure)["value"].get<double>()),
+                        log_sum / static_cast<double>(json["geomean_counts"].size()), 1e-12)
+                << what;
+            if (bmf.contains("kexbench/b")) {
+                EXPECT_EQ(bmf.at("kexbench/b").at("ratio")["value"], json["derivation_ratio"])
+                    << what;
+            }
+        } else if (json["model"]["trustworthy"].get<bool>()) {
             const char* b_key = std::string(c.measure) == "seconds" ? "derivation_s" : "derivation";
             EXPECT_EQ(bmf.at("kexbench/b").at(c.measure)["value"], json["model"][b_key]) << what;
             EXPECT_EQ(bmf.at("kexbench/a").size(), bmf.at("kexbench/b").size()) << what;
+        } else {
+            // The report says not to quote them: a service is not given them.
+            EXPECT_FALSE(bmf.contains("kexbench/b") || bmf.contains("kexbench/a")) << what;
         }
     }
 }

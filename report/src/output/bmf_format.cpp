@@ -1,7 +1,8 @@
 // --format bmf: Bencher Metric Format, {"<benchmark>": {"<measure>": {"value", "lower_value",
 // "upper_value"}}}: one benchmark per party count ("kexbench/N=10") and the model's b and a,
-// in the unit's measure with the 95 % interval as the bounds; a comparison gives B's figures
-// and the change. The figures are the JSON report's, digit for digit.
+// in the unit's measure with the 95 % interval as the bounds; a model the report does not
+// trust is left out. A comparison gives B's figures, which a service's threshold can judge run
+// after run, and beside them the change. The figures are the report's own, digit for digit.
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -66,7 +67,8 @@ class BmfFormat : public ReportFormat {
             for (const Measure& m : units)
                 out[count_name(count.parties)][m.name] =
                     metric(count.estimate, count.estimate_ci, m.divisor);
-        if (report.model)
+        // A service would chart and alert on an untrustworthy b as on any other.
+        if (report.model && report.model->trustworthy)
             for (const Measure& m : units) {
                 const CostModel& fit = report.model->fit;
                 out["kexbench/b"][m.name] =
@@ -88,14 +90,22 @@ class BmfFormat : public ReportFormat {
             if (row.change_percent)
                 bench["change_percent"] = metric(*row.change_percent, row.change_ci_percent);
         }
+        // B's geometric mean over the counts of the geomean ratio.
+        if (comparison.geomean_estimate_b)
+            for (const Measure& m : units)
+                out["kexbench/geomean"][m.name] =
+                    metric(*comparison.geomean_estimate_b, std::nullopt, m.divisor);
         // B / A, as the JSON report's ratios.
         const auto ratio = [&](const char* name, const std::optional<double>& value,
                                const std::optional<Interval>& interval) {
             if (value) out[name]["ratio"] = metric(*value, interval);
         };
         ratio("kexbench/geomean", comparison.geomean_ratio, comparison.geomean_ci);
-        ratio("kexbench/b", comparison.derivation_ratio, comparison.derivation_ratio_ci);
-        ratio("kexbench/a", comparison.key_generation_ratio, comparison.key_generation_ratio_ci);
+        if (comparison.models_trustworthy) {
+            ratio("kexbench/b", comparison.derivation_ratio, comparison.derivation_ratio_ci);
+            ratio("kexbench/a", comparison.key_generation_ratio,
+                  comparison.key_generation_ratio_ci);
+        }
         return dumped(out);
     }
 
@@ -122,6 +132,12 @@ class BmfFormat : public ReportFormat {
             Json& bench = out[count_name(row.parties)];
             bench["instructions"] = {{"value", row.instructions_b}};
             bench["change_percent"] = {{"value", row.change_percent}};
+        }
+        // B's model, then B / A.
+        if (comparison.b.model) {
+            out["kexbench/b"]["instructions"] = {{"value", comparison.b.model->derivation}};
+            out["kexbench/a"]["instructions"] = {
+                {"value", comparison.b.model->key_generation_per_party}};
         }
         const auto ratio = [&](const char* name, const std::optional<double>& value) {
             if (value) out[name]["ratio"] = {{"value", *value}};
