@@ -15,11 +15,11 @@
 # --take-turns): the host's slow and fast states last seconds, so two runs microseconds apart on
 # the same CPU see the same state, and the report judges the change from those pairs of runs.
 # Environment: KEXBENCH_REPORT names the kexbench-report to use (default: this repository's
-# build/report/kexbench-report).
+# build/report/kexbench-report, or for an installed copy of this script the installed one).
 set -euo pipefail
 
 program=compare.sh
-repo=$(cd "$(dirname "$0")/.." && pwd)
+scripts=$(cd "$(dirname "$0")" && pwd)
 
 # Started in the background by a script, this shell inherits SIGINT ignored, and bash cannot trap
 # a signal that was ignored when it started: start again with SIGINT back to its default, so that
@@ -30,7 +30,9 @@ fi
 unset KEXBENCH_COMPARE_RESTARTED
 
 # shellcheck source=lib/cpus.sh
-source "$repo/scripts/lib/cpus.sh"
+source "$scripts/lib/cpus.sh"
+# shellcheck source=lib/programs.sh
+source "$scripts/lib/programs.sh"
 
 default_schedule=lockstep
 # One lockstep round judges the change from 18000 pairs of runs; the other schedules judge it
@@ -65,7 +67,7 @@ OUT must not exist yet or be an empty folder: results are never overwritten. A r
 or is interrupted is moved to OUT/incomplete/a/R and OUT/incomplete/b/R, so that OUT/a and OUT/b
 hold complete rounds only.
 EXE_A may equal EXE_B: that shows how far two sets of the same build differ on this machine.
-Environment: KEXBENCH_REPORT, the kexbench-report to run (default: build/report/kexbench-report).
+Environment: KEXBENCH_REPORT, the kexbench-report to run (default: $(kexbench_program kexbench-report)).
 EOF
 }
 
@@ -177,10 +179,16 @@ else
   cpus=("${allowed[@]: -$needed}")
 fi
 
-report=${KEXBENCH_REPORT:-$repo/build/report/kexbench-report}
-[ -x "$report" ] || fail "kexbench-report not found at $report; build it with
+report=${KEXBENCH_REPORT:-$(kexbench_program kexbench-report)}
+if [ ! -x "$report" ]; then
+  if kexbench_installed; then
+    fail "kexbench-report not found at $report; name one with KEXBENCH_REPORT=/path/to/kexbench-report"
+  fi
+  repo=$(dirname "$scripts")
+  fail "kexbench-report not found at $report; build it with
   cmake -S $repo -B $repo/build && cmake --build $repo/build --target kexbench-report
 or name one with KEXBENCH_REPORT=/path/to/kexbench-report"
+fi
 
 mkdir -p "$out" || fail "$out: cannot create the output folder"
 out=$(cd "$out" && pwd)

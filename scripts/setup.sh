@@ -23,10 +23,10 @@ esac
 # libxml2-utils and jq: the tests check charts with xmllint and run check-goals.sh, which reads
 # the report's JSON with jq; valgrind: its client-request headers mark the counted windows, and
 # the instruction-count test runs kexbench under callgrind; libssl-dev: OpenSSL's SHA-256 of the
-# crypto library in context.txt.
+# crypto library in context.txt; help2man: the man pages, made from each program's --help.
 bash scripts/install-packages.sh build-essential cmake pkg-config libgtest-dev libgmock-dev \
   libbenchmark-dev nlohmann-json3-dev libcli11-dev libboost-math-dev libxml2-utils jq valgrind \
-  libssl-dev
+  libssl-dev help2man
 
 # Whether a Monocypher is installed where the build will look: a pkg-config file, or the header
 # with the library in a prefix or the system folders.
@@ -55,7 +55,7 @@ fi
 
 build_dir=${BUILD_DIR:-build}
 cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Release -DKEXBENCH_WERROR="${KEXBENCH_WERROR:-OFF}" \
-  -DKEXBENCH_CRYPTO="$backend" "$@"
+  -DKEXBENCH_CRYPTO="$backend" -DKEXBENCH_MAN_PAGES=ON "$@"
 targets=()
 [ -z "${BUILD_TARGETS:-}" ] || targets=(--target ${BUILD_TARGETS})
 cmake --build "$build_dir" -j "$(nproc)" "${targets[@]}"

@@ -8,10 +8,11 @@
 #   check-cross-code.sh EXE_A EXE_B CLOCK_A CLOCK_B CPU1,CPU2 OUT
 #
 # EXE_A and EXE_B are kexbench executables (or wrappers, such as one that preloads a library);
-# CLOCK_A and CLOCK_B the kexbench-x25519-clock of the same builds (wrappers alike). Each step
-# writes into OUT (lockstep, duet, solo-a, solo-b, clock.txt); a step whose output is there is not
-# run again, so a second call only reads the reports. KEXBENCH_REPORT picks the report binary
-# (default build/report/kexbench-report), KEXBENCH_COMPARE the runner (scripts/compare.sh).
+# CLOCK_A and CLOCK_B the kexbench-x25519-clock of the same builds (wrappers alike). Each is a
+# path, relative or absolute, or a command on PATH. Each step writes into OUT (lockstep, duet,
+# solo-a, solo-b, clock.txt); a step whose output is there is not run again, so a second call only
+# reads the reports. KEXBENCH_REPORT picks the report binary (default
+# build/report/kexbench-report), KEXBENCH_COMPARE the runner (scripts/compare.sh).
 set -euo pipefail
 
 program=check-cross-code.sh
@@ -30,14 +31,29 @@ fail() {
 exe_a=$1 exe_b=$2 clock_a=$3 clock_b=$4 cpus=$5 out=$6
 [[ $cpus =~ ^([0-9]+),([0-9]+)$ ]] || fail "CPUs must be two CPU numbers, CPU1,CPU2, not '$cpus'"
 cpu1=${BASH_REMATCH[1]}
-for tool in "$exe_a" "$exe_b" "$clock_a" "$clock_b" "$report"; do
-  [ -x "$tool" ] || fail "$tool: not an executable"
-done
+# Absolute paths up front: the solo sweeps run in their own folders.
+resolve() {
+  local given=$1 path
+  if [[ $given == */* ]]; then
+    path=$given
+  else
+    path=$(command -v -- "$given") || fail "$given: no such file, and no command of that name on PATH"
+  fi
+  [ -e "$path" ] || fail "$given: no such file"
+  [ -f "$path" ] && [ -x "$path" ] || fail "$given: not an executable file"
+  echo "$(cd "$(dirname "$path")" && pwd)/$(basename "$path")"
+}
+exe_a=$(resolve "$exe_a")
+exe_b=$(resolve "$exe_b")
+clock_a=$(resolve "$clock_a")
+clock_b=$(resolve "$clock_b")
+report=$(resolve "$report")
+export KEXBENCH_REPORT=$report
 command -v jq >/dev/null || fail "needs jq (apt-get install jq)"
 mkdir -p "$out" || fail "$out: cannot create it"
 
-[ -d "$out/lockstep" ] || bash "$compare" --cpus "$cpu1" "$exe_a" "$exe_b" "$out/lockstep" >&2
-[ -d "$out/duet" ] || bash "$compare" --schedule duet --cpus "$cpus" "$exe_a" "$exe_b" "$out/duet" >&2
+[ -d "$out/lockstep" ] || bash "$compare" --rounds 1 --cpus "$cpu1" "$exe_a" "$exe_b" "$out/lockstep" >&2
+[ -d "$out/duet" ] || bash "$compare" --rounds 1 --schedule duet --cpus "$cpus" "$exe_a" "$exe_b" "$out/duet" >&2
 for side in a b; do
   folder=$out/solo-$side
   [ -f "$folder/context.txt" ] && grep -q '^finished:' "$folder/context.txt" && continue

@@ -10,7 +10,7 @@ expect() { [ "$1" = "$2" ] || fail "$3: expected '$2', got '$1'"; }
 
 mkdir -p "$work/repo/scripts/lib" "$work/repo/build/report"
 cp "$scripts/sweep.sh" "$work/repo/scripts/"
-cp "$scripts/lib/cpus.sh" "$work/repo/scripts/lib/"
+cp "$scripts/lib/cpus.sh" "$scripts/lib/programs.sh" "$work/repo/scripts/lib/"
 log=$work/log
 cat >"$work/repo/scripts/setup.sh" <<EOF
 echo "setup \$BUILD_TARGETS" >>"$log"
@@ -95,5 +95,26 @@ if ((${#allowed[@]} >= 4)); then
 else
   echo "skipped: an affinity of several ranges needs 4 allowed CPUs, this process has ${#allowed[@]}"
 fi
+
+# An installed copy, whose lib/installed.sh names the programs' folder: nothing is set up or
+# built, and the installed kexbench runs in ./results of the current folder.
+case_name=installed
+mkdir -p "$work/inst/share/kexbench/lib" "$work/inst/bin" "$work/here"
+cp "$scripts/sweep.sh" "$work/inst/share/kexbench/"
+cp "$scripts/lib/cpus.sh" "$scripts/lib/programs.sh" "$work/inst/share/kexbench/lib/"
+printf "kexbench_bindir='../../bin'\nkexbench_libexecdir='../../libexec/kexbench'\n" \
+  >"$work/inst/share/kexbench/lib/installed.sh"
+cp "$work/repo/build/kexbench" "$work/repo/build/report/kexbench-report" "$work/inst/bin/"
+: >"$log"
+rm -rf "$work/repo/results"
+status=0
+(cd "$work/here" && KEXBENCH_CPU=${allowed[0]} bash "$work/inst/share/kexbench/sweep.sh") \
+  >"$work/stdout" 2>"$work/stderr" || status=$?
+expect "$status" 0 "exit status: $(cat "$work/stderr")"
+expect "$(cat "$log")" "kexbench in results on ${allowed[0]}
+report in here: results --svg results/chart.svg" "what ran, where"
+expect "$(cat "$work/here/results/summary.txt")" "stand-in summary" "summary.txt"
+[ ! -e "$work/inst/share/kexbench/results" ] && [ ! -e "$work/repo/results" ] ||
+  fail "results written beside the script"
 
 finish "all sweep.sh checks passed"
