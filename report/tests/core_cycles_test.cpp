@@ -365,17 +365,36 @@ TEST(CoreCycleSide, BThroughTheReferenceFarFromTheTicksAtTheMedianClockIsAWarnin
         EXPECT_NE(finding.kind, FindingKind::level_contradicted) << finding.message;
     ReadingsNoise drifting = busy_host();
     drifting.drift = 1.0;
-    bool warned = false;
-    for (const Finding& finding : findings_of(readings_sweep(71, drifting)))
-        if (finding.kind == FindingKind::level_contradicted) {
-            warned = true;
-            EXPECT_TRUE(finding.warning);
-            EXPECT_NE(finding.message.find("% above what its counter ticks give at its median "
-                                           "core clock ("),
-                      std::string::npos)
-                << finding.message;
-        }
-    EXPECT_TRUE(warned);
+    // Every reference read 15 % fast, as a whole sweep's clock read low would make it.
+    ReadingsSweep fast_references = readings_sweep(71, busy_host());
+    for (auto& [parties, readings] : fast_references.readings)
+        for (RunReading& reading : readings)
+            reading.reference_ticks = static_cast<std::uint64_t>(
+                std::llround(static_cast<double>(reading.reference_ticks) * 0.85));
+    const struct {
+        ReadingsSweep sweep;
+        const char* words;
+    } cases[] = {
+        {readings_sweep(71, drifting),
+         "% above what its counter ticks give at its median core "
+         "clock ("},
+        {fast_references, "% below what its counter ticks give at its median core clock ("},
+    };
+    for (const auto& c : cases) {
+        bool warned = false;
+        for (const Finding& finding : findings_of(c.sweep))
+            if (finding.kind == FindingKind::level_contradicted) {
+                warned = true;
+                EXPECT_TRUE(finding.warning);
+                EXPECT_NE(finding.message.find(c.words), std::string::npos) << finding.message;
+                const bool above = std::string(c.words).starts_with("% above");
+                EXPECT_NE(finding.message.find(above ? "core cycles reads high"
+                                                     : "core cycles reads low"),
+                          std::string::npos)
+                    << finding.message;
+            }
+        EXPECT_TRUE(warned) << c.words;
+    }
 }
 
 // Another process on the sweep's CPU for a third of the sweep: its runs are left out and named,

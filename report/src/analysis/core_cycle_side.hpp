@@ -72,10 +72,9 @@ inline constexpr double kPreemptedWarningShare = 0.05;
 // docs/studies/reference-level.md).
 inline constexpr double kUncertainLevelPercent = 1.0;
 // b through the reference further than this from b in counter ticks times the median core clock
-// is a warning: on 7 sweeps of one host the two stood 0.99 to 1.10 apart
-// (docs/studies/reference-level.md), while the level that a second of slowed chains set 12 % low
-// would have stood 0.88.
-inline constexpr double kTickContradiction = 0.25;
+// is a warning: sweeps stood 0.99 to 1.10 apart on one host, 0.92 to 0.97 on another, while a
+// level set 12 % low would stand 0.88 (docs/studies/reference-level.md).
+inline constexpr double kTickContradiction = 0.12;
 
 struct CoreSide {
     // Without a reference: the runs the estimates use (their p1). The sets below are in core
