@@ -160,11 +160,11 @@ TEST_F(FullSweep, EveryCountHasAReadingsFileOfThousandLines) {
             comma = next + 1;
             cpu_over_ticks.push_back(std::stod(match[4]) / 1e6 / run_seconds);
         }
-        // Runs that shared the CPU have less CPU time than ticks, and on a busy machine most runs
-        // of a count can: the 99th percentile is a run that had its CPU, and no run's CPU time
-        // can much exceed its own window's.
+        // Runs that shared the CPU have less CPU time than ticks, and on a busy machine (tests
+        // running beside this one) nearly every run of a count can: the highest is a run that
+        // had its CPU, and no run's CPU time can much exceed its own window's.
         std::sort(cpu_over_ticks.begin(), cpu_over_ticks.end());
-        EXPECT_NEAR(cpu_over_ticks[990], 1, 0.3) << path;
+        EXPECT_GT(cpu_over_ticks.back(), 0.7) << path;
         EXPECT_LT(cpu_over_ticks.back(), 1.5) << path;
         ASSERT_EQ(chain_ticks.size(), 1000u) << path;
         std::nth_element(chain_ticks.begin(), chain_ticks.begin() + 500, chain_ticks.end());

@@ -132,15 +132,34 @@ TEST(CompareSides, OneSweepEachWidensTheGeomeanIntervalTwice) {
     const Sweep b = constant_sweep(
         counts, [](unsigned n) { return 1e3 * model_cost(n) * std::exp(n % 2 ? 0.02 : -0.02); });
     const SweepComparison c = compare_sweeps(a, b);
-    ASSERT_TRUE(c.geomean_ci);
-    const double half = 2 * 2.570582 * 0.02 * std::sqrt(6.0 / 5) / std::sqrt(6.0);
+    ASSERT_TRUE(c.geomean_ci && c.count_noise_percent);
+    // The counts' scatter is taken around the change B's and A's fitted models give at each
+    // count, which absorb a little of it: 2 % x sqrt(6 / 5) about the mean, a little less here.
+    EXPECT_NEAR(*c.count_noise_percent, 2 * std::sqrt(6.0 / 5), 0.15);
+    const double half = 2 * 2.570582 * *c.count_noise_percent / 100 / std::sqrt(6.0);
     EXPECT_NEAR(std::log(c.geomean_ci->high), half, 1e-6);
     EXPECT_NEAR(std::log(c.geomean_ci->low), -half, 1e-6);
     EXPECT_FALSE(c.geomean_significant);
-    EXPECT_NEAR(*c.count_noise_percent, 2 * std::sqrt(6.0 / 5), 1e-4);
     // Sweeps per side for +-5 %: the least k with t(2k - 2) * 2 sd / sqrt(k) <= ln 1.05, the
     // count scatter sd widened twice as the geomean's: 0.0536 at k = 4, 0.0452 at k = 5.
     EXPECT_EQ(c.sweeps_needed, 5u);
+}
+
+// Different code: B's key generation costs half of A's and its derivation 30 % more, so the
+// change grows with N (-2 % at N = 3 to +24 % at N = 20) while no count strays from it. The
+// growth is the change, not noise: no scatter to speak of, and no advice to run more sweeps.
+TEST(CompareSides, OneSweepEachOfDifferentCodeDoesNotCallTheChangesGrowthNoise) {
+    std::vector<unsigned> counts;
+    for (unsigned n = 3; n <= 20; ++n) counts.push_back(n);
+    const auto cost = [](double a, double b, unsigned n) { return a * n + b * n * (n - 1.0); };
+    const Sweep a = constant_sweep(counts, [&](unsigned n) { return cost(80e3, 80e3, n); });
+    const Sweep b = constant_sweep(counts, [&](unsigned n) { return cost(40e3, 104e3, n); });
+    const SweepComparison c = compare_sweeps(a, b);
+    ASSERT_TRUE(c.geomean_ci && c.count_noise_percent);
+    EXPECT_LT(*c.count_noise_percent, 0.01);
+    EXPECT_NEAR(c.geomean_ci->high / c.geomean_ci->low, 1, 1e-3);
+    ASSERT_TRUE(c.sweeps_needed);
+    EXPECT_EQ(*c.sweeps_needed, 2u);
 }
 
 // B is as fast as A at N = 3 and four times slower at N = 4: the geometric mean of the ratios is

@@ -365,12 +365,9 @@ TEST(CoreCycleSide, BThroughTheReferenceFarFromTheTicksAtTheMedianClockIsAWarnin
         EXPECT_NE(finding.kind, FindingKind::level_contradicted) << finding.message;
     ReadingsNoise drifting = busy_host();
     drifting.drift = 1.0;
-    // Every reference read 15 % fast, as a whole sweep's clock read low would make it.
-    ReadingsSweep fast_references = readings_sweep(71, busy_host());
-    for (auto& [parties, readings] : fast_references.readings)
-        for (RunReading& reading : readings)
-            reading.reference_ticks = static_cast<std::uint64_t>(
-                std::llround(static_cast<double>(reading.reference_ticks) * 0.85));
+    // A clock that halves within the sweep pulls them apart the other way.
+    ReadingsNoise slowing = busy_host();
+    slowing.drift = -0.5;
     const struct {
         ReadingsSweep sweep;
         const char* words;
@@ -378,7 +375,9 @@ TEST(CoreCycleSide, BThroughTheReferenceFarFromTheTicksAtTheMedianClockIsAWarnin
         {readings_sweep(71, drifting),
          "% above what its counter ticks give at its median core "
          "clock ("},
-        {fast_references, "% below what its counter ticks give at its median core clock ("},
+        {readings_sweep(71, slowing),
+         "% below what its counter ticks give at its median core "
+         "clock ("},
     };
     for (const auto& c : cases) {
         bool warned = false;

@@ -73,7 +73,17 @@ std::vector<unsigned> fully_shared_counts(const SideView& a, const SideView& b) 
     return shared;
 }
 
-void add_geomean(SweepComparison& comparison, const SideView& a, const SideView& b) {
+// Each side's fitted cost at `parties`; nothing without a model or at a cost that is not positive.
+std::optional<double> model_cost_at(const SweepReport& report, unsigned parties) {
+    if (!report.model) return std::nullopt;
+    const double n = parties;
+    const double cost =
+        report.model->fit.key_generation_per_party * n + report.model->fit.derivation * n * (n - 1);
+    return cost > 0 ? std::optional<double>(cost) : std::nullopt;
+}
+
+void add_geomean(SweepComparison& comparison, const SideView& a, const SideView& b,
+                 const SweepReport& report_a, const SweepReport& report_b) {
     const std::vector<unsigned> shared = fully_shared_counts(a, b);
     if (shared.empty()) return;
     comparison.geomean_counts = shared;
@@ -87,11 +97,26 @@ void add_geomean(SweepComparison& comparison, const SideView& a, const SideView&
         // independent draws of the host's noise, once the interval is widened for the phases
         // neighbouring counts share. (Borrowing the spread of the other side's sweeps instead
         // marked 12 % of same-build comparisons: sweeps differ in how noisy they are.)
-        std::vector<double> ratios;
-        for (const unsigned parties : shared)
-            ratios.push_back(b.by_parties.at(parties)->estimate /
-                             a.by_parties.at(parties)->estimate);
+        // Different code changes by a different share at each N (a and b move apart): that
+        // growth is the change, not noise, so the scatter is measured around the change the two
+        // fitted models give at each count.
+        std::vector<double> ratios, around_models;
+        for (const unsigned parties : shared) {
+            const double ratio_here =
+                b.by_parties.at(parties)->estimate / a.by_parties.at(parties)->estimate;
+            ratios.push_back(ratio_here);
+            const auto cost_a = model_cost_at(report_a, parties);
+            const auto cost_b = model_cost_at(report_b, parties);
+            if (cost_a && cost_b) around_models.push_back(ratio_here / (*cost_b / *cost_a));
+        }
         ratio = geometric_mean_interval(ratios);
+        if (ratio.ci && around_models.size() == ratios.size() && ratios.size() >= 4) {
+            const RatioEstimate scatter = geometric_mean_interval(around_models);
+            ratio.log_standard_error = scatter.log_standard_error;
+            const double half =
+                two_sided_critical_value(ratio.degrees_of_freedom) * ratio.log_standard_error;
+            ratio.ci = Interval{ratio.ratio * std::exp(-half), ratio.ratio * std::exp(half)};
+        }
         if (ratio.ci) {
             const double count_sd =
                 ratio.log_standard_error * std::sqrt(ratio.degrees_of_freedom + 1);
@@ -160,7 +185,7 @@ SweepComparison compare_summaries(const SweepReport& a, const SweepReport& b) {
         else
             comparison.counts.push_back(compare_count(*in_a->second, *in_b->second));
     }
-    add_geomean(comparison, view_a, view_b);
+    add_geomean(comparison, view_a, view_b, a, b);
     add_model_ratios(comparison, a, b);
     return comparison;
 }

@@ -47,6 +47,8 @@ const char* judged_name(Judged judged);  // "sweeps", "pairs", "quiet_state"
 struct SweepComparison {
     CountStatistic statistic;  // the sides' count estimates (the same on both)
     Judged judged = Judged::sweeps;
+    // Judged by raw pairs through the reference: B's reference level over A's, which chose it.
+    std::optional<double> pairs_level_ratio;
     std::size_t sweeps_a = 0;
     std::size_t sweeps_b = 0;
     std::vector<CountComparison> counts;  // party counts in both sides, ascending

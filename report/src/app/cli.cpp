@@ -86,7 +86,8 @@ std::variant<Options, int> parse_command_line(int argc, const char* const* argv,
     std::string unit_name;
     app.add_option("--unit", unit_name,
                    "core-cycles (each run's counter ticks over those of the reference key "
-                   "exchange kexbench timed before it, times the sweep's cheapest reference in "
+                   "exchange kexbench timed right after it, times the sweep's reference level: "
+                   "the median over counts of each count's 10th percentile of references in "
                    "core cycles; without a reference, its ticks x the core clock read before "
                    "it / tsc_hz), cycles (counter ticks: the time-stamp counter, which "
                    "runs at tsc_hz whatever the core's clock), time (seconds from tsc_hz in "

@@ -347,6 +347,7 @@ SweepComparison compare_with_pairs(const ReviewedSide& a, const ReviewedSide& b,
                 comparison,
                 judge_pairs(without_preempted ? unshared.rounds : pairing.rounds, estimates_a));
             comparison.judged = Judged::pairs;
+            if (through_reference) comparison.pairs_level_ratio = levels;
         } else {
             const SidePairing at_level =
                 pair_sides(*a.core->by_reference_in_place, a.review.contexts,

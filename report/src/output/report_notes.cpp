@@ -1,6 +1,7 @@
 #include "output/report_notes.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "analysis/contention.hpp"
@@ -214,11 +215,18 @@ std::string comparison_notes(const SweepComparison& comparison, const Style& sty
              (!comparison.paired && (single_a || single_b)
                   ? " and, for a side of one sweep, how far a sweep strays"
                   : ""));
-    else if (comparison.judged == Judged::pairs)
-        note(std::string("judged by raw pairs of runs: the two sides' reference levels differ by "
-                         "less than ") +
-             std::to_string(static_cast<int>(kPairsLevelDifference * 100)) +
-             "%, so the code is the same or nearly so, which the host slows alike");
+    else if (comparison.judged == Judged::pairs && comparison.pairs_level_ratio) {
+        char apart[32];
+        std::snprintf(apart, sizeof apart, "%.2f%%",
+                      std::abs(*comparison.pairs_level_ratio - 1) * 100);
+        note(
+            std::string("judged by raw pairs of runs: the two sides' reference levels differ by ") +
+            apart + ", less than " + std::to_string(static_cast<int>(kPairsLevelDifference * 100)) +
+            "%, so the code is the same or nearly so, which the host slows alike");
+    } else if (comparison.judged == Judged::pairs)
+        note(
+            "judged by raw pairs of runs: the figures are not through the reference, so the "
+            "pairs' ratios are taken as they ran, whatever the two codes' levels");
     if (comparison.paired) {
         note(
             "change: from runs that took turns on one CPU: the median ratio of each run of B "
