@@ -77,7 +77,7 @@ bool cpu_time_impossible(std::uint64_t ticks, std::uint64_t cpu_microseconds, do
     const double wall = static_cast<double>(ticks) / tsc_hz * 1e6;
     const double cpu = static_cast<double>(cpu_microseconds);
     if (cpu_microseconds == 0) return wall > kPreemptedSlackMicroseconds;
-    return cpu - wall > kPreemptedExcess * wall + kPreemptedSlackMicroseconds;
+    return cpu - wall > kPreemptedExcess * wall + kImpossibleSlackMicroseconds;
 }
 
 std::vector<RunReading> parse_readings(std::string_view text) {

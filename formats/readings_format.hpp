@@ -62,8 +62,11 @@ inline constexpr double kPreemptedSlackMicroseconds = 20;
 bool run_preempted(std::uint64_t run_ticks, std::uint64_t cpu_microseconds, double tsc_hz);
 
 // A CPU time that one thread cannot have read over its ticks: above their time by more than
-// kPreemptedExcess of it plus kPreemptedSlackMicroseconds (unshared runs read at most 0.5 %
-// above, slack included, on the same sweeps), or 0 for ticks longer than the slack.
+// kPreemptedExcess of it plus kImpossibleSlackMicroseconds, or 0 for ticks longer than
+// kPreemptedSlackMicroseconds. The CPU-time window is a little wider than the ticks', and an
+// interrupt handled in the gap adds its time once: on 6 sweeps (108,000 runs, 36,000
+// references) runs read up to 115 us above their ticks and references 46 us.
+inline constexpr double kImpossibleSlackMicroseconds = 200;
 bool cpu_time_impossible(std::uint64_t ticks, std::uint64_t cpu_microseconds, double tsc_hz);
 
 }  // namespace kexbench::formats

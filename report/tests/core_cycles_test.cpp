@@ -336,6 +336,42 @@ TEST(CoreCycleSide, PreemptedRunsAreLeftOutNamedAndMarked) {
     EXPECT_NEAR(derivation_through_reference(lost) / derivation_through_reference(quiet), 1, 0.02);
 }
 
+// Another process takes the CPU while 60 % of the references of three counts are timed: their
+// runs would count as cheap. With the references' CPU times those runs are left out as
+// preempted, and b stays; without them (the older four-column form) b reads far low.
+TEST(CoreCycleSide, RunsWhoseReferenceWasPreemptedAreLeftOutAsPreempted) {
+    ReadingsNoise noise = busy_host();
+    noise.reference_cpu_time = true;
+    const double quiet = derivation_through_reference(readings_sweep(63, noise));
+    noise.preempted_reference_counts = {12, 16, 20};
+    noise.preempted_reference_share = 0.6;
+    const ReadingsSweep shared = readings_sweep(63, noise);
+    EXPECT_NEAR(derivation_through_reference(shared) / quiet, 1, 0.01);
+    const CoreSide side =
+        core_cycle_side({"s", {shared.sweep}}, std::vector<RecordedSweep>{shared.recorded()},
+                        std::vector<std::optional<RunContext>>{shared.context});
+    for (const CoreCount& count : side.counts) {
+        ASSERT_TRUE(count.preempted_runs) << count.parties;
+        const bool busy = count.parties == 12 || count.parties == 16 || count.parties == 20;
+        if (busy) {
+            EXPECT_TRUE(*count.preempted_runs > 550 && *count.preempted_runs < 650)
+                << count.parties << ": " << *count.preempted_runs;
+        } else {
+            EXPECT_EQ(*count.preempted_runs, 0u) << count.parties;
+        }
+    }
+    ASSERT_EQ(side.findings.size(), 1u);
+    EXPECT_NE(side.findings[0].message.find("were preempted, at N = 12 ("), std::string::npos)
+        << side.findings[0].message;
+    EXPECT_NE(side.findings[0].message.find("the run or its reference"), std::string::npos)
+        << side.findings[0].message;
+
+    ReadingsSweep unchecked = shared;
+    for (auto& [parties, readings] : unchecked.readings)
+        for (RunReading& reading : readings) reading.reference_cpu_microseconds.reset();
+    EXPECT_LT(derivation_through_reference(unchecked) / quiet, 0.9);
+}
+
 TEST(CoreCycleSide, ThroughTheReferenceWholeCountsSlowedUnseenByTheCanaryKeepTheirCost) {
     for (const std::uint64_t seed : {21u, 22u, 23u}) {
         ReadingsNoise noise;

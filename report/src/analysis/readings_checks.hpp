@@ -1,6 +1,6 @@
 // What a sweep's readings say that its context.txt or the hardware contradicts: canary ticks
-// where the context says there was no canary, core clocks no x86-64 core runs at, and a
-// reference of another length than kexbench times. Offers check_readings().
+// where the context says there was no canary, core clocks no x86-64 core runs at, a reference of
+// another length than kexbench times, and CPU times no thread reads. Offers check_readings().
 #pragma once
 
 #include <filesystem>
@@ -20,6 +20,11 @@ namespace kexbench::report {
 inline constexpr double kMinPlausibleCoreHz = 0.2e9;
 inline constexpr double kMaxPlausibleCoreHz = 10e9;
 
+// A sweep whose CPU times one thread cannot have read (formats::cpu_time_impossible()) on more
+// than this share of its lines, and on more than one, has a CPU clock that cannot be trusted:
+// a line or two is a fault of the line, the 1 % beyond it one of the clock.
+inline constexpr double kMaxImpossibleCpuTimeShare = 0.01;
+
 struct ReadingsCheck {
     std::vector<Finding> findings;  // inconsistent_context warnings, naming the file and value
     // Why no core-cycle figure of this sweep can be right (which file, and what), when so.
@@ -29,7 +34,9 @@ struct ReadingsCheck {
 
 // Checks the readings of `sweep`'s runs against `context` (the sweep's, which took the
 // readings); canary ticks the context disowns are set to 0, so that every run counts as quiet,
-// as without a canary.
+// as without a canary. A run whose CPU time (or its reference's) is impossible is marked
+// cpu_time_impossible; past kMaxImpossibleCpuTimeShare every CPU time is dropped instead, as if
+// the sweep had kept none.
 ReadingsCheck check_readings(const RunContext& context, RecordedSweep& sweep);
 
 }  // namespace kexbench::report
