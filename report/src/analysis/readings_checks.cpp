@@ -90,7 +90,8 @@ void check_cpu_times(RecordedSweep& sweep, double tsc_hz, ReadingsCheck& check) 
                                          " lines read so, and their runs are left out of the "
                                          "core-cycle figures";
     }
-    check.findings.push_back({FindingKind::inconsistent_context, true, message, {first_file}});
+    // A line or two is a note: an interrupt may, rarely, add more than the slack allows.
+    check.findings.push_back({FindingKind::inconsistent_context, untrusted, message, {first_file}});
 }
 
 }  // namespace

@@ -26,7 +26,8 @@ inline constexpr double kMaxPlausibleCoreHz = 10e9;
 inline constexpr double kMaxImpossibleCpuTimeShare = 0.01;
 
 struct ReadingsCheck {
-    std::vector<Finding> findings;  // inconsistent_context warnings, naming the file and value
+    // inconsistent_context warnings (a note for a CPU time or two), naming the file and value
+    std::vector<Finding> findings;
     // Why no core-cycle figure of this sweep can be right (which file, and what), when so.
     std::optional<std::string> no_core_cycles;
     std::filesystem::path at_fault;  // the file no_core_cycles is about
