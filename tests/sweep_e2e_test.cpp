@@ -159,8 +159,11 @@ TEST_F(FullSweep, EveryCountHasAReadingsFileOfThousandLines) {
             const double run_seconds = std::stod(results.substr(comma, next - comma)) / tsc_hz;
             comma = next + 1;
             cpu_over_ticks.push_back(std::stod(match[4]) / 1e6 / run_seconds);
-            reference_cpu_over_ticks.push_back(std::stod(match[5]) / 1e6 /
-                                               (std::stod(match[3]) / tsc_hz));
+            const double reference_us = std::stod(match[3]) / tsc_hz * 1e6;
+            reference_cpu_over_ticks.push_back(std::stod(match[5]) / reference_us);
+            // Never above what one thread can read (formats::cpu_time_impossible()).
+            EXPECT_LE(std::stod(match[5]) - reference_us, 0.05 * reference_us + 200)
+                << path << " at offset " << (position - content.cbegin());
         }
         // Runs that shared the CPU have less CPU time than ticks, and on a busy machine most runs
         // of a count can: the 99th percentile is a run that had its CPU, and no run's CPU time
@@ -168,10 +171,12 @@ TEST_F(FullSweep, EveryCountHasAReadingsFileOfThousandLines) {
         std::sort(cpu_over_ticks.begin(), cpu_over_ticks.end());
         EXPECT_NEAR(cpu_over_ticks[990], 1, 0.3) << path;
         EXPECT_LT(cpu_over_ticks.back(), 1.5) << path;
-        // The reference's CPU time is its own: a run's would make it many times its ticks'.
-        std::sort(reference_cpu_over_ticks.begin(), reference_cpu_over_ticks.end());
-        EXPECT_NEAR(reference_cpu_over_ticks[990], 1, 0.3) << path;
-        EXPECT_LT(reference_cpu_over_ticks.back(), 1.5) << path;
+        // The reference's CPU time is its own: a run's (six times a reference's at N = 3, more
+        // above) would set the median far above 1. An interrupt in the CPU window but outside
+        // the ticks adds tens of microseconds to a few of them.
+        std::nth_element(reference_cpu_over_ticks.begin(), reference_cpu_over_ticks.begin() + 500,
+                         reference_cpu_over_ticks.end());
+        EXPECT_NEAR(reference_cpu_over_ticks[500], 1, 0.3) << path;
         ASSERT_EQ(chain_ticks.size(), 1000u) << path;
         std::nth_element(chain_ticks.begin(), chain_ticks.begin() + 500, chain_ticks.end());
         const double core_ghz = 32768 * tsc_hz / chain_ticks[500] / 1e9;
