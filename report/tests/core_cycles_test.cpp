@@ -372,6 +372,27 @@ TEST(CoreCycleSide, RunsWhoseReferenceWasPreemptedAreLeftOutAsPreempted) {
     EXPECT_LT(derivation_through_reference(unchecked) / quiet, 0.9);
 }
 
+// A run whose CPU time no thread reads (check_readings() marks it) is left out like a preempted
+// one, but counted apart: whether it shared its CPU cannot be told.
+TEST(CoreCycleSide, ARunWithAnImpossibleCpuTimeIsLeftOutButNotCountedPreempted) {
+    ReadingsNoise noise = busy_host();
+    noise.reference_cpu_time = true;
+    const ReadingsSweep sweep = readings_sweep(65, noise);
+    std::vector<RecordedSweep> readings{sweep.recorded()};
+    readings[0].counts[2].runs[7].cpu_time_impossible = true;
+    const CoreSide side = core_cycle_side({"s", {sweep.sweep}}, readings,
+                                          std::vector<std::optional<RunContext>>{sweep.context});
+    const CoreCount& count = side.counts[2];
+    EXPECT_EQ(count.impossible_cpu_time_runs, 1u);
+    EXPECT_EQ(count.preempted_runs, 0u);
+    EXPECT_EQ(side.by_reference_in_place->sweeps[0].results[2].cycles[7], 0u);
+    EXPECT_EQ(side.ticks_in_place->sweeps[0].results[2].cycles[7], 0u);
+    EXPECT_EQ(side.by_reference->sweeps[0].results[2].cycles.size(), 999u);
+    EXPECT_EQ(side.by_reference->sweeps[0].results[1].cycles.size(), 1000u);
+    for (const Finding& finding : side.findings)
+        EXPECT_NE(finding.kind, FindingKind::preempted_runs) << finding.message;
+}
+
 TEST(CoreCycleSide, ThroughTheReferenceWholeCountsSlowedUnseenByTheCanaryKeepTheirCost) {
     for (const std::uint64_t seed : {21u, 22u, 23u}) {
         ReadingsNoise noise;
