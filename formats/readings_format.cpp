@@ -60,6 +60,8 @@ std::string format_readings_line(const RunReading& reading) {
                        std::to_string(reading.canary_ticks) + ' ' +
                        std::to_string(reading.reference_ticks);
     if (reading.cpu_microseconds) line += ' ' + std::to_string(*reading.cpu_microseconds);
+    if (reading.cpu_microseconds && reading.reference_cpu_microseconds)
+        line += ' ' + std::to_string(*reading.reference_cpu_microseconds);
     return line + '\n';
 }
 
@@ -70,6 +72,14 @@ bool run_preempted(std::uint64_t run_ticks, std::uint64_t cpu_microseconds, doub
            kPreemptedExcess * wall + kPreemptedSlackMicroseconds;
 }
 
+bool cpu_time_impossible(std::uint64_t ticks, std::uint64_t cpu_microseconds, double tsc_hz) {
+    if (!(tsc_hz > 0)) return false;
+    const double wall = static_cast<double>(ticks) / tsc_hz * 1e6;
+    const double cpu = static_cast<double>(cpu_microseconds);
+    if (cpu_microseconds == 0) return wall > kPreemptedSlackMicroseconds;
+    return cpu - wall > kPreemptedExcess * wall + kImpossibleSlackMicroseconds;
+}
+
 std::vector<RunReading> parse_readings(std::string_view text) {
     if (text.empty()) throw ReadingsParseError(0, "empty (expected one line per run)");
     std::vector<RunReading> readings;
@@ -77,15 +87,17 @@ std::vector<RunReading> parse_readings(std::string_view text) {
     std::string problem;
     // Set by the first line: how many columns every line of the file has.
     std::size_t columns = 0;
-    constexpr const char* kColumnNames[] = {"the chain's ticks", "the canary's ticks",
-                                            "the reference's ticks", "the run's CPU time"};
-    constexpr const char* kOrdinals[] = {"first", "second", "third", "fourth"};
-    constexpr const char* kNumbers[] = {"none", "one", "two", "three", "four"};
+    constexpr std::size_t kMostColumns = 5;
+    constexpr const char* kColumnNames[kMostColumns] = {
+        "the chain's ticks", "the canary's ticks", "the reference's ticks", "the run's CPU time",
+        "the reference's CPU time"};
+    constexpr const char* kOrdinals[kMostColumns] = {"first", "second", "third", "fourth", "fifth"};
+    constexpr const char* kNumbers[] = {"none", "one", "two", "three", "four", "five"};
     while (!text.empty()) {
         ++line;
-        std::uint64_t values[4] = {};
+        std::uint64_t values[kMostColumns] = {};
         std::size_t taken = 0;
-        for (; taken < 4; ++taken) {
+        for (; taken < kMostColumns; ++taken) {
             if (taken > 0) {
                 const bool more = !text.empty() && text.front() == ' ';
                 if (taken == 1 && !more)
@@ -120,9 +132,10 @@ std::vector<RunReading> parse_readings(std::string_view text) {
             throw ReadingsParseError(line, "the chain's ticks are 0 (a chain takes time)");
         if (columns >= 3 && values[2] == 0)
             throw ReadingsParseError(line,
-                                     "the reference's ticks are 0 (it is read before every run)");
-        RunReading reading{values[0], values[1], values[2], std::nullopt};
-        if (columns == 4) reading.cpu_microseconds = values[3];
+                                     "the reference's ticks are 0 (it is read after every run)");
+        RunReading reading{values[0], values[1], values[2], std::nullopt, std::nullopt};
+        if (columns >= 4) reading.cpu_microseconds = values[3];
+        if (columns == 5) reading.reference_cpu_microseconds = values[4];
         readings.push_back(reading);
     }
     return readings;

@@ -37,7 +37,8 @@ std::string preempted_runs_warning(const preempted_runs& tally) {
     if (tally.runs == 0) return {};
     return "kexbench: warning: " + std::to_string(tally.runs) + " run" +
            (tally.runs == 1 ? " was" : "s were") + " preempted (at N = " + tally.party_counts +
-           "): another process or the host took their CPU, so their ticks include its time; "
+           "): another process or the host took the CPU from the run or its reference, so their "
+           "ticks include its time; "
            "kexbench-report leaves them out of core-cycle figures. Keep the sweep's CPU to "
            "itself (taskset, and nothing else pinned there)";
 }
@@ -65,13 +66,21 @@ int run_sweep(progress_meter& progress, const sweep_hooks& hooks, preempted_runs
                 const std::int64_t t1 = process_cpu_microseconds();
                 time_total += static_cast<double>(t1 - t0) / CPU_CLOCK_TICKS_PER_SECOND;
                 if (hooks.read_reference) readings[i].reference_ticks = hooks.read_reference();
+                // After the reference, outside every window: its CPU time tells whether it
+                // shared the CPU, as the run's does for the run.
+                const std::int64_t t2 = process_cpu_microseconds();
                 if (hooks.read_core_clock) {
                     const auto run_cpu_microseconds = static_cast<std::uint64_t>(t1 - t0);
-                    // Set for every run, so that every line has the CPU-time column.
+                    const auto reference_cpu_microseconds = static_cast<std::uint64_t>(t2 - t1);
+                    // Set for every run, so that every line has the CPU-time columns.
                     readings[i].cpu_microseconds = run_cpu_microseconds;
+                    readings[i].reference_cpu_microseconds = reference_cpu_microseconds;
+                    using kexbench::formats::run_preempted;
                     if (tally && tally->tsc_hz > 0 &&
-                        kexbench::formats::run_preempted(cycle_results[i], run_cpu_microseconds,
-                                                         tally->tsc_hz))
+                        (run_preempted(cycle_results[i], run_cpu_microseconds, tally->tsc_hz) ||
+                         (hooks.read_reference &&
+                          run_preempted(readings[i].reference_ticks, reference_cpu_microseconds,
+                                        tally->tsc_hz))))
                         ++preempted;
                 }
                 progress_after_run(progress, parties, i + 1);

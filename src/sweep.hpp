@@ -21,9 +21,10 @@ struct sweep_hooks {
     // When set, each count's readings go to "<N>.readings.txt", written before "<N>.txt".
     std::function<kexbench::formats::RunReading()> read_core_clock;
     // Right after the run's windows close, before anything else: the reference exchange's ticks,
-    // kept in the run's readings. After the run, the core's caches and predictors hold what the
-    // run left there; before it, in lockstep, what the partner left, which the reference saw
-    // and the run mostly did not (docs/studies/reference-level.md).
+    // kept in the run's readings with its CPU time (read after it, outside every window). After the
+    // run, the core's caches and predictors hold what the run left there; before it, in lockstep,
+    // what the partner left, which the reference saw and the run mostly did not
+    // (docs/studies/reference-level.md).
     std::function<std::uint64_t()> read_reference;
     // After each run and everything that follows it (files, summary, progress): gives the turn.
     std::function<turn_outcome(bool last_run_of_sweep)> give_turn;
@@ -32,8 +33,8 @@ struct sweep_hooks {
 // Adds to `hooks` the taking of turns through `turns`, which must outlive the sweep.
 sweep_hooks taking_turns(turn_taker& turns, sweep_hooks hooks = {});
 
-// Runs that shared their CPU, counted when the sweep reads the core clock and knows the
-// counter's frequency (readings_format.hpp says how a run is told).
+// Runs that shared their CPU, or whose reference did, counted when the sweep reads the core
+// clock and knows the counter's frequency (readings_format.hpp says how a run is told).
 struct preempted_runs {
     double tsc_hz = 0;         // set by the caller; 0: nothing is counted
     std::uint64_t runs = 0;    // over the sweep

@@ -68,10 +68,11 @@ TEST_F(FormatRoundTrip, ResultsAndReadingsReadBackValueForValue) {
     EXPECT_EQ(read_result_file(path.string() + ".txt"), format_samples::sample_results());
     const auto readings = read_readings_file(path.string() + ".readings.txt");
     ASSERT_TRUE(readings);
-    std::vector<std::array<std::uint64_t, 4>> values;
+    std::vector<std::array<std::uint64_t, 5>> values;
     for (const RunReading& reading : *readings)
         values.push_back({reading.chain_ticks, reading.canary_ticks, reading.reference_ticks,
-                          reading.cpu_microseconds.value_or(UINT64_MAX - 1)});
+                          reading.cpu_microseconds.value_or(UINT64_MAX - 1),
+                          reading.reference_cpu_microseconds.value_or(UINT64_MAX - 1)});
     EXPECT_EQ(values, format_samples::sample_readings());
 }
 

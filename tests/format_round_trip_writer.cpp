@@ -39,8 +39,9 @@ int main(int argc, char** argv) {
 
     const auto results = format_samples::sample_results();
     std::vector<kexbench::formats::RunReading> readings;
-    for (const auto& [chain, canary, reference, cpu] : format_samples::sample_readings())
-        readings.push_back({chain, canary, reference, cpu});
+    for (const auto& [chain, canary, reference, cpu, reference_cpu] :
+         format_samples::sample_readings())
+        readings.push_back({chain, canary, reference, cpu, reference_cpu});
     const bool written = write_context_header(context).ok &&
                          write_cycle_file(format_samples::kParties, results.data()).ok &&
                          write_readings_file(format_samples::kParties, readings.data()).ok &&

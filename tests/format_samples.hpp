@@ -25,14 +25,14 @@ inline std::vector<std::uint64_t> sample_results() {
 
 // Per run: chain, canary and reference ticks. The chain and the reference are never 0; a
 // canary reading may be (no canary).
-inline std::vector<std::array<std::uint64_t, 4>> sample_readings() {
-    std::vector<std::array<std::uint64_t, 4>> readings{
-        {1, 0, 1, 0},
-        {18446744073709551615u, 18446744073709551615u, 18446744073709551615u,
+inline std::vector<std::array<std::uint64_t, 5>> sample_readings() {
+    std::vector<std::array<std::uint64_t, 5>> readings{
+        {1, 0, 1, 0, 0},
+        {18446744073709551615u, 18446744073709551615u, 18446744073709551615u, 18446744073709551615u,
          18446744073709551615u}};
     for (std::size_t i = readings.size(); i < kRuns; ++i)
-        readings.push_back(
-            {50'000 + i * 13, i % 3 == 0 ? 0 : 9'000 + i, 12'000 + i * 5, 400 + i * 7});
+        readings.push_back({50'000 + i * 13, i % 3 == 0 ? 0 : 9'000 + i, 12'000 + i * 5,
+                            400 + i * 7, 30 + i % 11});
     return readings;
 }
 

@@ -190,26 +190,33 @@ INSTANTIATE_TEST_SUITE_P(Cases, CycleFileFailure,
                                                        "write", ENOSPC}),
                          [](const auto& info) { return info.param.name; });
 
-// Line i holds run i's chain, canary and reference ticks; a zero canary (none on this CPU) is
-// written too.
+// Line i holds run i's chain, canary and reference ticks and the CPU times of the run and the
+// reference; a zero canary (none on this CPU) is written too.
 TEST(ReadingsFile, HoldsOneLinePerRunInRunOrderAndReplacesAnEarlierFile) {
     std::array<kexbench::formats::RunReading, RUNS> readings{};
     for (int i = 0; i < RUNS; ++i) {
         const auto run = static_cast<std::uint64_t>(i);
-        readings[i] = {50000u + run, i % 7 == 0 ? 0u : 9000u + run, 12000u + 2 * run, 300u + run};
+        readings[i] = {50000u + run, i % 7 == 0 ? 0u : 9000u + run, 12000u + 2 * run, 300u + run,
+                       i % 5 == 0 ? 0u : 20u + run};
     }
-    readings[RUNS - 1] = {UINT64_MAX, UINT64_MAX, UINT64_MAX, UINT64_MAX};
-    std::string expected = "50000 0 12000 300\n50001 9001 12002 301\n50002 9002 12004 302\n";
+    readings[RUNS - 1] = {UINT64_MAX, UINT64_MAX, UINT64_MAX, UINT64_MAX, UINT64_MAX};
+    std::string expected =
+        "50000 0 12000 300 0\n50001 9001 12002 301 21\n50002 9002 12004 302 22\n";
     for (int i = 3; i < RUNS - 1; ++i) {
         expected += std::to_string(50000 + i) + " " +
                     (i % 7 == 0 ? "0" : std::to_string(9000 + i)) + " " +
-                    std::to_string(12000 + 2 * i) + " " + std::to_string(300 + i) + "\n";
+                    std::to_string(12000 + 2 * i) + " " + std::to_string(300 + i) + " " +
+                    (i % 5 == 0 ? "0" : std::to_string(20 + i)) + "\n";
     }
     expected +=
         "18446744073709551615 18446744073709551615 18446744073709551615 "
-        "18446744073709551615\n";
+        "18446744073709551615 18446744073709551615\n";
+    EXPECT_EQ(kexbench::formats::format_readings_line({51234, 9470, 12830, 5120, 31}),
+              "51234 9470 12830 5120 31\n");
+    // The older forms, as the report still reads them; a reference CPU time needs the run's.
     EXPECT_EQ(kexbench::formats::format_readings_line({51234, 9470, 12830, 5120}),
               "51234 9470 12830 5120\n");
+    EXPECT_EQ(kexbench::formats::format_readings_line({51234, 9470, 12830}), "51234 9470 12830\n");
 
     temp_dir dir;
     std::ofstream(dir.path / "17.readings.txt") << std::string(100000, '1');

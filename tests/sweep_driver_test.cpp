@@ -43,6 +43,13 @@ std::int64_t cpu_microseconds(int parties) { return parties; }
 constexpr std::uint64_t TURN_CYCLES = 1ull << 32;
 constexpr std::int64_t TURN_CPU_MICROSECONDS = 1000000;
 
+// The reference's CPU time after run i of the sweep: unlike any other step's, and on every
+// fourth run far below its ticks' time, so that the reference alone looks preempted there.
+std::int64_t reference_cpu_microseconds(std::size_t sweep_run) {
+    return sweep_run % 4 == 0 ? 7
+                              : 2 * TURN_CPU_MICROSECONDS + static_cast<std::int64_t>(sweep_run);
+}
+
 std::int64_t fake_cpu_clock = 0;
 std::vector<std::pair<int, int>> runs_seen;  // (party count, run index) of every call
 // One letter per event: W wait for the turn, R core-clock readings, C CPU clock read, P run, X the
@@ -154,7 +161,10 @@ std::string expected_readings_file(int parties) {
             readings_before(static_cast<std::size_t>((parties - 3) * RUNS + run));
         content += std::to_string(r.chain_ticks) + " " + std::to_string(r.canary_ticks) + " " +
                    std::to_string(r.reference_ticks) + " " +
-                   std::to_string(cpu_microseconds(parties)) + "\n";
+                   std::to_string(cpu_microseconds(parties)) + " " +
+                   std::to_string(reference_cpu_microseconds(
+                       static_cast<std::size_t>((parties - 3) * RUNS + run))) +
+                   "\n";
     }
     return content;
 }
@@ -171,7 +181,7 @@ kexbench::formats::RunReading costly_readings() {
 std::uint64_t costly_reference() {
     events += 'X';
     virtual_cycle_counter::advance(TURN_CYCLES);
-    fake_cpu_clock += TURN_CPU_MICROSECONDS;
+    fake_cpu_clock += reference_cpu_microseconds(runs_seen.size() - 1);
     return readings_before(runs_seen.size() - 1).reference_ticks;
 }
 
@@ -287,20 +297,29 @@ TEST_F(Sweep, EachFileHoldsTheStoredWindowsInRunOrder) {
 }
 
 // A run counts as preempted by its stored window against the CPU time the driver measured around
-// it; the readings and turns before and after it, which cost CPU time too, do not enter.
+// it, or by its reference's ticks against the reference's CPU time; the readings and turns
+// before and after them, which cost CPU time too, do not enter.
 TEST_F(Sweep, CountsThePreemptedRunsFromEachRunsStoredWindowAndCpuTime) {
-    std::uint64_t expected = 0;
+    std::uint64_t expected = 0, by_run_alone = 0;
     std::string counts;
     for (int parties = 3; parties <= 20; ++parties) {
         std::uint64_t in_count = 0;
-        for (int run = 0; run < RUNS; ++run)
-            in_count += kexbench::formats::run_preempted(
+        for (int run = 0; run < RUNS; ++run) {
+            const auto sweep_run = static_cast<std::size_t>((parties - 3) * RUNS + run);
+            const bool run_shared = kexbench::formats::run_preempted(
                 stored_window_cycles(parties, run),
                 static_cast<std::uint64_t>(cpu_microseconds(parties)), kTallyCounterHz);
+            by_run_alone += run_shared;
+            in_count +=
+                run_shared || kexbench::formats::run_preempted(
+                                  readings_before(sweep_run).reference_ticks,
+                                  static_cast<std::uint64_t>(reference_cpu_microseconds(sweep_run)),
+                                  kTallyCounterHz);
+        }
         if (in_count > 0) counts += (counts.empty() ? "" : ", ") + std::to_string(parties);
         expected += in_count;
     }
-    ASSERT_GT(expected, 0u);
+    ASSERT_GT(expected, by_run_alone) << "no run whose reference alone shared the CPU";
     ASSERT_LT(expected, 18u * RUNS);
     EXPECT_EQ(tally->runs, expected);
     EXPECT_EQ(tally->party_counts, counts);
@@ -326,13 +345,14 @@ TEST_F(Sweep, EachFileIsCompleteWhenItsWroteLineAppears) {
 
 // The turn is waited for before anything of the run, and the core clock read after it, before the
 // run's CPU clock and counter readings and the allocations inside run_protocol; the reference
-// right after the run's CPU clock closes its window; the turn is given after all of it, once a
-// count's files and summary are out.
+// right after the run's CPU clock closes its window, and the CPU clock once more after it (the
+// readings file's last column: the reference's fake CPU time exactly, nothing of the run or the
+// turns); the turn is given after all of it, once a count's files and summary are out.
 TEST_F(Sweep, TakesTheTurnBeforeEachRunAndGivesItAfterEverythingThatFollows) {
     std::string expected;
     for (int parties = 3; parties <= 20; ++parties) {
         for (int run = 0; run < RUNS; ++run) {
-            expected += "WRCPCX";
+            expected += "WRCPCXC";
             expected += parties == 20 && run == RUNS - 1 ? 'L' : 'G';
         }
     }

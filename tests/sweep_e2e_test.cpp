@@ -135,7 +135,7 @@ TEST_F(FullSweep, EveryCountHasAFileOfThousandCommaTerminatedNumbers) {
 // had the CPU to itself.
 TEST_F(FullSweep, EveryCountHasAReadingsFileOfThousandLines) {
     static const std::regex line_pattern(
-        "([1-9][0-9]*) ([1-9][0-9]*) ([1-9][0-9]*) (0|[1-9][0-9]*)\n");
+        "([1-9][0-9]*) ([1-9][0-9]*) ([1-9][0-9]*) (0|[1-9][0-9]*) (0|[1-9][0-9]*)\n");
     const std::string context = read_file(dir / "context.txt");
     const std::size_t tsc_line = context.find("\ntsc_hz: ");
     ASSERT_NE(tsc_line, std::string::npos) << context;
@@ -143,7 +143,7 @@ TEST_F(FullSweep, EveryCountHasAReadingsFileOfThousandLines) {
     for (int parties = FIRST_COUNT; parties <= LAST_COUNT; ++parties) {
         const auto path = dir / (std::to_string(parties) + ".readings.txt");
         const std::string content = read_file(path);
-        std::vector<double> chain_ticks, reference_ticks, cpu_over_ticks;
+        std::vector<double> chain_ticks, reference_ticks, cpu_over_ticks, reference_cpu_over_ticks;
         const std::string results = read_file(dir / (std::to_string(parties) + ".txt"));
         std::size_t comma = 0;
         std::smatch match;
@@ -159,6 +159,11 @@ TEST_F(FullSweep, EveryCountHasAReadingsFileOfThousandLines) {
             const double run_seconds = std::stod(results.substr(comma, next - comma)) / tsc_hz;
             comma = next + 1;
             cpu_over_ticks.push_back(std::stod(match[4]) / 1e6 / run_seconds);
+            const double reference_us = std::stod(match[3]) / tsc_hz * 1e6;
+            reference_cpu_over_ticks.push_back(std::stod(match[5]) / reference_us);
+            // Never above what one thread can read (formats::cpu_time_impossible()).
+            EXPECT_LE(std::stod(match[5]) - reference_us, 0.05 * reference_us + 200)
+                << path << " at offset " << (position - content.cbegin());
         }
         // Runs that shared the CPU have less CPU time than ticks, and on a busy machine (tests
         // running beside this one) nearly every run of a count can: the highest is a run that
@@ -166,6 +171,12 @@ TEST_F(FullSweep, EveryCountHasAReadingsFileOfThousandLines) {
         std::sort(cpu_over_ticks.begin(), cpu_over_ticks.end());
         EXPECT_GT(cpu_over_ticks.back(), 0.7) << path;
         EXPECT_LT(cpu_over_ticks.back(), 1.5) << path;
+        // The reference's CPU time is its own: a run's (six times a reference's at N = 3, more
+        // above) would set the median far above 1. An interrupt in the CPU window but outside
+        // the ticks adds tens of microseconds to a few of them.
+        std::nth_element(reference_cpu_over_ticks.begin(), reference_cpu_over_ticks.begin() + 500,
+                         reference_cpu_over_ticks.end());
+        EXPECT_NEAR(reference_cpu_over_ticks[500], 1, 0.3) << path;
         ASSERT_EQ(chain_ticks.size(), 1000u) << path;
         std::nth_element(chain_ticks.begin(), chain_ticks.begin() + 500, chain_ticks.end());
         const double core_ghz = 32768 * tsc_hz / chain_ticks[500] / 1e9;

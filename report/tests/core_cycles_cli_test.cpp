@@ -156,6 +156,87 @@ TEST(CoreCyclesCli, RawPairsLeaveOutThePreemptedRuns) {
         EXPECT_NEAR(row["change_percent"].get<double>(), 0, 0.5) << row["parties"];
 }
 
+// CPU times no thread reads: on every line (ten times the ticks' time, or 0), the sweep's CPU
+// times cannot be trusted, and the preemption check is unavailable (preempted_runs null, not the
+// "keep the CPU to itself" of a sweep all preempted); on one line, that run alone is left out.
+TEST(CoreCyclesCli, ImpossibleCpuTimesSwitchThePreemptionCheckOffOrLeaveTheirRunOut) {
+    testing::ReadingsNoise noise = lockstep_noise();
+    noise.reference_cpu_time = true;
+    noise.preempted_counts = {10};
+    noise.preempted_share = 0.3;
+    std::vector<unsigned> counts;
+    for (unsigned n = 3; n <= 20; ++n) counts.push_back(n);
+    const auto now = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
+    const std::string context =
+        std::string(kContextStart) + "clock_chain_adds: " + std::to_string(testing::kChainAdds) +
+        "\ncanary: test canary\ncanary_ops: 64\nreference_exchanges: 1\nrun_cpu_time: yes\n"
+        "started: " +
+        format_utc_time(now - std::chrono::hours(1)) + "\nfinished: " + format_utc_time(now) + "\n";
+    struct Case {
+        const char* name;
+        void (*plant)(unsigned parties, std::size_t run, RunReading&);
+        bool check_available;
+        std::string finding;  // part of the inconsistent_context finding; empty: none
+    };
+    const Case cases[] = {
+        {"as_written", [](unsigned, std::size_t, RunReading&) {}, true, ""},
+        {"ten_times", [](unsigned, std::size_t, RunReading& r) { *r.cpu_microseconds *= 10; },
+         false, "3.readings.txt line 1: the run's CPU time, "},
+        {"zero",
+         [](unsigned, std::size_t, RunReading& r) {
+             r.cpu_microseconds = 0;
+             r.reference_cpu_microseconds = 0;
+         },
+         false, "cannot be trusted"},
+        {"one_line",
+         [](unsigned parties, std::size_t run, RunReading& r) {
+             if (parties == 7 && run == 3) r.cpu_microseconds = 0;
+         },
+         true, "7.readings.txt line 4: the run's CPU time, 0 µs"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TempDir dir;
+        testing::ReadingsSweep sweep = testing::readings_sweep(9, noise, counts, 500);
+        for (auto& [parties, readings] : sweep.readings)
+            for (std::size_t run = 0; run < readings.size(); ++run)
+                c.plant(parties, run, readings[run]);
+        testing::write_readings_folder(dir, "s", sweep, context);
+        const auto result =
+            run_program({KEXBENCH_REPORT_BINARY, "--format", "json", (dir.path() / "s").string()});
+        ASSERT_EQ(result.status, 0) << result.err;
+        const auto json = nlohmann::json::parse(result.out);
+        bool preempted_finding = false, impossible_finding = false;
+        for (const auto& finding : json["warnings"]) {
+            preempted_finding = preempted_finding || finding["kind"] == "preempted_runs";
+            if (finding["kind"] != "inconsistent_context") continue;
+            impossible_finding = true;
+            EXPECT_NE(finding["message"].get<std::string>().find(c.finding), std::string::npos)
+                << finding["message"];
+            EXPECT_EQ(finding["severity"], c.check_available ? "note" : "warning");
+        }
+        EXPECT_EQ(impossible_finding, !c.finding.empty());
+        EXPECT_EQ(preempted_finding, c.check_available);
+        // Only the real preemption at N = 10 (30 % of its runs) asks for a quieter CPU.
+        EXPECT_EQ(result.err.find("keep the sweep's CPU to itself") != std::string::npos,
+                  c.check_available)
+            << result.err;
+        for (const auto& count : json["counts"]) {
+            const unsigned parties = count["parties"];
+            if (!c.check_available) {
+                EXPECT_TRUE(count["preempted_runs"].is_null()) << parties;
+                EXPECT_EQ(count["kept_runs"], 500) << parties;
+                continue;
+            }
+            const std::size_t preempted = count["preempted_runs"];
+            EXPECT_EQ(preempted > 100, parties == 10) << parties;
+            EXPECT_EQ(count["kept_runs"].get<std::size_t>(),
+                      500 - preempted - (std::string(c.name) == "one_line" && parties == 7))
+                << parties;
+        }
+    }
+}
+
 // Two sides that claim one build, in lockstep on one CPU, whose levels differ beyond their
 // intervals: a warning naming both sweeps, which --strict stops on.
 TEST(CoreCyclesCli, LockstepSidesOfOneBuildWhoseLevelsDisagreeAreAWarning) {

@@ -444,6 +444,67 @@ TEST(CoreCycleSide, PreemptedRunsAreLeftOutNamedAndMarked) {
     EXPECT_NEAR(derivation_through_reference(lost) / derivation_through_reference(quiet), 1, 0.02);
 }
 
+// Another process takes the CPU while 60 % of the references of three counts are timed: their
+// runs would count as cheap. With the references' CPU times those runs are left out as
+// preempted, and b stays; without them (the older four-column form) b reads far low.
+TEST(CoreCycleSide, RunsWhoseReferenceWasPreemptedAreLeftOutAsPreempted) {
+    ReadingsNoise noise = busy_host();
+    noise.reference_cpu_time = true;
+    const double quiet = derivation_through_reference(readings_sweep(63, noise));
+    noise.preempted_reference_counts = {12, 16, 20};
+    noise.preempted_reference_share = 0.6;
+    const ReadingsSweep shared = readings_sweep(63, noise);
+    EXPECT_NEAR(derivation_through_reference(shared) / quiet, 1, 0.01);
+    const CoreSide side =
+        core_cycle_side({"s", {shared.sweep}}, std::vector<RecordedSweep>{shared.recorded()},
+                        std::vector<std::optional<RunContext>>{shared.context});
+    for (const CoreCount& count : side.counts) {
+        ASSERT_TRUE(count.preempted_runs) << count.parties;
+        const bool busy = count.parties == 12 || count.parties == 16 || count.parties == 20;
+        if (busy) {
+            EXPECT_TRUE(*count.preempted_runs > 550 && *count.preempted_runs < 650)
+                << count.parties << ": " << *count.preempted_runs;
+        } else {
+            EXPECT_EQ(*count.preempted_runs, 0u) << count.parties;
+        }
+    }
+    // The busy host's counts slowed whole are a note of their own.
+    const auto preempted =
+        std::find_if(side.findings.begin(), side.findings.end(),
+                     [](const Finding& f) { return f.kind == FindingKind::preempted_runs; });
+    ASSERT_NE(preempted, side.findings.end());
+    EXPECT_NE(preempted->message.find("were preempted, at N = 12 ("), std::string::npos)
+        << preempted->message;
+    EXPECT_NE(preempted->message.find("the run or its reference"), std::string::npos)
+        << preempted->message;
+
+    ReadingsSweep unchecked = shared;
+    for (auto& [parties, readings] : unchecked.readings)
+        for (RunReading& reading : readings) reading.reference_cpu_microseconds.reset();
+    EXPECT_LT(derivation_through_reference(unchecked) / quiet, 0.9);
+}
+
+// A run whose CPU time no thread reads (check_readings() marks it) is left out like a preempted
+// one, but counted apart: whether it shared its CPU cannot be told.
+TEST(CoreCycleSide, ARunWithAnImpossibleCpuTimeIsLeftOutButNotCountedPreempted) {
+    ReadingsNoise noise = busy_host();
+    noise.reference_cpu_time = true;
+    const ReadingsSweep sweep = readings_sweep(65, noise);
+    std::vector<RecordedSweep> readings{sweep.recorded()};
+    readings[0].counts[2].runs[7].cpu_time_impossible = true;
+    const CoreSide side = core_cycle_side({"s", {sweep.sweep}}, readings,
+                                          std::vector<std::optional<RunContext>>{sweep.context});
+    const CoreCount& count = side.counts[2];
+    EXPECT_EQ(count.impossible_cpu_time_runs, 1u);
+    EXPECT_EQ(count.preempted_runs, 0u);
+    EXPECT_EQ(side.by_reference_in_place->sweeps[0].results[2].cycles[7], 0u);
+    EXPECT_EQ(side.ticks_in_place->sweeps[0].results[2].cycles[7], 0u);
+    EXPECT_EQ(side.by_reference->sweeps[0].results[2].cycles.size(), 999u);
+    EXPECT_EQ(side.by_reference->sweeps[0].results[1].cycles.size(), 1000u);
+    for (const Finding& finding : side.findings)
+        EXPECT_NE(finding.kind, FindingKind::preempted_runs) << finding.message;
+}
+
 TEST(CoreCycleSide, ThroughTheReferenceWholeCountsSlowedUnseenByTheCanaryKeepTheirCost) {
     for (const std::uint64_t seed : {21u, 22u, 23u}) {
         ReadingsNoise noise;

@@ -55,11 +55,16 @@ struct ReadingsNoise {
     std::vector<unsigned> hidden_counts;  // counts run wholly under contention the canary misses
     double hidden_slowdown = 0.3;         // of runs and reference in those counts
     bool cpu_time = false;                // the readings have each run's CPU time
+    bool reference_cpu_time = false;      // and each reference's (with cpu_time)
     // Counts during which another process shares the CPU: that share of their runs takes
     // preempted_slowdown longer by the counter, not by their CPU time.
     std::vector<unsigned> preempted_counts;
     double preempted_share = 1.0;
     double preempted_slowdown = 1.0;
+    // Counts during which another process takes the CPU while the reference, not the run, is
+    // timed: that share of their references takes preempted_slowdown longer by the counter.
+    std::vector<unsigned> preempted_reference_counts;
+    double preempted_reference_share = 0.3;
     // A stretch of the sweep's runs (by index over the sweep) whose chains all read slow by this
     // factor while the clock, the runs and the references are not: a sibling thread that slows
     // dependent adds only.
@@ -128,13 +133,24 @@ inline ReadingsSweep readings_sweep(std::uint64_t seed, const ReadingsNoise& noi
                 reference = kReferenceCycles * noise.cost_factor * (1 + reference_slowdown) *
                             ticks_per_cycle;
             }
+            // Drawn only for such counts, so that the other fixtures stay as they were.
+            const bool reference_shared = std::find(noise.preempted_reference_counts.begin(),
+                                                    noise.preempted_reference_counts.end(),
+                                                    n) != noise.preempted_reference_counts.end() &&
+                                          unit(random) < noise.preempted_reference_share;
+            const double reference_ticks =
+                reference * (reference_shared ? 1 + noise.preempted_slowdown : 1);
             readings.push_back({static_cast<std::uint64_t>(std::llround(chain)),
                                 noise.canary ? static_cast<std::uint64_t>(std::llround(canary)) : 0,
-                                static_cast<std::uint64_t>(std::llround(reference)), std::nullopt});
-            // The CPU clock counts whole microseconds, and the run's own time only.
+                                static_cast<std::uint64_t>(std::llround(reference_ticks)),
+                                std::nullopt});
+            // The CPU clock counts whole microseconds, and the run's (or reference's) own time.
             if (noise.cpu_time)
                 readings.back().cpu_microseconds =
                     static_cast<std::uint64_t>(run_ticks / kCounterHz * 1e6);
+            if (noise.cpu_time && noise.reference_cpu_time)
+                readings.back().reference_cpu_microseconds =
+                    static_cast<std::uint64_t>(reference / kCounterHz * 1e6);
         }
         out.sweep.results.push_back(std::move(result));
     }

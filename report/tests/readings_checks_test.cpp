@@ -149,5 +149,135 @@ TEST(ReadingsChecks, CanaryTicksWithoutACanaryAreIgnored) {
     }
 }
 
+// Two counts of 100 runs at a 2.6 GHz counter, every run 1000 us by its ticks with 1000 us of CPU
+// time, every reference 30 us with 30 us; `plant` changes some lines (count, run index).
+RecordedSweep cpu_time_sweep(void (*plant)(unsigned parties, std::size_t run, RunReading&,
+                                           std::uint64_t& run_ticks)) {
+    RecordedSweep sweep{"s", 1000, {}, {}, {}};
+    for (const unsigned parties : {3u, 4u}) {
+        std::vector<RunReading> readings;
+        PartyResult result{parties, {}};
+        for (std::size_t run = 0; run < 100; ++run) {
+            RunReading reading{867, 40, 78'000, 1000, 30};
+            std::uint64_t ticks = 2'600'000;
+            plant(parties, run, reading, ticks);
+            readings.push_back(reading);
+            result.cycles.push_back(ticks);
+        }
+        sweep.counts.push_back(record_count(result, readings));
+    }
+    return sweep;
+}
+
+// A CPU time above what one thread can read in its ticks' time, or 0 for a run that long: a line
+// or two of a sweep leave their runs out (a note naming the first); beyond 1 % of its lines the
+// sweep's CPU times are dropped, as if it kept none (a warning naming the first).
+TEST(ReadingsChecks, CpuTimesNoThreadReadsLeaveTheirRunsOutOrTheSweepWithoutThem) {
+    struct Case {
+        const char* name;
+        void (*plant)(unsigned, std::size_t, RunReading&, std::uint64_t&);
+        std::string message;  // part of the one finding; empty: none
+        bool trusted;         // the CPU times are kept
+        std::size_t left_out = 0;
+    };
+    const std::string three = "s/3.readings.txt line ";
+    const std::vector<Case> cases{
+        {"consistent", [](unsigned, std::size_t, RunReading&, std::uint64_t&) {}, "", true},
+        // 5 % of 1000 us plus 200 us above the ticks is the most a run can read.
+        {"every_run_at_the_bound",
+         [](unsigned, std::size_t, RunReading& r, std::uint64_t&) { r.cpu_microseconds = 1250; },
+         "", true},
+        {"one_run_just_above",
+         [](unsigned p, std::size_t i, RunReading& r, std::uint64_t&) {
+             if (p == 4 && i == 16) r.cpu_microseconds = 1251;
+         },
+         "s/4.readings.txt line 17: the run's CPU time, 1251 µs, for 1000 µs by the counter "
+         "(2600000 ticks at tsc_hz 2600000000): one thread cannot take more CPU time than time "
+         "passes: that run is left out of the core-cycle figures",
+         true, 1},
+        {"one_run_of_no_cpu_time",
+         [](unsigned p, std::size_t i, RunReading& r, std::uint64_t&) {
+             if (p == 3 && i == 40) r.cpu_microseconds = 0;
+         },
+         three + "41: the run's CPU time, 0 µs, for 1000 µs by the counter (2600000 ticks at "
+                 "tsc_hz 2600000000): no thread runs that long without CPU time: that run is left "
+                 "out",
+         true, 1},
+        // A preempted run has less CPU time than ticks, never an impossible one.
+        {"preempted_runs",
+         [](unsigned, std::size_t i, RunReading& r, std::uint64_t&) {
+             if (i % 2 == 0) r.cpu_microseconds = 300;
+         },
+         "", true},
+        // 20 us of ticks may read 0 us (the slack of whole microseconds), 21 may not.
+        {"references_too_short_to_judge",
+         [](unsigned, std::size_t, RunReading& r, std::uint64_t&) {
+             r.reference_ticks = 52'000;
+             r.reference_cpu_microseconds = 0;
+         },
+         "", true},
+        {"two_lines_of_200_are_a_fault_of_the_lines",
+         [](unsigned p, std::size_t i, RunReading& r, std::uint64_t&) {
+             if (p == 3 && (i == 5 || i == 6)) r.reference_cpu_microseconds = 300;
+         },
+         three + "6: the reference's CPU time, 300 µs, for 30 µs by the counter (78000 ticks at "
+                 "tsc_hz 2600000000): one thread cannot take more CPU time than time passes; 2 "
+                 "lines read so, and their runs are left out",
+         true, 2},
+        {"three_lines_of_200_are_a_fault_of_the_clock",
+         [](unsigned p, std::size_t i, RunReading& r, std::uint64_t&) {
+             if (p == 4 && i < 3) r.cpu_microseconds = 0;
+         },
+         "s/4.readings.txt line 1: the run's CPU time, 0 µs, for 1000 µs by the counter "
+         "(2600000 ticks at tsc_hz 2600000000): no thread runs that long without CPU time; 3 of "
+         "the sweep's 200 lines read so: its CPU times cannot be trusted, so preempted runs "
+         "cannot be told (none is left out), as for a sweep that kept no CPU time",
+         false},
+        {"every_run_ten_times_its_ticks",
+         [](unsigned, std::size_t, RunReading& r, std::uint64_t&) { r.cpu_microseconds = 10'000; },
+         three + "1: the run's CPU time, 10000 µs, for 1000 µs by the counter", false},
+        {"every_cpu_time_zero",
+         [](unsigned, std::size_t, RunReading& r, std::uint64_t&) {
+             r.cpu_microseconds = 0;
+             r.reference_cpu_microseconds = 0;
+         },
+         three + "1: the run's CPU time, 0 µs, for 1000 µs", false},
+        {"every_reference_ten_times_its_ticks",
+         [](unsigned, std::size_t, RunReading& r, std::uint64_t&) {
+             r.reference_cpu_microseconds = 300;
+         },
+         three + "1: the reference's CPU time, 300 µs, for 30 µs by the counter", false},
+        // Runs of 3 ms read at a tenth of their CPU time: the ticks, not the CPU time, are off.
+        {"every_run_a_tenth_of_its_ticks",
+         [](unsigned, std::size_t, RunReading&, std::uint64_t& ticks) { ticks /= 10; },
+         three + "1: the run's CPU time, 1000 µs, for 100 µs", false},
+    };
+    const RunContext context = parse_run_context(
+        std::string(kContext) + "reference_exchanges: 1\nrun_cpu_time: yes\n", "s/context.txt");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordedSweep sweep = cpu_time_sweep(c.plant);
+        const ReadingsCheck check = check_readings(context, sweep);
+        if (c.message.empty()) {
+            EXPECT_TRUE(check.findings.empty()) << check.findings.front().message;
+        } else {
+            ASSERT_EQ(check.findings.size(), 1u);
+            EXPECT_EQ(check.findings[0].kind, FindingKind::inconsistent_context);
+            EXPECT_EQ(check.findings[0].warning, !c.trusted);
+            EXPECT_NE(check.findings[0].message.find(c.message), std::string::npos)
+                << check.findings[0].message;
+        }
+        EXPECT_EQ(sweep.cpu_times(), c.trusted);
+        std::size_t left_out = 0, with_reference_cpu = 0;
+        for (const RecordedCount& count : sweep.counts)
+            for (const RecordedRun& run : count.runs) {
+                left_out += run.cpu_time_impossible;
+                with_reference_cpu += run.reading->reference_cpu_microseconds.has_value();
+            }
+        EXPECT_EQ(left_out, c.left_out);
+        EXPECT_EQ(with_reference_cpu, c.trusted ? 200u : 0u);
+    }
+}
+
 }  // namespace
 }  // namespace kexbench::report

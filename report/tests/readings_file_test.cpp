@@ -23,9 +23,12 @@ std::string error_of(std::string_view text) {
     return "accepted";
 }
 
-// Four columns as kexbench writes them, or the older three (no CPU time) and two (no reference:
-// its ticks read 0).
+// Five columns as kexbench writes them, or the older four (no reference CPU time), three (no CPU
+// time) and two (no reference: its ticks read 0).
 TEST(ReadingsFile, ReadsOneLinePerRunInOrderInEveryForm) {
+    EXPECT_EQ(parse_readings("61178 6942 14022 0 31\n1 0 1 18446744073709551615 0\n", "f"),
+              (std::vector<RunReading>{{61178, 6942, 14022, 0, 31},
+                                       {1, 0, 1, 18446744073709551615u, 0}}));
     EXPECT_EQ(parse_readings("61178 6942 14022 0\n1 0 1 18446744073709551615\n", "f"),
               (std::vector<RunReading>{{61178, 6942, 14022, 0}, {1, 0, 1, 18446744073709551615u}}));
     EXPECT_EQ(
@@ -46,7 +49,18 @@ TEST(ReadingsFile, RefusesAnythingButTheWrittenFormNamingTheLineAndTheFault) {
         {"5 6\n5", "line 2: expected one space after the chain's ticks, found the end of the file"},
         {"5  6\n", "line 1: expected the canary's ticks (a decimal integer), found a space"},
         {"5\t6\n", "line 1: expected one space after the chain's ticks, found a tab"},
-        {"5 6 7 8 9\n", "line 1: expected the end of the line, found a space"},
+        {"5 6 7 8 9 10\n", "line 1: expected the end of the line, found a space"},
+        {"5 6 7 8 9\n5 6 7 8\n",
+         "line 2: expected one space and the reference's CPU time, as on line 1, found the end "
+         "of the line"},
+        {"5 6 7 8\n5 6 7 8 9\n",
+         "line 2: a fifth column (the reference's CPU time), where line 1 has four"},
+        {"5 6 7 8 \n",
+         "line 1: expected the reference's CPU time (a decimal integer), found the end of the "
+         "line"},
+        {"5 6 7 8 09\n", "line 1: the reference's CPU time has leading zeros"},
+        {"5 6 7 8 18446744073709551616\n",
+         "line 1: the reference's CPU time is larger than 2^64 - 1"},
         {"5 6 7 8\n5 6 7\n",
          "line 2: expected one space and the run's CPU time, as on line 1, found the end of "
          "the line"},
@@ -58,7 +72,6 @@ TEST(ReadingsFile, RefusesAnythingButTheWrittenFormNamingTheLineAndTheFault) {
         {"5 6\n5 6 7\n", "line 2: a third column (the reference's ticks), where line 1 has two"},
         {"5 6 7\n5 6 0\n", "line 2: the reference's ticks are 0"},
         {"5 6 07\n", "line 1: the reference's ticks has leading zeros"},
-        {"5 6 7 8 \n", "line 1: expected the end of the line, found a space"},
         {"5 6 7 \n",
          "line 1: expected the run's CPU time (a decimal integer), found the end of the line"},
         {"5 6 7 08\n", "line 1: the run's CPU time has leading zeros"},
@@ -161,7 +174,8 @@ TEST(RecordedSweep, AFolderWhoseContextTookNoReadingsHasNoneEvenBesideItsFiles) 
     }
 }
 
-// The reference's column is there exactly when context.txt says it was read.
+// The reference's column is there exactly when context.txt says it was read, the CPU times'
+// (the run's, and the reference's beside it) when it says run_cpu_time.
 TEST(RecordedSweep, AFileWhoseFormDisagreesWithTheContextIsAnError) {
     const TempDir dir;
     const Sweep sweep{dir.path(), {{3, {100}}}};
@@ -177,6 +191,12 @@ TEST(RecordedSweep, AFileWhoseFormDisagreesWithTheContextIsAnError) {
         {"500 40 90\n", kReadingsContext,
          path + ": three columns, but " + context +
              " has no reference_exchanges (the third column's length)"},
+        {"500 40 90 7 3\n", std::string(kReadingsContext) + "reference_exchanges: 1\n",
+         path + ": five columns, but " + context + " does not say run_cpu_time: yes"},
+        {"500 40 90\n",
+         std::string(kReadingsContext) + "reference_exchanges: 1\nrun_cpu_time: yes\n",
+         path + ": no CPU-time column, but " + context +
+             " says run_cpu_time: yes (a fourth column)"},
     };
     for (const auto& c : cases) {
         dir.write("3.readings.txt", c.file);

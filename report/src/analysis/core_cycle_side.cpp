@@ -39,7 +39,8 @@ std::optional<Finding> preempted_finding(const RecordedSweep& sweep,
     if (total == 0) return std::nullopt;
     std::string message = sweep.folder.string() + ": " + std::to_string(total) + " of " +
                           std::to_string(runs) + " runs were preempted, at N = " + counts +
-                          ": their ticks exceed their CPU time by more than " +
+                          ": the ticks of the run or its reference exceed their CPU time by "
+                          "more than " +
                           percent_text(formats::kPreemptedExcess * 100) +
                           " (another process or the host took the CPU), so they are left out of "
                           "the core-cycle figures";
@@ -159,7 +160,7 @@ CoreSide core_cycle_side(const SweepSet& set, std::span<const RecordedSweep> rec
     SweepSet ticks_in_place{set.folder, {}, SetValues::counter_ticks};
     bool every_sweep_has_reference = !set.sweeps.empty();
     bool every_sweep_has_cpu_time = !set.sweeps.empty();
-    std::map<unsigned, std::size_t> preempted;
+    std::map<unsigned, std::size_t> preempted, impossible;
     std::map<unsigned, bool> too_few;
     for (std::size_t s = 0; s < set.sweeps.size(); ++s) {
         const Sweep& sweep = set.sweeps[s];
@@ -178,7 +179,8 @@ CoreSide core_cycle_side(const SweepSet& set, std::span<const RecordedSweep> rec
         const std::optional<ReferenceLevel> reference =
             references.size() == clocks.size() ? reference_level(references) : std::nullopt;
         every_sweep_has_reference = every_sweep_has_reference && reference.has_value();
-        const bool cpu_time = contexts[s]->run_cpu_time.value_or(false);
+        // Without CPU times the sweep kept none, or check_readings() found them untrustworthy.
+        const bool cpu_time = contexts[s]->run_cpu_time.value_or(false) && runs.cpu_times();
         every_sweep_has_cpu_time = every_sweep_has_cpu_time && cpu_time;
         if (every_sweep_has_reference && reference) {
             const ReferenceLevel found = *reference;
@@ -202,16 +204,24 @@ CoreSide core_cycle_side(const SweepSet& set, std::span<const RecordedSweep> rec
                 std::size_t left_out = 0;
                 for (std::size_t i = 0; i < all.cycles.size(); ++i) {
                     const RecordedRun& run = count.runs[i];
+                    const RunReading& reading = *run.reading;
+                    // The run or its reference shared the CPU: either makes its ratio wrong.
                     const bool shared =
-                        cpu_time && run.reading->cpu_microseconds &&
-                        formats::run_preempted(run.ticks, *run.reading->cpu_microseconds, tsc_hz);
-                    if (shared) {
+                        cpu_time && !run.cpu_time_impossible &&
+                        (formats::run_preempted(run.ticks, *reading.cpu_microseconds, tsc_hz) ||
+                         (reading.reference_cpu_microseconds &&
+                          formats::run_preempted(reading.reference_ticks,
+                                                 *reading.reference_cpu_microseconds, tsc_hz)));
+                    if (run.cpu_time_impossible) {
+                        ++impossible[count.parties];
+                        all.cycles[i] = 0;
+                    } else if (shared) {
                         ++left_out;
                         all.cycles[i] = 0;
                     } else {
                         kept.cycles.push_back(all.cycles[i]);
                     }
-                    ticks.cycles.push_back(shared ? 0 : run.ticks);
+                    ticks.cycles.push_back(shared || run.cpu_time_impossible ? 0 : run.ticks);
                 }
                 preempted[count.parties] += left_out;
                 sweep_preempted[count.parties] = left_out;
@@ -287,6 +297,7 @@ CoreSide core_cycle_side(const SweepSet& set, std::span<const RecordedSweep> rec
         if (every_sweep_has_reference && every_sweep_has_cpu_time)
             g.count.preempted_runs = preempted[parties];
         g.count.too_few_unpreempted = too_few[parties];
+        g.count.impossible_cpu_time_runs = impossible[parties];
         side.counts.push_back(g.count);
     }
     if (every_sweep_has_reference) {

@@ -54,6 +54,8 @@ struct CoreCount {
     // Runs that shared their CPU (formats::run_preempted()), left out of the estimates through
     // the reference; known when every sweep kept each run's CPU time.
     std::optional<std::size_t> preempted_runs = std::nullopt;
+    // Runs whose CPU time no thread reads (RecordedRun::cpu_time_impossible), left out too.
+    std::size_t impossible_cpu_time_runs = 0;
     // A sweep had fewer than kMinUnpreemptedRuns runs of this count to itself: through the
     // reference, the count has no estimate there.
     bool too_few_unpreempted = false;

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "formats/readings_format.hpp"
 #include "input/readings_file.hpp"
 
 namespace kexbench::report {
@@ -21,6 +22,76 @@ std::string ghz(double hz) {
 bool canary_unavailable(const RunContext& context) {
     return (context.canary && context.canary->starts_with("unavailable")) ||
            (context.canary_ops && *context.canary_ops == 0);
+}
+
+// "s/3.readings.txt line 17: the run's CPU time, 0 µs, for 2013 µs by the counter (...)".
+std::string impossible_cpu_time(const std::filesystem::path& file, std::size_t line,
+                                const char* whose, std::uint64_t ticks, std::uint64_t cpu,
+                                double tsc_hz) {
+    char text[256];
+    std::snprintf(text, sizeof text,
+                  " line %zu: %s CPU time, %llu µs, for %.0f µs by the counter (%llu ticks at "
+                  "tsc_hz %.0f): ",
+                  line, whose, static_cast<unsigned long long>(cpu),
+                  static_cast<double>(ticks) / tsc_hz * 1e6, static_cast<unsigned long long>(ticks),
+                  tsc_hz);
+    return file.string() + text +
+           (cpu == 0 ? "no thread runs that long without CPU time"
+                     : "one thread cannot take more CPU time than time passes");
+}
+
+// Marks the runs whose CPU times are impossible, or drops every CPU time of a sweep with too
+// many of them; one warning, naming the first.
+void check_cpu_times(RecordedSweep& sweep, double tsc_hz, ReadingsCheck& check) {
+    std::size_t lines = 0, impossible = 0;
+    std::string first;
+    std::filesystem::path first_file;
+    for (RecordedCount& count : sweep.counts)
+        for (std::size_t line = 0; line < count.runs.size(); ++line) {
+            RecordedRun& run = count.runs[line];
+            if (!run.reading || !run.reading->cpu_microseconds) continue;
+            ++lines;
+            const RunReading& reading = *run.reading;
+            const bool by_run =
+                formats::cpu_time_impossible(run.ticks, *reading.cpu_microseconds, tsc_hz);
+            const bool by_reference =
+                reading.reference_cpu_microseconds &&
+                formats::cpu_time_impossible(reading.reference_ticks,
+                                             *reading.reference_cpu_microseconds, tsc_hz);
+            if (!by_run && !by_reference) continue;
+            run.cpu_time_impossible = true;
+            if (impossible++ > 0) continue;
+            first_file = sweep.folder / readings_file_name(count.parties);
+            first = by_run ? impossible_cpu_time(first_file, line + 1, "the run's", run.ticks,
+                                                 *reading.cpu_microseconds, tsc_hz)
+                           : impossible_cpu_time(first_file, line + 1, "the reference's",
+                                                 reading.reference_ticks,
+                                                 *reading.reference_cpu_microseconds, tsc_hz);
+        }
+    if (impossible == 0) return;
+    const bool untrusted =
+        impossible > 1 &&
+        static_cast<double>(impossible) > kMaxImpossibleCpuTimeShare * static_cast<double>(lines);
+    std::string message = first;
+    if (untrusted) {
+        for (RecordedCount& count : sweep.counts)
+            for (RecordedRun& run : count.runs) {
+                run.cpu_time_impossible = false;
+                if (!run.reading) continue;
+                run.reading->cpu_microseconds.reset();
+                run.reading->reference_cpu_microseconds.reset();
+            }
+        message += "; " + std::to_string(impossible) + " of the sweep's " + std::to_string(lines) +
+                   " lines read so: its CPU times cannot be trusted, so preempted runs cannot be "
+                   "told (none is left out), as for a sweep that kept no CPU time";
+    } else {
+        message += impossible == 1 ? ": that run is left out of the core-cycle figures"
+                                   : "; " + std::to_string(impossible) +
+                                         " lines read so, and their runs are left out of the "
+                                         "core-cycle figures";
+    }
+    // A line or two is a note: an interrupt may, rarely, add more than the slack allows.
+    check.findings.push_back({FindingKind::inconsistent_context, untrusted, message, {first_file}});
 }
 
 }  // namespace
@@ -73,6 +144,7 @@ ReadingsCheck check_readings(const RunContext& context, RecordedSweep& sweep) {
     // impossible, while only the fastest of them can be too slow.
     const std::optional<double> counter_hz = context.counter_hz();
     if (!counter_hz) return check;
+    check_cpu_times(sweep, *counter_hz, check);
     const double adds_hz = static_cast<double>(*sweep.chain_adds) * *counter_hz;
     const auto clock_of = [&](std::uint64_t ticks) { return adds_hz / static_cast<double>(ticks); };
     const auto line_text = [](std::size_t line, std::uint64_t ticks) {

@@ -259,7 +259,8 @@ SweepReport summarise_in_unit(const ReviewedSide& side, Unit unit, SideContext& 
     if (!by_reference) return summarize_side(side.core->estimated);
     // Every run is kept: the reference, not the canary, takes the host's state out.
     for (CoreCount& count : context.core_counts) {
-        count.kept_runs = count.runs - count.preempted_runs.value_or(0);
+        count.kept_runs =
+            count.runs - count.preempted_runs.value_or(0) - count.impossible_cpu_time_runs;
         count.few_quiet_runs = false;
     }
     context.reference_levels = side.core->reference_levels;

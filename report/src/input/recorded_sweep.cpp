@@ -60,10 +60,13 @@ RecordedSweep record_sweep(const Sweep& sweep, const std::optional<RunContext>& 
                              (reference_column
                                   ? " has no reference_exchanges (the third column's length)"
                                   : " says the reference was read (reference_exchanges)"));
+        // The fifth column, the reference's CPU time, goes with the fourth: same key.
         const bool cpu_column = runs->front().cpu_microseconds.has_value();
+        const char* cpu_columns =
+            runs->front().reference_cpu_microseconds ? "five columns, but " : "four columns, but ";
         if (cpu_column != context->run_cpu_time.value_or(false))
             throw InputError(path.string() + ": " +
-                             (cpu_column ? "four columns, but " : "no CPU-time column, but ") +
+                             (cpu_column ? cpu_columns : "no CPU-time column, but ") +
                              (sweep.folder / kContextFileName).string() +
                              (cpu_column ? " does not say run_cpu_time: yes"
                                          : " says run_cpu_time: yes (a fourth column)"));

@@ -18,6 +18,9 @@ namespace kexbench::report {
 struct RecordedRun {
     std::uint64_t ticks = 0;            // from <N>.txt
     std::optional<RunReading> reading;  // its line of <N>.readings.txt, when the count has one
+    // Its CPU time, or its reference's, is one no thread reads (check_readings()): whether it
+    // shared its CPU cannot be told, so the core-cycle figures leave it out.
+    bool cpu_time_impossible = false;
 };
 
 struct RecordedCount {
@@ -43,6 +46,13 @@ struct RecordedSweep {
 
     // Every run of the sweep has its reading, so every count can be given in core cycles.
     bool complete() const { return chain_adds && missing.empty() && unmatched.empty(); }
+    // Every run's reading keeps its CPU time (none was dropped as untrustworthy).
+    bool cpu_times() const {
+        for (const RecordedCount& count : counts)
+            for (const RecordedRun& run : count.runs)
+                if (!run.reading || !run.reading->cpu_microseconds) return false;
+        return !counts.empty();
+    }
 };
 
 // A count's runs; `readings`, when given, hold one reading per run, in run order
