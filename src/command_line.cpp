@@ -27,7 +27,10 @@ std::optional<int> parse_number(std::string_view text, int low, int high) {
 }
 
 action_choice refuse(std::string message) {
-    return {program_action::refuse_argument, {}, "kexbench: " + message + "\n", std::nullopt,
+    return {program_action::refuse_argument,
+            {},
+            "kexbench: " + message + "\n",
+            std::nullopt,
             full_sweep()};
 }
 
@@ -41,9 +44,8 @@ std::optional<std::string_view> option_value(std::string_view option, int argc,
 }
 
 bool is_option(std::string_view argument, std::string_view option) {
-    return argument == option ||
-           (argument.size() > option.size() && argument.starts_with(option) &&
-            argument[option.size()] == '=');
+    return argument == option || (argument.size() > option.size() && argument.starts_with(option) &&
+                                  argument[option.size()] == '=');
 }
 
 // "20,3,10": the counts in ascending order, or why the list is refused.
@@ -53,11 +55,10 @@ struct counts_choice {
 };
 
 counts_choice parse_counts(std::string_view text) {
-    const std::string wanted = "--counts wants party counts from " +
-                               std::to_string(FIRST_PARTY_COUNT) + " to " +
-                               std::to_string(LAST_PARTY_COUNT) +
-                               ", comma separated (such as 3,10,20), not '" + std::string(text) +
-                               "'";
+    const std::string wanted =
+        "--counts wants party counts from " + std::to_string(FIRST_PARTY_COUNT) + " to " +
+        std::to_string(LAST_PARTY_COUNT) + ", comma separated (such as 3,10,20), not '" +
+        std::string(text) + "'";
     counts_choice choice;
     for (;;) {
         const std::size_t comma = text.find(',');
@@ -123,7 +124,8 @@ action_choice choose_action(int argc, const char* const* argv) {
         } else if (is_option(argument, COUNTS_OPTION)) {
             const auto value = option_value(COUNTS_OPTION, argc, argv, i);
             if (!value)
-                return refuse("--counts needs a list of party counts, such as 3,10,20 (see --help)");
+                return refuse(
+                    "--counts needs a list of party counts, such as 3,10,20 (see --help)");
             if (counts) return refuse("--counts is given twice");
             counts_choice parsed = parse_counts(*value);
             if (!parsed.refusal.empty()) return refuse(parsed.refusal);

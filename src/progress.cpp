@@ -41,7 +41,8 @@ double estimate_seconds_left(double elapsed_seconds, double work_done, double wo
 std::string format_progress_line(int parties, int runs_done, double elapsed_seconds,
                                  double seconds_left, int runs_per_count) {
     return "kexbench: " + std::to_string(parties) + " parties, run " + std::to_string(runs_done) +
-           "/" + std::to_string(runs_per_count) + ", " + minutes_and_seconds(elapsed_seconds) + " elapsed, " +
+           "/" + std::to_string(runs_per_count) + ", " + minutes_and_seconds(elapsed_seconds) +
+           " elapsed, " +
            (seconds_left < 0 ? std::string("estimating")
                              : "about " + minutes_and_seconds(seconds_left) + " left");
 }

@@ -2,8 +2,7 @@
 
 #include "party.hpp"
 
-bool put_readings_lines(std::FILE* file, const kexbench::formats::RunReading* readings,
-                        int runs) {
+bool put_readings_lines(std::FILE* file, const kexbench::formats::RunReading* readings, int runs) {
     for (int i = 0; i < runs; ++i) {
         if (std::fputs(kexbench::formats::format_readings_line(readings[i]).c_str(), file) < 0)
             return false;

@@ -150,7 +150,10 @@ TEST(CommandLine, CountsChooseAscendingPartyCountsFrom3To20EachOnce) {
          {},
          0,
          "kexbench: --counts is given twice\n"},
-        {{"--countsx", "3"}, program_action::refuse_argument, {}, 0,
+        {{"--countsx", "3"},
+         program_action::refuse_argument,
+         {},
+         0,
          unknown_argument_text("--countsx")},
     };
     for (const counts_case& c : cases) {
@@ -229,6 +232,16 @@ TEST(Progress, WorkGrowsWithTheSquareOfThePartyCount) {
     EXPECT_DOUBLE_EQ(sweep_work_done(4, 0), 9000.0);
     EXPECT_DOUBLE_EQ(sweep_work_done(4, 500), 9000.0 + 500 * 16);
     EXPECT_DOUBLE_EQ(sweep_work_done(20, 1000), sweep_work_total());
+}
+
+// A shorter sweep's work is that of its own counts and runs: 100 runs of 3^2 and of 10^2.
+TEST(Progress, AShorterSweepsWorkIsThatOfItsCountsAndRuns) {
+    const sweep_plan plan{{3, 10}, 100};
+    EXPECT_DOUBLE_EQ(sweep_work_total(plan), 100.0 * (9 + 100));
+    EXPECT_DOUBLE_EQ(sweep_work_done(10, 0, plan), 900.0);
+    EXPECT_DOUBLE_EQ(sweep_work_done(10, 50, plan), 900.0 + 50 * 100);
+    EXPECT_EQ(format_progress_line(10, 50, 1.0, 1.2, plan.runs),
+              "kexbench: 10 parties, run 50/100, 0:01 elapsed, about 0:01 left");
 }
 
 TEST(Progress, EstimateExtrapolatesByWorkNotByRuns) {

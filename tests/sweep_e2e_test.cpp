@@ -311,7 +311,8 @@ TEST(PartialSweep, RunsTheCountsAndRunsAskedForAndRecordsThemInTheContext) {
     static const std::regex twenty_lines("(?:[0-9]+ [0-9]+ [0-9]+ [0-9]+\n){20}");
     for (const char* count : {"3", "4"}) {
         SCOPED_TRACE(count);
-        EXPECT_TRUE(std::regex_match(read_file(dir / (std::string(count) + ".txt")), twenty_values));
+        EXPECT_TRUE(
+            std::regex_match(read_file(dir / (std::string(count) + ".txt")), twenty_values));
         EXPECT_TRUE(std::regex_match(read_file(dir / (std::string(count) + ".readings.txt")),
                                      twenty_lines));
     }

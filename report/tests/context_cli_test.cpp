@@ -276,8 +276,7 @@ TEST(ShorterSweeps, WhoseFilesDifferFromTheirContextAreWarnedAboutAndOldOnesRead
     const std::string folder = (dir.path() / "q").string();
     const auto strict = run_program({KEXBENCH_REPORT_BINARY, folder, "--strict"});
     EXPECT_EQ(strict.status, 1);
-    EXPECT_NE(strict.err.find("error: " + folder +
-                              ": 20.txt holds a party count that " + folder +
+    EXPECT_NE(strict.err.find("error: " + folder + ": 20.txt holds a party count that " + folder +
                               "/context.txt says the sweep did not run (counts 3, 10)"),
               std::string::npos)
         << strict.err;
@@ -287,7 +286,8 @@ TEST(ShorterSweeps, WhoseFilesDifferFromTheirContextAreWarnedAboutAndOldOnesRead
         << strict.err;
 
     write_sweep(dir, "old", std::string(kContext) + kFinished);
-    const auto old = run_program({KEXBENCH_REPORT_BINARY, (dir.path() / "old").string(), "--strict"});
+    const auto old =
+        run_program({KEXBENCH_REPORT_BINARY, (dir.path() / "old").string(), "--strict"});
     EXPECT_EQ(old.status, 0) << old.err;
     EXPECT_EQ(old.err, "");
     EXPECT_EQ(old.out.find("\ncounts:"), std::string::npos) << old.out;

@@ -114,9 +114,8 @@ bool records_plan(const FolderFacts& facts) {
 void check_counts(const FolderFacts& facts, std::vector<Finding>& findings) {
     const std::vector<unsigned> expected =
         facts.context ? facts.context->party_counts() : RunContext{}.party_counts();
-    const std::string recorded = records_plan(facts) ? ", which " + context_path(facts.folder) +
-                                                           " says the sweep ran"
-                                                     : "";
+    const std::string recorded =
+        records_plan(facts) ? ", which " + context_path(facts.folder) + " says the sweep ran" : "";
     std::vector<unsigned> missing;
     std::vector<std::filesystem::path> missing_files;
     for (const unsigned n : expected) {

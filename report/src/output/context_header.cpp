@@ -109,8 +109,7 @@ const std::string kRunsKey(formats::context_key("runs_per_count"));
 // "3, 10, 20 of 3..20, 100 runs each", or "3..20, 1000 runs each" for the full sweep, which a
 // context without the keys stands for.
 std::optional<std::string> sweep_contents(const RunContext& context) {
-    const std::vector<unsigned> counts = context.party_counts(),
-                                full = RunContext{}.party_counts();
+    const std::vector<unsigned> counts = context.party_counts(), full = RunContext{}.party_counts();
     std::string text = format_count_list(counts);
     if (counts != full) text += " of " + format_count_list(full);
     const std::uint64_t runs = context.runs_of_each_count();
