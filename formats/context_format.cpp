@@ -81,6 +81,30 @@ std::optional<UtcSeconds> parse_utc_time(std::string_view text) {
            std::chrono::seconds(*second);
 }
 
+std::optional<std::vector<unsigned>> parse_party_counts(std::string_view text) {
+    std::vector<unsigned> counts;
+    for (;;) {
+        const std::size_t comma = text.find(',');
+        const std::string_view item = text.substr(0, comma);
+        if (item.empty() || item.size() > 3 || item.front() == '0') return std::nullopt;
+        const auto count = digits(item);
+        if (!count) return std::nullopt;
+        if (!counts.empty() && *count <= counts.back()) return std::nullopt;
+        counts.push_back(*count);
+        if (comma == std::string_view::npos) return counts;
+        text.remove_prefix(comma + 1);
+    }
+}
+
+std::string format_party_counts(const std::vector<unsigned>& counts) {
+    std::string text;
+    for (const unsigned count : counts) {
+        if (!text.empty()) text += ',';
+        text += std::to_string(count);
+    }
+    return text;
+}
+
 std::optional<ContextValue> parse_context_value(ContextType type, std::string_view text) {
     // Built in place: gcc 12 warns (maybe-uninitialized) of a variant moved into an optional.
     using Parsed = std::optional<ContextValue>;
@@ -101,6 +125,10 @@ std::optional<ContextValue> parse_context_value(ContextType type, std::string_vi
         case ContextType::utc_time:
             if (const auto value = parse_utc_time(text))
                 return Parsed(std::in_place, std::in_place_type<UtcSeconds>, *value);
+            return std::nullopt;
+        case ContextType::party_counts:
+            if (parse_party_counts(text))
+                return Parsed(std::in_place, std::in_place_type<std::string>, text);
             return std::nullopt;
     }
     return std::nullopt;
@@ -128,6 +156,8 @@ std::string_view context_value_form(ContextType type) {
             return "a whole number above 0";
         case ContextType::hz:
             return "a whole number of Hz";
+        case ContextType::party_counts:
+            return "party counts above 0, ascending, comma separated, such as 3,10,20";
         case ContextType::utc_time:
             break;
     }

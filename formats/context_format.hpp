@@ -12,6 +12,7 @@
 #include <string_view>
 #include <utility>
 #include <variant>
+#include <vector>
 
 namespace kexbench::formats {
 
@@ -27,15 +28,18 @@ enum class ContextType {
     whole_above_0,  // a whole number above 0: readers divide by it
     hz,             // a frequency in whole Hz; 0 when it could not be measured
     utc_time,       // UTC, whole seconds: 2026-12-20T09:43:28Z
+    party_counts,   // ascending party counts above 0, comma separated: 3,10,20
 };
 
-// A value read by its type: text, yes/no, a whole number (whole, above 0 or Hz) or a time.
+// A value read by its type: text (party counts too, as the file has them), yes/no, a whole
+// number (whole, above 0 or Hz) or a time.
 using ContextValue = std::variant<std::string, bool, std::uint64_t, UtcSeconds>;
 
 // Which of ContextValue's alternatives holds a value of `type`.
 constexpr std::size_t context_value_index(ContextType type) {
     switch (type) {
         case ContextType::text:
+        case ContextType::party_counts:
             return 0;
         case ContextType::yes_no:
             return 1;
@@ -57,7 +61,7 @@ struct ContextKey {
 
 // Every key kexbench writes, in the file's order. Readers ignore keys they do not know, so a
 // key may be added, never renamed or dropped.
-inline constexpr std::array<ContextKey, 21> kContextKeys{{
+inline constexpr std::array<ContextKey, 23> kContextKeys{{
     {"kexbench", ContextType::text, "the program's version"},
     {"crypto", ContextType::text,
      "the crypto backend and its version, or that the version is unknown"},
@@ -86,6 +90,10 @@ inline constexpr std::array<ContextKey, 21> kContextKeys{{
      "key exchanges on fixed inputs in one reference reading: <N>.readings.txt have 3 columns"},
     {"run_cpu_time", ContextType::yes_no,
      "yes or no: <N>.readings.txt have a 4th column, each run's CPU time in microseconds"},
+    {"counts", ContextType::party_counts,
+     "the party counts the sweep ran, ascending; absent: 3 to 20, the full sweep"},
+    {"runs_per_count", ContextType::whole_above_0,
+     "the runs of each count, the figures in each <N>.txt; absent: 1000"},
     {"started", ContextType::utc_time, "when the sweep started, UTC (YYYY-MM-DDTHH:MM:SSZ)"},
     {"finished", ContextType::utc_time,
      "when the last count was written, UTC; absent when the sweep did not finish"},
@@ -113,6 +121,18 @@ std::optional<bool> parse_yes_no(std::string_view text);
 // "2026-12-20T09:43:28Z" (UTC, whole seconds, years 0000..9999), or nothing for any other text.
 std::string format_utc_time(UtcSeconds time);
 std::optional<UtcSeconds> parse_utc_time(std::string_view text);
+
+// The counts a full sweep runs, and the runs of each, which a context without `counts` or
+// `runs_per_count` stands for.
+inline constexpr unsigned kFullSweepFirstCount = 3;
+inline constexpr unsigned kFullSweepLastCount = 20;
+inline constexpr std::uint64_t kFullSweepRuns = 1000;
+
+// "3,10,20": ascending, distinct, each a decimal without sign or leading zeros above 0 and at
+// most 999; nothing for any other text, including an empty list.
+std::optional<std::vector<unsigned>> parse_party_counts(std::string_view text);
+// The list as parse_party_counts() reads it; the counts must be ascending and above 0.
+std::string format_party_counts(const std::vector<unsigned>& counts);
 
 // The value `text` gives a key of `type`, or nothing when the text has another form.
 std::optional<ContextValue> parse_context_value(ContextType type, std::string_view text);

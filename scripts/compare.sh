@@ -2,14 +2,16 @@
 # Runs full sweeps of two kexbench executables and compares them with kexbench-report, or
 # repeated sweeps of one executable for a single-side report.
 #
-#   compare.sh [--rounds K] [--schedule lockstep|duet|alternating] [--cpus LIST] EXE_A EXE_B OUT
-#   compare.sh [--rounds K] [--cpus CPU] EXE OUT
+#   compare.sh [--rounds K] [--schedule lockstep|duet|alternating] [--cpus LIST]
+#              [--counts LIST] [--runs R] EXE_A EXE_B OUT
+#   compare.sh [--rounds K] [--cpus CPU] [--counts LIST] [--runs R] EXE OUT
 #
 # Two executables: K rounds, each one sweep of A into OUT/a/R and one of B into OUT/b/R, then the
 # report of OUT/a against OUT/b on standard output (also in OUT/report.txt) and its chart in
 # OUT/compare.svg. One executable: K sweeps into OUT/1 .. OUT/K, its report and OUT/chart.svg.
 # Each sweep runs in its own folder, which receives its N.txt files, its standard output
 # (summary.txt) and its standard error (stderr.txt); OUT/runner.txt says how they were run.
+# --counts and --runs go to every sweep (kexbench's shorter sweep), the same for both sides.
 #
 # The default schedule, lockstep, runs A and B on one CPU taking turns run by run (kexbench
 # --take-turns): the host's slow and fast states last seconds, so two runs microseconds apart on
@@ -46,8 +48,9 @@ partner_grace_seconds=5
 
 usage() {
   cat >&2 <<EOF
-Usage: $program [--rounds K] [--schedule lockstep|duet|alternating] [--cpus LIST] EXE_A EXE_B OUT
-       $program [--rounds K] [--cpus CPU] EXE OUT
+Usage: $program [--rounds K] [--schedule lockstep|duet|alternating] [--cpus LIST]
+                  [--counts LIST] [--runs R] EXE_A EXE_B OUT
+       $program [--rounds K] [--cpus CPU] [--counts LIST] [--runs R] EXE OUT
 
 Runs K rounds of full kexbench sweeps of EXE_A and EXE_B into OUT/a/1..K and OUT/b/1..K, then
 prints kexbench-report OUT/a OUT/b and writes OUT/compare.svg.
@@ -62,6 +65,10 @@ With one executable, fills OUT/1..K and prints its report (chart in OUT/chart.sv
                    AB, BA, AB, ... so that neither side always runs first
   --cpus LIST      the CPUs to pin to, comma-separated: two for duet, one otherwise
                    (default: the last CPUs this process may use)
+  --counts LIST    only these party counts in every sweep (kexbench --counts, such as 3,10,20)
+  --runs R         R runs of each count in every sweep (kexbench --runs, 1 to 1000)
+                   (default: the full sweep, 3 to 20, 1000 runs each); each executable is
+                   asked first whether it takes them, and a refusal stops the runner
 
 OUT must not exist yet or be an empty folder: results are never overwritten. A round that fails
 or is interrupted is moved to OUT/incomplete/a/R and OUT/incomplete/b/R, so that OUT/a and OUT/b
@@ -99,21 +106,25 @@ resolve_executable() {
 rounds=
 schedule=
 cpu_list=
+# The options every sweep is given, kexbench's own: it checks their values.
+sweep_options=()
 positional=()
 while (($#)); do
   case $1 in
-  --rounds | --schedule | --cpus)
+  --rounds | --schedule | --cpus | --counts | --runs)
     (($# >= 2)) || refuse "$1 needs a value"
     case $1 in
     --rounds) rounds=$2 ;;
     --schedule) schedule=$2 ;;
     --cpus) cpu_list=$2 ;;
+    *) sweep_options+=("$1" "$2") ;;
     esac
     shift 2
     ;;
   --rounds=*) rounds=${1#*=} && shift ;;
   --schedule=*) schedule=${1#*=} && shift ;;
   --cpus=*) cpu_list=${1#*=} && shift ;;
+  --counts=* | --runs=*) sweep_options+=("${1%%=*}" "${1#*=}") && shift ;;
   -h | --help) usage && exit 0 ;;
   --) shift && positional+=("$@") && break ;;
   -*) refuse "unknown option '$1'" ;;
@@ -156,6 +167,16 @@ for given in "${given_exes[@]}"; do
   [ -n "$exe" ] || refuse "$given: not an executable file"
   exes+=("$exe")
 done
+
+# kexbench refuses a bad value, or an option it does not know, before --help: asked so, each
+# executable says before any round starts whether it takes the sweep's options.
+if ((${#sweep_options[@]})); then
+  for exe in "${exes[@]}"; do
+    status=0
+    answer=$("$exe" "${sweep_options[@]}" --help 2>&1 >/dev/null) || status=$?
+    ((status == 0)) || refuse "$exe refuses ${sweep_options[*]} (exit status $status)${answer:+: $answer}"
+  done
+fi
 
 if [ -e "$out" ] && { [ ! -d "$out" ] || [ -n "$(ls -A "$out")" ]; }; then
   refuse "$out already exists and is not an empty folder; results are never overwritten"
@@ -276,7 +297,7 @@ trap 'on_signal TERM 143' TERM
 start_sweep() {
   local exe=$1 cpu=$2 folder=$3
   mkdir "$folder" || fail "$folder: cannot create the sweep folder"
-  (cd "$folder" && exec taskset -c "$cpu" "$exe" >summary.txt 2>stderr.txt) &
+  (cd "$folder" && exec taskset -c "$cpu" "$exe" "${sweep_options[@]}" >summary.txt 2>stderr.txt) &
   sweep_pid=$!
   running+=("$sweep_pid")
 }
@@ -293,10 +314,10 @@ start_lockstep_side() {
   mkdir "$folder" || fail "$folder: cannot create the sweep folder"
   if [ "$side" = a ]; then
     (cd "$folder" && exec 3<"$b_to_a" 4>"$a_to_b" && { ((!gives_first_turn)) || printf '\001' >&4; } &&
-      exec taskset -c "$cpu" "$exe" --take-turns 3,4 >summary.txt 2>stderr.txt) &
+      exec taskset -c "$cpu" "$exe" --take-turns 3,4 "${sweep_options[@]}" >summary.txt 2>stderr.txt) &
   else
     (cd "$folder" && exec 4>"$b_to_a" 3<"$a_to_b" && { ((!gives_first_turn)) || printf '\001' >&4; } &&
-      exec taskset -c "$cpu" "$exe" --take-turns 3,4 >summary.txt 2>stderr.txt) &
+      exec taskset -c "$cpu" "$exe" --take-turns 3,4 "${sweep_options[@]}" >summary.txt 2>stderr.txt) &
   fi
   sweep_pid=$!
   running+=("$sweep_pid")
@@ -378,6 +399,7 @@ lockstep) plan="$rounds round(s), A = ${exes[0]} and B = ${exes[1]} taking turns
 duet) plan="$rounds round(s), A = ${exes[0]} on CPU ${cpus[0]} and B = ${exes[1]} on CPU ${cpus[1]} at the same time" ;;
 alternating) plan="$rounds round(s), A = ${exes[0]} and B = ${exes[1]} one after the other on CPU ${cpus[0]}" ;;
 esac
+((${#sweep_options[@]} == 0)) || plan+=", each sweep with ${sweep_options[*]}"
 echo "$program: $plan, into $out" >&2
 # How the sweeps were made, for whoever reads them later (kexbench-report reads the schedule).
 runner_lines=("$plan" "schedule: $schedule")

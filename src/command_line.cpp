@@ -1,5 +1,6 @@
 #include "command_line.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <string_view>
 
@@ -13,15 +14,16 @@ namespace {
 
 constexpr std::string_view TAKE_TURNS = "--take-turns";
 constexpr std::string_view RUNS_OPTION = "--runs";
+constexpr std::string_view COUNTS_OPTION = "--counts";
 
-// 1 .. MAX_COUNTED_RUNS written as plain decimal digits, or nothing.
-std::optional<int> parse_counted_runs(std::string_view text) {
+// `low` .. `high` written as plain decimal digits, or nothing.
+std::optional<int> parse_number(std::string_view text, int low, int high) {
     if (text.empty() || text.size() > 4 || text.front() == '0') return std::nullopt;
-    int runs = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), runs);
+    int number = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
     if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    if (runs < 1 || runs > MAX_COUNTED_RUNS) return std::nullopt;
-    return runs;
+    if (number < low || number > high) return std::nullopt;
+    return number;
 }
 
 action_choice refuse(std::string message) {
@@ -29,7 +31,48 @@ action_choice refuse(std::string message) {
             {},
             "kexbench: " + message + "\n",
             std::nullopt,
-            DEFAULT_COUNTED_RUNS};
+            full_sweep()};
+}
+
+// The value of OPTION given as "OPTION VALUE" or "OPTION=VALUE"; nothing when it has none.
+std::optional<std::string_view> option_value(std::string_view option, int argc,
+                                             const char* const* argv, int& i) {
+    const std::string_view argument = argv[i];
+    if (argument != option) return argument.substr(option.size() + 1);
+    if (i + 1 < argc) return std::string_view(argv[++i]);
+    return std::nullopt;
+}
+
+bool is_option(std::string_view argument, std::string_view option) {
+    return argument == option || (argument.size() > option.size() && argument.starts_with(option) &&
+                                  argument[option.size()] == '=');
+}
+
+// "20,3,10": the counts in ascending order, or why the list is refused.
+struct counts_choice {
+    std::vector<int> counts;
+    std::string refusal;
+};
+
+counts_choice parse_counts(std::string_view text) {
+    const std::string wanted =
+        "--counts wants party counts from " + std::to_string(FIRST_PARTY_COUNT) + " to " +
+        std::to_string(LAST_PARTY_COUNT) + ", comma separated (such as 3,10,20), not '" +
+        std::string(text) + "'";
+    counts_choice choice;
+    for (;;) {
+        const std::size_t comma = text.find(',');
+        const std::optional<int> count =
+            parse_number(text.substr(0, comma), FIRST_PARTY_COUNT, LAST_PARTY_COUNT);
+        if (!count) return {{}, wanted};
+        if (std::find(choice.counts.begin(), choice.counts.end(), *count) != choice.counts.end())
+            return {{}, "--counts names " + std::to_string(*count) + " twice"};
+        choice.counts.push_back(*count);
+        if (comma == std::string_view::npos) break;
+        text.remove_prefix(comma + 1);
+    }
+    std::sort(choice.counts.begin(), choice.counts.end());
+    return choice;
 }
 
 }  // namespace
@@ -37,9 +80,10 @@ action_choice refuse(std::string message) {
 action_choice choose_action(int argc, const char* const* argv) {
     // A refused argument anywhere wins over --help and --version: it may be a mistyped option
     // that the user expected to change the sweep.
-    action_choice choice{program_action::sweep, {}, "", std::nullopt, DEFAULT_COUNTED_RUNS};
+    action_choice choice{program_action::sweep, {}, "", std::nullopt, full_sweep()};
     bool count_instructions = false;
-    std::optional<int> counted_runs;
+    std::optional<int> runs;
+    std::optional<std::vector<int>> counts;
     for (int i = 1; i < argc; ++i) {
         const std::string_view argument = argv[i];
         if (argument == "--help" || argument == "-h") {
@@ -69,44 +113,43 @@ action_choice choose_action(int argc, const char* const* argv) {
             choice.take_turns = fds;
         } else if (argument == "--count-instructions") {
             count_instructions = true;
-        } else if (argument == RUNS_OPTION || argument.starts_with("--runs=")) {
-            std::string_view value;
-            if (argument != RUNS_OPTION) {
-                value = argument.substr(RUNS_OPTION.size() + 1);
-            } else if (i + 1 < argc) {
-                value = argv[++i];
-            } else {
-                return refuse("--runs needs a number of runs, 1 to 1000 (see --help)");
-            }
-            if (counted_runs) return refuse("--runs is given twice");
-            counted_runs = parse_counted_runs(value);
-            if (!counted_runs)
+        } else if (is_option(argument, RUNS_OPTION)) {
+            const auto value = option_value(RUNS_OPTION, argc, argv, i);
+            if (!value) return refuse("--runs needs a number of runs, 1 to 1000 (see --help)");
+            if (runs) return refuse("--runs is given twice");
+            runs = parse_number(*value, 1, MAX_RUNS);
+            if (!runs)
                 return refuse("--runs wants a whole number from 1 to 1000, not '" +
-                              std::string(value) + "'");
+                              std::string(*value) + "'");
+        } else if (is_option(argument, COUNTS_OPTION)) {
+            const auto value = option_value(COUNTS_OPTION, argc, argv, i);
+            if (!value)
+                return refuse(
+                    "--counts needs a list of party counts, such as 3,10,20 (see --help)");
+            if (counts) return refuse("--counts is given twice");
+            counts_choice parsed = parse_counts(*value);
+            if (!parsed.refusal.empty()) return refuse(parsed.refusal);
+            counts = std::move(parsed.counts);
         } else {
             return {program_action::refuse_argument, argument, unknown_argument_text(argument),
-                    std::nullopt, DEFAULT_COUNTED_RUNS};
+                    std::nullopt, full_sweep()};
         }
     }
-    if (counted_runs && !count_instructions)
-        return refuse(
-            "--runs only goes with --count-instructions: the timed sweep always has "
-            "1000 runs per count");
     if (count_instructions && choice.take_turns)
         return refuse(
             "--count-instructions does not take turns: counts do not depend on what "
             "else runs");
-    if (count_instructions) {
-        if (choice.action == program_action::sweep)
-            choice.action = program_action::count_instructions;
-        choice.counted_runs = counted_runs.value_or(DEFAULT_COUNTED_RUNS);
-    }
+    if (count_instructions && choice.action == program_action::sweep)
+        choice.action = program_action::count_instructions;
+    if (counts) choice.plan.party_counts = std::move(*counts);
+    choice.plan.runs = runs.value_or(count_instructions ? DEFAULT_COUNTED_RUNS : RUNS);
     return choice;
 }
 
 std::string help_text() {
-    return "Usage: kexbench [--help | --version] [--take-turns IN_FD,OUT_FD]\n"
-           "       kexbench --count-instructions [--runs R]   (under valgrind --tool=callgrind)\n"
+    return "Usage: kexbench [--help | --version] [--take-turns IN_FD,OUT_FD] [--counts LIST]\n"
+           "                [--runs R]\n"
+           "       kexbench --count-instructions [--counts LIST] [--runs R]   (under valgrind)\n"
            "\n"
            "Measures what an N-party pairwise X25519 key setup costs, for N = 3 to 20 parties,\n"
            "1000 runs each. In every run each party draws a fresh secret key from /dev/urandom,\n"
@@ -141,21 +184,30 @@ std::string help_text() {
            "    has not read the byte given to it before, the runs did not alternate: the\n"
            "    sweep stops with exit status 1 and no\n"
            "    result file for the count in progress; a partner gone after the last run is a\n"
-           "    clean end. context.txt says take_turns: yes.\n"
+           "    clean end. context.txt says take_turns: yes. Both partners must be given the same\n"
+           "    --counts and --runs (kexbench-report refuses to pair sweeps that differ).\n"
            "\n"
-           "--count-instructions [--runs R]\n"
+           "--counts LIST, --runs R\n"
+           "    A shorter sweep, for quick comparisons: only the party counts in LIST (3 to 20,\n"
+           "    comma separated, no count twice, such as 3,10,20; run in ascending order) and R\n"
+           "    runs of each (1 to 1000). Only those counts' files are written (other <N>.txt in\n"
+           "    the folder stay as they were); each summary block is printed as usual, its Avg\n"
+           "    over R runs and COV over all the sweep's runs. context.txt records both (counts,\n"
+           "    runs_per_count). Without them: the full sweep, 3 to 20, 1000 runs each.\n"
+           "\n"
+           "--count-instructions [--counts LIST] [--runs R]\n"
            "    Count the instructions of every stored window instead of timing it, under\n"
            "    Valgrind: valgrind --tool=callgrind --combine-dumps=yes kexbench\n"
            "    --count-instructions. R runs per count (1 to 1000, default 10); after each\n"
            "    window, callgrind dumps its count labelled \"kexbench window N=<N> run=<i>\".\n"
            "    Writes context.txt and no result files, and prints \"Counted <N> parties,\n"
            "    <R> runs\" per count; scripts/count-instructions.sh runs it and turns the\n"
-           "    dumps into <N>.instructions.txt. Refused outside Valgrind (exit status 1);\n"
-           "    --runs without --count-instructions is refused (exit status 2).\n"
+           "    dumps into <N>.instructions.txt. Refused outside Valgrind (exit status 1).\n"
            "\n"
-           "Any other argument, or a --take-turns value that is not two open, different\n"
-           "descriptors (IN_FD readable, OUT_FD writable, neither 1 nor 2), is refused with exit\n"
-           "status 2, before anything is run or written.\n";
+           "Any other argument, a --take-turns value that is not two open, different\n"
+           "descriptors (IN_FD readable, OUT_FD writable, neither 1 nor 2), or a --counts or\n"
+           "--runs value outside the above, is refused with exit status 2, before anything is\n"
+           "run or written.\n";
 }
 
 std::string unknown_argument_text(std::string_view argument) {

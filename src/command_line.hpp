@@ -1,26 +1,30 @@
-// kexbench's arguments: --help (-h), --version, --take-turns IN_FD,OUT_FD and --count-instructions
-// [--runs R], and the texts they print; any other argument is refused, so that a typo never starts
-// a sweep that replaces files.
+// kexbench's arguments: --help (-h), --version, --take-turns IN_FD,OUT_FD, --counts LIST,
+// --runs R and --count-instructions, and the texts they print; any other argument is refused, so
+// that a typo never starts a sweep that replaces files.
 #pragma once
 
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "sweep_plan.hpp"
 #include "turn_taking.hpp"
 
 enum class program_action { sweep, count_instructions, show_help, show_version, refuse_argument };
 
-// Runs per party count of --count-instructions without --runs, and the most --runs accepts.
+// Runs per party count of --count-instructions without --runs, and the most --runs accepts: the
+// full sweep's, which the sweep's buffers hold; more would not make a quicker sweep.
 constexpr int DEFAULT_COUNTED_RUNS = 10;
-constexpr int MAX_COUNTED_RUNS = 1000;
+constexpr int MAX_RUNS = RUNS;
 
 struct action_choice {
     program_action action;
     std::string_view unknown_argument;   // the first unknown one, when refusing for that reason
     std::string refusal;                 // when refuse_argument: the message, newline included
     std::optional<turn_fds> take_turns;  // checked: open, distinct, readable and writable
-    int counted_runs = DEFAULT_COUNTED_RUNS;  // with count_instructions: 1 .. MAX_COUNTED_RUNS
+    // The counts (--counts, ascending) and runs (--runs, 1 .. MAX_RUNS) to run: by default the
+    // full sweep, with DEFAULT_COUNTED_RUNS runs when counting instructions.
+    sweep_plan plan = full_sweep();
 };
 
 action_choice choose_action(int argc, const char* const* argv);

@@ -59,6 +59,8 @@ std::string format_context_header(const run_context& context) {
            line(context_key("canary_ops"), std::to_string(context.canary_ops)) +
            line(context_key("reference_exchanges"), std::to_string(context.reference_exchanges)) +
            line(context_key("run_cpu_time"), fmt::yes_no(context.run_cpu_time)) +
+           line(context_key("counts"), party_counts_text(context.plan)) +
+           line(context_key("runs_per_count"), std::to_string(context.plan.runs)) +
            line(context_key("started"), iso_8601_utc(context.started));
 }
 

@@ -8,18 +8,20 @@
 #include "readings_file.hpp"
 
 named_replace_result write_count_files(int party_count, const std::uint64_t* cycle_results,
-                                       const kexbench::formats::RunReading* readings,
+                                       const kexbench::formats::RunReading* readings, int runs,
                                        stream_opener open_stream) {
     const auto count = static_cast<unsigned>(party_count);
     std::vector<file_to_replace> files;
     // The readings first, so that a reader who sees "<N>.txt" also finds them.
     if (readings != nullptr) {
-        files.push_back({kexbench::formats::readings_file_name(count), [readings](std::FILE* file) {
-                             return put_readings_lines(file, readings);
-                         }});
+        files.push_back(
+            {kexbench::formats::readings_file_name(count), [readings, runs](std::FILE* file) {
+                 return put_readings_lines(file, readings, runs);
+             }});
     }
-    files.push_back({kexbench::formats::result_file_name(count), [cycle_results](std::FILE* file) {
-                         return put_cycle_values(file, cycle_results);
-                     }});
+    files.push_back(
+        {kexbench::formats::result_file_name(count), [cycle_results, runs](std::FILE* file) {
+             return put_cycle_values(file, cycle_results, runs);
+         }});
     return replace_named_files_together(files, open_stream);
 }

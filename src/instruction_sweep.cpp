@@ -44,10 +44,11 @@ std::string not_under_valgrind_text() {
 
 void count_windows_with_callgrind() { current_window_marks = {zero_counters, dump_counters}; }
 
-int run_instruction_sweep(int runs) {
+int run_instruction_sweep(const sweep_plan& plan) {
     static std::uint64_t cycle_results[RUNS];
+    const int runs = plan.runs;
     count_windows_with_callgrind();
-    for (int parties = FIRST_PARTY_COUNT; parties <= LAST_PARTY_COUNT; ++parties) {
+    for (const int parties : plan.party_counts) {
         try {
             for (int i = 0; i < runs; ++i) {
                 label_next_window(parties, i);

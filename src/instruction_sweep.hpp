@@ -1,8 +1,10 @@
-// The instruction-counting sweep (--count-instructions): party counts 3 to 20, `runs` runs each,
-// under Valgrind's callgrind, every stored window counted and dumped under its own label.
+// The instruction-counting sweep (--count-instructions): the plan's party counts (3 to 20 unless
+// --counts), its runs each, under Valgrind's callgrind, every stored window dumped under its label.
 #pragma once
 
 #include <string>
+
+#include "sweep_plan.hpp"
 
 // Whether the process runs under Valgrind, and the message for when it does not.
 bool running_under_valgrind();
@@ -14,4 +16,4 @@ void count_windows_with_callgrind();
 
 // Runs the sweep with the callgrind marks; per count one line "Counted N parties, R runs".
 // Returns the exit status (0 when complete).
-int run_instruction_sweep(int runs);
+int run_instruction_sweep(const sweep_plan& plan);

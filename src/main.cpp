@@ -37,11 +37,12 @@ int print_context_file_failure(const context_file_result& result) {
 
 // The counts need no counter frequency, readings or turns; context.txt still says what was built
 // and where, beside the counts.
-int count_instructions(int runs) {
-    const run_context context = collect_run_context();
+int count_instructions(const sweep_plan& plan) {
+    run_context context = collect_run_context();
+    context.plan = plan;
     const context_file_result header = write_context_header(context);
     if (!header.ok) return print_context_file_failure(header);
-    const int status = run_instruction_sweep(runs);
+    const int status = run_instruction_sweep(plan);
     if (status != 0) return status;
     const context_file_result finished = append_finished_line(sweep_end_seconds());
     if (!finished.ok) return print_context_file_failure(finished);
@@ -63,7 +64,7 @@ int run(int argc, char** argv) {
                 std::fputs(not_under_valgrind_text().c_str(), stderr);
                 return 1;
             }
-            return count_instructions(choice.counted_runs);
+            return count_instructions(choice.plan);
         case program_action::sweep:
             break;
     }
@@ -93,6 +94,7 @@ int run(int argc, char** argv) {
     // The context goes to stderr, so that stdout stays the pure summary.
     run_context context = collect_run_context();
     context.take_turns = turns.has_value();
+    context.plan = choice.plan;
     record_readings_setup(context, canary);
     std::fputs(format_run_context(context).c_str(), stderr);
     for (const std::string& warning : run_context_warnings(context)) {
@@ -103,9 +105,9 @@ int run(int argc, char** argv) {
     const context_file_result header = write_context_header(context);
     if (!header.ok) return print_context_file_failure(header);
 
-    progress_meter progress = progress_start(stderr, isatty(STDERR_FILENO) == 1);
+    progress_meter progress = progress_start(stderr, isatty(STDERR_FILENO) == 1, choice.plan);
     preempted_runs preempted{context.tsc_hz, 0, {}};
-    const int status = run_sweep(progress, hooks, &preempted);
+    const int status = run_sweep(progress, hooks, &preempted, choice.plan);
     if (status != 0) return status;  // no "finished:" line: the sweep is incomplete
     if (const std::string warning = preempted_runs_warning(preempted); !warning.empty())
         std::fprintf(stderr, "%s\n", warning.c_str());

@@ -22,13 +22,16 @@ std::string minutes_and_seconds(double seconds) {
 
 }  // namespace
 
-double sweep_work_done(int parties, int runs_done) {
+double sweep_work_done(int parties, int runs_done, const sweep_plan& plan) {
     double work = 0.0;
-    for (int count = FIRST_PARTY_COUNT; count < parties; ++count) work += RUNS * run_work(count);
+    for (const int count : plan.party_counts)
+        if (count < parties) work += plan.runs * run_work(count);
     return work + runs_done * run_work(parties);
 }
 
-double sweep_work_total() { return sweep_work_done(LAST_PARTY_COUNT + 1, 0); }
+double sweep_work_total(const sweep_plan& plan) {
+    return sweep_work_done(plan.last_count() + 1, 0, plan);
+}
 
 double estimate_seconds_left(double elapsed_seconds, double work_done, double work_total) {
     if (work_done <= 0.0) return -1.0;  // nothing to extrapolate from yet
@@ -36,16 +39,17 @@ double estimate_seconds_left(double elapsed_seconds, double work_done, double wo
 }
 
 std::string format_progress_line(int parties, int runs_done, double elapsed_seconds,
-                                 double seconds_left) {
+                                 double seconds_left, int runs_per_count) {
     return "kexbench: " + std::to_string(parties) + " parties, run " + std::to_string(runs_done) +
-           "/" + std::to_string(RUNS) + ", " + minutes_and_seconds(elapsed_seconds) + " elapsed, " +
+           "/" + std::to_string(runs_per_count) + ", " + minutes_and_seconds(elapsed_seconds) +
+           " elapsed, " +
            (seconds_left < 0 ? std::string("estimating")
                              : "about " + minutes_and_seconds(seconds_left) + " left");
 }
 
-progress_meter progress_start(std::FILE* out, bool enabled) {
+progress_meter progress_start(std::FILE* out, bool enabled, const sweep_plan& plan) {
     const double now = enabled ? monotonic_seconds() : 0.0;
-    return {out, enabled, now, now, false};
+    return {out, enabled, now, now, false, plan};
 }
 
 void progress_after_run(progress_meter& meter, int parties, int runs_done) {
@@ -54,11 +58,11 @@ void progress_after_run(progress_meter& meter, int parties, int runs_done) {
     if (now - meter.last_update_seconds < UPDATE_INTERVAL_SECONDS) return;
     meter.last_update_seconds = now;
     const double elapsed = now - meter.start_seconds;
-    const double left =
-        estimate_seconds_left(elapsed, sweep_work_done(parties, runs_done), sweep_work_total());
+    const double left = estimate_seconds_left(
+        elapsed, sweep_work_done(parties, runs_done, meter.plan), sweep_work_total(meter.plan));
     // \r returns to the line start, ESC[K erases what a longer previous line left behind.
     std::fprintf(meter.out, "\r%s\033[K",
-                 format_progress_line(parties, runs_done, elapsed, left).c_str());
+                 format_progress_line(parties, runs_done, elapsed, left, meter.plan.runs).c_str());
     std::fflush(meter.out);
     meter.line_shown = true;
 }

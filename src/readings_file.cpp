@@ -2,8 +2,8 @@
 
 #include "party.hpp"
 
-bool put_readings_lines(std::FILE* file, const kexbench::formats::RunReading* readings) {
-    for (int i = 0; i < RUNS; ++i) {
+bool put_readings_lines(std::FILE* file, const kexbench::formats::RunReading* readings, int runs) {
+    for (int i = 0; i < runs; ++i) {
         if (std::fputs(kexbench::formats::format_readings_line(readings[i]).c_str(), file) < 0)
             return false;
     }
@@ -12,8 +12,9 @@ bool put_readings_lines(std::FILE* file, const kexbench::formats::RunReading* re
 
 readings_file_result write_readings_file(int party_count,
                                          const kexbench::formats::RunReading* readings,
-                                         stream_opener open_stream) {
+                                         stream_opener open_stream, int runs) {
     return replace_named_file(
         kexbench::formats::readings_file_name(static_cast<unsigned>(party_count)),
-        [readings](std::FILE* file) { return put_readings_lines(file, readings); }, open_stream);
+        [readings, runs](std::FILE* file) { return put_readings_lines(file, readings, runs); },
+        open_stream);
 }

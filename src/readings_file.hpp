@@ -6,14 +6,17 @@
 #include <cstdio>
 
 #include "formats/readings_format.hpp"
+#include "party.hpp"
 #include "replaced_file.hpp"
 
 using readings_file_result = named_replace_result;  // named "3.readings.txt" ... "20.readings.txt"
 
-// The file's content: RUNS lines. False at the first failed write.
-bool put_readings_lines(std::FILE* file, const kexbench::formats::RunReading* readings);
+// The file's content: the first `runs` lines. False at the first failed write.
+bool put_readings_lines(std::FILE* file, const kexbench::formats::RunReading* readings,
+                        int runs = RUNS);
 
-// RUNS lines, through replace_file: on failure an earlier file of that name stays as it was.
+// `runs` lines, through replace_file: on failure an earlier file of that name stays as it was.
 readings_file_result write_readings_file(int party_count,
                                          const kexbench::formats::RunReading* readings,
-                                         stream_opener open_stream = open_write_stream);
+                                         stream_opener open_stream = open_write_stream,
+                                         int runs = RUNS);

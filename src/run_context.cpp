@@ -231,6 +231,10 @@ std::string format_run_context(const run_context& context) {
            "tsc:       " + (context.tsc_invariant ? "invariant" : "NOT invariant") + ", " +
            frequency + "\n" +                               //
            "kernel:    " + context.kernel_release + "\n" +  //
+           (context.plan == full_sweep()
+                ? ""
+                : "sweep:     counts " + party_counts_text(context.plan) + ", " +
+                      std::to_string(context.plan.runs) + " runs each\n") +
            "date:      " + local_date_time(context.started) + "\n";
 }
 

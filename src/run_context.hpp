@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "sweep_plan.hpp"
+
 struct run_context {
     std::string version;
     std::string crypto_backend;
@@ -30,6 +32,7 @@ struct run_context {
     std::uint64_t canary_ops = 0;           // multiplies in one canary reading; 0 when unavailable
     std::uint64_t reference_exchanges = 0;  // key exchanges in one reference reading
     bool run_cpu_time = false;              // the readings keep each run's CPU time
+    sweep_plan plan = full_sweep();         // the counts and runs the sweep runs
     std::time_t started = 0;
 };
 

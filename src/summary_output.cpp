@@ -5,10 +5,6 @@
 
 namespace {
 
-// COV divides by the run count of the whole sweep (18 counts x 1000 runs), in single precision,
-// so only the last block shows the mean cycles per run.
-constexpr float COV_DIVISOR = 18000.0f;
-constexpr double AVERAGE_DIVISOR = 1000.0;
 constexpr double FAILURE_PERCENTAGE = 0.0;
 
 }  // namespace
@@ -18,12 +14,14 @@ bool print_wrote_line(std::FILE* out, const char* file_name) {
 }
 
 bool print_summary_block(std::FILE* out, const summary_block& block) {
-    const float cov = static_cast<float>(block.cycles_total) / COV_DIVISOR;
+    // COV divides by the run count of the whole sweep (18 counts x 1000 runs in the full one), in
+    // single precision, so only the last block shows the mean cycles per run.
+    const float cov = static_cast<float>(block.cycles_total) / static_cast<float>(block.sweep_runs);
+    const double average = block.time_total / static_cast<double>(block.runs);
     return std::fprintf(out,
                         "PARTIES: %d.\nThere was %f percentage failures.\nTotal: %f. Avg %fs on "
                         "average.\nCycles: %lld, COV: %f\n\n",
-                        block.parties, FAILURE_PERCENTAGE, block.time_total,
-                        block.time_total / AVERAGE_DIVISOR,
+                        block.parties, FAILURE_PERCENTAGE, block.time_total, average,
                         static_cast<long long>(block.cycles_total), static_cast<double>(cov)) >= 0;
 }
 

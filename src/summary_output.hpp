@@ -5,10 +5,15 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "sweep_plan.hpp"
+
 struct summary_block {
     int parties;
     double time_total;          // CPU seconds of this party count's runs
     std::int64_t cycles_total;  // cycles of every run of the sweep so far
+    int runs = RUNS;            // of this count: Avg is time_total / runs
+    // Of the whole sweep: COV is cycles_total / sweep_runs.
+    int sweep_runs = (LAST_PARTY_COUNT - FIRST_PARTY_COUNT + 1) * RUNS;
 };
 
 bool print_wrote_line(std::FILE* out, const char* file_name);

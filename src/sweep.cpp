@@ -43,16 +43,18 @@ std::string preempted_runs_warning(const preempted_runs& tally) {
            "itself (taskset, and nothing else pinned there)";
 }
 
-int run_sweep(progress_meter& progress, const sweep_hooks& hooks, preempted_runs* tally) {
+int run_sweep(progress_meter& progress, const sweep_hooks& hooks, preempted_runs* tally,
+              const sweep_plan& plan) {
     std::int64_t cycles_total = 0;
     static std::uint64_t cycle_results[RUNS];
     static kexbench::formats::RunReading readings[RUNS];
+    const int runs = plan.runs;
 
-    for (int parties = FIRST_PARTY_COUNT; parties <= LAST_PARTY_COUNT; ++parties) {
+    for (const int parties : plan.party_counts) {
         double time_total = 0.0;
         std::uint64_t preempted = 0;
         try {
-            for (int i = 0; i < RUNS; ++i) {
+            for (int i = 0; i < runs; ++i) {
                 if (hooks.wait_for_turn) {
                     const turn_outcome turn = hooks.wait_for_turn();
                     if (!turn.ok) return stop_for(progress, turn);
@@ -85,7 +87,7 @@ int run_sweep(progress_meter& progress, const sweep_hooks& hooks, preempted_runs
                 }
                 progress_after_run(progress, parties, i + 1);
                 // The last run of a count keeps the turn until its file and summary are out.
-                if (hooks.give_turn && i < RUNS - 1) {
+                if (hooks.give_turn && i < runs - 1) {
                     const turn_outcome turn = hooks.give_turn(false);
                     if (!turn.ok) return stop_for(progress, turn);
                 }
@@ -104,8 +106,8 @@ int run_sweep(progress_meter& progress, const sweep_hooks& hooks, preempted_runs
             tally->party_counts += std::to_string(parties);
         }
         // Both files or neither: a folder whose "<N>.txt" is new has that sweep's readings too.
-        const named_replace_result file =
-            write_count_files(parties, cycle_results, hooks.read_core_clock ? readings : nullptr);
+        const named_replace_result file = write_count_files(
+            parties, cycle_results, hooks.read_core_clock ? readings : nullptr, runs);
         if (!file.ok) {
             std::fprintf(stderr, "kexbench: cannot %s %s: %s\n", file.failed_step, file.name,
                          std::strerror(file.os_error));
@@ -113,12 +115,13 @@ int run_sweep(progress_meter& progress, const sweep_hooks& hooks, preempted_runs
         }
         // Flushed per block, so that a pipe into tee shows each count as it finishes.
         if (!print_wrote_line(stdout, file.name) ||
-            !print_summary_block(stdout, {parties, time_total, cycles_total}) ||
+            !print_summary_block(stdout,
+                                 {parties, time_total, cycles_total, runs, plan.total_runs()}) ||
             std::fflush(stdout) != 0) {
             return report_stdout_failure();
         }
         if (hooks.give_turn) {
-            const turn_outcome turn = hooks.give_turn(parties == LAST_PARTY_COUNT);
+            const turn_outcome turn = hooks.give_turn(parties == plan.last_count());
             if (!turn.ok) return stop_for(progress, turn);
         }
     }

@@ -1,5 +1,5 @@
-// The benchmark sweep: party counts 3 to 20, RUNS measured runs each, a core-clock readings file,
-// a cycle file and a summary block per count. Returns the process exit status (0 when complete).
+// The benchmark sweep: party counts 3 to 20, RUNS measured runs each (or the counts and runs of a
+// sweep_plan), a core-clock readings file, a cycle file and a summary block per count.
 #pragma once
 
 #include <cstdint>
@@ -8,10 +8,8 @@
 
 #include "formats/readings_format.hpp"
 #include "progress.hpp"
+#include "sweep_plan.hpp"
 #include "turn_taking.hpp"
-
-constexpr int FIRST_PARTY_COUNT = 3;
-constexpr int LAST_PARTY_COUNT = 20;
 
 // What the sweep does between runs besides its own bookkeeping; empty members do nothing.
 struct sweep_hooks {
@@ -44,5 +42,6 @@ struct preempted_runs {
 // The warning for `tally`, one line without newline, or empty when no run was preempted.
 std::string preempted_runs_warning(const preempted_runs& tally);
 
+// Returns the process exit status (0 when complete).
 int run_sweep(progress_meter& progress, const sweep_hooks& hooks = {},
-              preempted_runs* tally = nullptr);
+              preempted_runs* tally = nullptr, const sweep_plan& plan = full_sweep());

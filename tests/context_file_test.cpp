@@ -67,6 +67,8 @@ TEST(ContextFile, HeaderHoldsTheKeysInTheirOrder) {
               "canary_ops: 24576\n"
               "reference_exchanges: 1\n"
               "run_cpu_time: yes\n"
+              "counts: 3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20\n"
+              "runs_per_count: 1000\n"
               "started: 2026-12-20T09:43:28Z\n");
 }
 
@@ -100,13 +102,18 @@ TEST(ContextFile, EachValueHasItsDocumentedFormEvenWhenUnknown) {
              c.canary_ops = 0;
          },
          "canary: unavailable (the CPU has no AVX)\ncanary_ops: 0\n"},
+        {"a shorter sweep",
+         [](run_context& c) {
+             c.plan = {{3, 10, 20}, 100};
+         },
+         "counts: 3,10,20\nruns_per_count: 100\n"},
     };
     for (const auto& c : cases) {
         run_context context = known_context();
         c.change(context);
         const std::string header = format_context_header(context);
         EXPECT_NE(header.find(c.expected_line), std::string::npos) << c.name << ":\n" << header;
-        EXPECT_EQ(std::count(header.begin(), header.end(), '\n'), 20) << c.name;
+        EXPECT_EQ(std::count(header.begin(), header.end(), '\n'), 22) << c.name;
     }
 }
 

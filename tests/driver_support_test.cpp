@@ -42,7 +42,7 @@ TEST(CommandLine, OnlyHelpAndVersionAreKnownAndAnythingElseIsRefused) {
     EXPECT_EQ(unknown_argument_text("-V"), "kexbench: unknown argument '-V' (see --help)\n");
 }
 
-// --runs belongs to --count-instructions alone: the timed sweep's 1000 runs never change.
+// --runs sets the runs of either sweep: 10 by default when counting instructions, 1000 when timing.
 TEST(CommandLine, CountsInstructionsWithRunsFromOneTo1000Only) {
     struct runs_case {
         std::vector<std::string> arguments;
@@ -56,11 +56,8 @@ TEST(CommandLine, CountsInstructionsWithRunsFromOneTo1000Only) {
         {{"--count-instructions", "--runs", "1"}, program_action::count_instructions, 1, ""},
         {{"--runs=1000", "--count-instructions"}, program_action::count_instructions, 1000, ""},
         {{"--count-instructions", "--help"}, program_action::show_help, 10, ""},
-        {{"--runs", "5"},
-         program_action::refuse_argument,
-         10,
-         "kexbench: --runs only goes with --count-instructions: the timed sweep always has 1000 "
-         "runs per count\n"},
+        {{"--runs", "5"}, program_action::sweep, 5, ""},
+        {{}, program_action::sweep, 1000, ""},
         {{"--count-instructions", "--runs", "0"},
          program_action::refuse_argument,
          10,
@@ -93,9 +90,82 @@ TEST(CommandLine, CountsInstructionsWithRunsFromOneTo1000Only) {
         SCOPED_TRACE(testing::PrintToString(c.arguments));
         EXPECT_EQ(choice.action, c.expected);
         EXPECT_EQ(choice.refusal, c.refusal);
-        if (c.expected == program_action::count_instructions) {
-            EXPECT_EQ(choice.counted_runs, c.runs);
+        if (c.expected != program_action::refuse_argument) {
+            EXPECT_EQ(choice.plan.runs, c.runs);
         }
+    }
+}
+
+// --counts chooses the counts, run in ascending order; anything but counts from 3 to 20, each
+// once, is refused before anything runs, and a refusal wins over --help.
+TEST(CommandLine, CountsChooseAscendingPartyCountsFrom3To20EachOnce) {
+    struct counts_case {
+        std::vector<std::string> arguments;
+        program_action expected;
+        std::vector<int> counts;
+        int runs;
+        std::string refusal;
+    };
+    const std::vector<int> full{3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20};
+    const auto wanted = [](const std::string& value) {
+        return "kexbench: --counts wants party counts from 3 to 20, comma separated (such as "
+               "3,10,20), not '" +
+               value + "'\n";
+    };
+    const counts_case cases[] = {
+        {{}, program_action::sweep, full, 1000, ""},
+        {{"--counts", "3,10,20"}, program_action::sweep, {3, 10, 20}, 1000, ""},
+        {{"--counts=20,3,10"}, program_action::sweep, {3, 10, 20}, 1000, ""},
+        {{"--counts", "7"}, program_action::sweep, {7}, 1000, ""},
+        {{"--runs=20", "--counts", "4,3"}, program_action::sweep, {3, 4}, 20, ""},
+        {{"--counts", "3,20", "--count-instructions"},
+         program_action::count_instructions,
+         {3, 20},
+         10,
+         ""},
+        {{"--counts", "3,4", "--help"}, program_action::show_help, {3, 4}, 1000, ""},
+        {{"--counts", "2"}, program_action::refuse_argument, {}, 0, wanted("2")},
+        {{"--counts", "21"}, program_action::refuse_argument, {}, 0, wanted("21")},
+        {{"--counts", "3,,4"}, program_action::refuse_argument, {}, 0, wanted("3,,4")},
+        {{"--counts", "3,4,"}, program_action::refuse_argument, {}, 0, wanted("3,4,")},
+        {{"--counts", ",3"}, program_action::refuse_argument, {}, 0, wanted(",3")},
+        {{"--counts="}, program_action::refuse_argument, {}, 0, wanted("")},
+        {{"--counts", "03"}, program_action::refuse_argument, {}, 0, wanted("03")},
+        {{"--counts", "3 4"}, program_action::refuse_argument, {}, 0, wanted("3 4")},
+        {{"--counts", "3-20"}, program_action::refuse_argument, {}, 0, wanted("3-20")},
+        {{"--counts", "+3"}, program_action::refuse_argument, {}, 0, wanted("+3")},
+        {{"--help", "--counts", "1,2"}, program_action::refuse_argument, {}, 0, wanted("1,2")},
+        {{"--counts", "3,10,3"},
+         program_action::refuse_argument,
+         {},
+         0,
+         "kexbench: --counts names 3 twice\n"},
+        {{"--counts"},
+         program_action::refuse_argument,
+         {},
+         0,
+         "kexbench: --counts needs a list of party counts, such as 3,10,20 (see --help)\n"},
+        {{"--counts", "3", "--counts=4"},
+         program_action::refuse_argument,
+         {},
+         0,
+         "kexbench: --counts is given twice\n"},
+        {{"--countsx", "3"},
+         program_action::refuse_argument,
+         {},
+         0,
+         unknown_argument_text("--countsx")},
+    };
+    for (const counts_case& c : cases) {
+        std::vector<const char*> argv{"kexbench"};
+        for (const std::string& argument : c.arguments) argv.push_back(argument.c_str());
+        const action_choice choice = choose_action(static_cast<int>(argv.size()), argv.data());
+        SCOPED_TRACE(testing::PrintToString(c.arguments));
+        EXPECT_EQ(choice.action, c.expected);
+        EXPECT_EQ(choice.refusal, c.refusal);
+        if (c.expected == program_action::refuse_argument) continue;
+        EXPECT_EQ(choice.plan.party_counts, c.counts);
+        EXPECT_EQ(choice.plan.runs, c.runs);
     }
 }
 
@@ -162,6 +232,16 @@ TEST(Progress, WorkGrowsWithTheSquareOfThePartyCount) {
     EXPECT_DOUBLE_EQ(sweep_work_done(4, 0), 9000.0);
     EXPECT_DOUBLE_EQ(sweep_work_done(4, 500), 9000.0 + 500 * 16);
     EXPECT_DOUBLE_EQ(sweep_work_done(20, 1000), sweep_work_total());
+}
+
+// A shorter sweep's work is that of its own counts and runs: 100 runs of 3^2 and of 10^2.
+TEST(Progress, AShorterSweepsWorkIsThatOfItsCountsAndRuns) {
+    const sweep_plan plan{{3, 10}, 100};
+    EXPECT_DOUBLE_EQ(sweep_work_total(plan), 100.0 * (9 + 100));
+    EXPECT_DOUBLE_EQ(sweep_work_done(10, 0, plan), 900.0);
+    EXPECT_DOUBLE_EQ(sweep_work_done(10, 50, plan), 900.0 + 50 * 100);
+    EXPECT_EQ(format_progress_line(10, 50, 1.0, 1.2, plan.runs),
+              "kexbench: 10 parties, run 50/100, 0:01 elapsed, about 0:01 left");
 }
 
 TEST(Progress, EstimateExtrapolatesByWorkNotByRuns) {

@@ -53,21 +53,35 @@ TEST(UnknownArgument, IsRefusedWithStatusTwoBeforeAnythingRunsOrIsWritten) {
     }
 }
 
-// --runs changes only the instruction count's runs: a timed sweep never runs with it.
-TEST(RunsWithoutCountingInstructions, IsRefusedWithStatusTwoBeforeAnythingRunsOrIsWritten) {
-    temp_dir root;
-    const auto dir = root.path / "results";
-    std::filesystem::create_directory(dir);
-    std::ofstream(dir / "3.txt") << "11,12,13,";
-    const process_outcome result = run_process({KEXBENCH_BINARY, {"--runs", "10"}, dir, {}, {}});
-    ASSERT_TRUE(result.exited);
-    EXPECT_EQ(result.exit_status, 2);
-    EXPECT_EQ(result.standard_error,
-              "kexbench: --runs only goes with --count-instructions: the timed sweep always has "
-              "1000 runs per count\n");
-    EXPECT_EQ(result.standard_output, "");
-    EXPECT_EQ(file_names(dir), std::set<std::string>{"3.txt"});
-    EXPECT_EQ(read_file(dir / "3.txt"), "11,12,13,");
+// A shorter sweep's values outside their bounds: refused with status 2 before anything runs or
+// is written, as an unknown argument is.
+TEST(ShorterSweepOutsideItsBounds, IsRefusedWithStatusTwoBeforeAnythingRunsOrIsWritten) {
+    const struct {
+        std::vector<std::string> arguments;
+        std::string message;
+    } cases[] = {
+        {{"--runs", "1001"}, "kexbench: --runs wants a whole number from 1 to 1000, not '1001'\n"},
+        {{"--runs", "0", "--counts", "3"},
+         "kexbench: --runs wants a whole number from 1 to 1000, not '0'\n"},
+        {{"--counts", "3,21"},
+         "kexbench: --counts wants party counts from 3 to 20, comma separated (such as "
+         "3,10,20), not '3,21'\n"},
+        {{"--counts", "4,4", "--runs", "5"}, "kexbench: --counts names 4 twice\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.arguments));
+        temp_dir root;
+        const auto dir = root.path / "results";
+        std::filesystem::create_directory(dir);
+        std::ofstream(dir / "3.txt") << "11,12,13,";
+        const process_outcome result = run_process({KEXBENCH_BINARY, c.arguments, dir, {}, {}});
+        ASSERT_TRUE(result.exited);
+        EXPECT_EQ(result.exit_status, 2);
+        EXPECT_EQ(result.standard_error, c.message);
+        EXPECT_EQ(result.standard_output, "");
+        EXPECT_EQ(file_names(dir), std::set<std::string>{"3.txt"});
+        EXPECT_EQ(read_file(dir / "3.txt"), "11,12,13,");
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -35,6 +35,8 @@ int main(int argc, char** argv) {
     context.canary_ops = 0;
     context.reference_exchanges = 1;
     context.run_cpu_time = true;
+    context.plan = {{static_cast<int>(format_samples::kParties)},
+                    static_cast<int>(format_samples::kRuns)};
     context.started = format_samples::kStarted;
 
     const auto results = format_samples::sample_results();

@@ -61,6 +61,8 @@ inline std::vector<std::pair<std::string, std::string>> sample_context_lines() {
             {"canary_ops", "0"},
             {"reference_exchanges", "1"},
             {"run_cpu_time", "yes"},
+            {"counts", "7"},  // the one count the sample writes
+            {"runs_per_count", "1000"},
             {"started", "2026-12-20T09:43:28Z"},
             {"finished", "2026-12-20T09:45:05Z"}};
 }

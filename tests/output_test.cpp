@@ -40,6 +40,14 @@ TEST(SummaryBlock, PrintsTheFixedFormatWithSinglePrecisionCov) {
               "6858710.500000\n\n");
 }
 
+// A shorter sweep, 20 runs of each of 2 counts: Avg over its 20 runs, COV over its 40.
+TEST(SummaryBlock, AShorterSweepAveragesOverItsRunsAndCovOverAllItsRuns) {
+    EXPECT_EQ(printed(print_summary_block, {3, 1.5, 16777217, 20, 40}),
+              "PARTIES: 3.\nThere was 0.000000 percentage failures.\n"
+              "Total: 1.500000. Avg 0.075000s on average.\nCycles: 16777217, COV: "
+              "419430.406250\n\n");
+}
+
 TEST(SummaryBlock, ReportsAFailedWrite) {
     std::FILE* full = std::fopen("/dev/full", "w");
     ASSERT_NE(full, nullptr);

@@ -234,6 +234,8 @@ TEST_F(FullSweep, ContextFileDescribesTheSweepFromStartToFinish) {
                                                     "canary_ops",
                                                     "reference_exchanges",
                                                     "run_cpu_time",
+                                                    "counts",
+                                                    "runs_per_count",
                                                     "started",
                                                     "finished"};
     ASSERT_EQ(keys, expected_keys) << text;
@@ -242,6 +244,8 @@ TEST_F(FullSweep, ContextFileDescribesTheSweepFromStartToFinish) {
     EXPECT_EQ(value["canary"], "vpmuludq xmm (AVX) throughput, 12 independent chains");
     EXPECT_EQ(value["canary_ops"], "24576");
     EXPECT_EQ(value["reference_exchanges"], "1");
+    EXPECT_EQ(value["counts"], "3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20");
+    EXPECT_EQ(value["runs_per_count"], "1000");
 
     // The same facts as the block on standard error.
     const std::string& log = outcome.standard_error;
@@ -279,6 +283,60 @@ TEST_F(FullSweep, ContextFileDescribesTheSweepFromStartToFinish) {
     EXPECT_LE(started, file_seconds("3.txt")) << value["started"];
     EXPECT_LE(file_seconds("20.txt"), finished) << value["finished"];
     EXPECT_LE(started, finished);
+}
+
+// A shorter sweep: the counts asked for, in ascending order, R runs each, its blocks as the full
+// sweep's with Avg over R runs and COV over all its runs; other counts' files stay as they were.
+TEST(PartialSweep, RunsTheCountsAndRunsAskedForAndRecordsThemInTheContext) {
+    temp_dir root;
+    const auto dir = root.path / "results";
+    std::filesystem::create_directory(dir);
+    std::ofstream(dir / "3.txt") << std::string(100000, '7') << ",";
+    std::ofstream(dir / "5.txt") << "11,12,13,";
+    const process_outcome outcome = run_kexbench(dir, {"--counts", "4,3", "--runs=20"});
+    ASSERT_TRUE(outcome.exited);
+    ASSERT_EQ(outcome.exit_status, 0) << outcome.standard_error;
+
+    static const std::regex block_pattern(
+        "Wrote to (\\d+)\\.txt\n"
+        "PARTIES: (\\d+)\\.\n"
+        "There was 0\\.000000 percentage failures\\.\n"
+        "Total: (\\d+\\.\\d{6})\\. Avg (\\d+\\.\\d{6})s on average\\.\n"
+        "Cycles: (\\d+), COV: (\\d+\\.\\d{6})\n\n");
+    std::vector<int> parties;
+    std::smatch match;
+    const std::string& text = outcome.standard_output;
+    for (auto position = text.cbegin(); position != text.cend(); position = match[0].second) {
+        ASSERT_TRUE(std::regex_search(position, text.cend(), match, block_pattern,
+                                      std::regex_constants::match_continuous))
+            << text;
+        EXPECT_EQ(match[1], match[2]);
+        parties.push_back(std::stoi(match[2]));
+        EXPECT_NEAR(std::stod(match[4]), std::stod(match[3]) / 20, 0.5e-6 + 1e-9);
+        const double cov = static_cast<double>(static_cast<float>(std::stoll(match[5])) / 40.0f);
+        EXPECT_NEAR(std::stod(match[6]), cov, 1e-6 * cov + 1e-6);
+    }
+    EXPECT_EQ(parties, (std::vector<int>{3, 4}));
+
+    static const std::regex twenty_values("(?:[0-9]+,){20}");
+    static const std::regex twenty_lines("(?:[0-9]+ [0-9]+ [0-9]+ [0-9]+\n){20}");
+    for (const char* count : {"3", "4"}) {
+        SCOPED_TRACE(count);
+        EXPECT_TRUE(
+            std::regex_match(read_file(dir / (std::string(count) + ".txt")), twenty_values));
+        EXPECT_TRUE(std::regex_match(read_file(dir / (std::string(count) + ".readings.txt")),
+                                     twenty_lines));
+    }
+    EXPECT_EQ(read_file(dir / "5.txt"), "11,12,13,");
+    EXPECT_FALSE(std::filesystem::exists(dir / "5.readings.txt"));
+    const std::string context = read_file(dir / "context.txt");
+    EXPECT_NE(context.find("\nrun_cpu_time: yes\ncounts: 3,4\nruns_per_count: 20\nstarted: "),
+              std::string::npos)
+        << context;
+    EXPECT_NE(context.find("\nfinished: "), std::string::npos) << context;
+    EXPECT_NE(outcome.standard_error.find("\nsweep:     counts 3,4, 20 runs each\n"),
+              std::string::npos)
+        << outcome.standard_error;
 }
 
 TEST(CommandLine, HelpAndVersionPrintAndTouchNoFile) {

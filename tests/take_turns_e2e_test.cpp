@@ -23,7 +23,9 @@ constexpr unsigned char FIRST_TURN = 1;  // the byte that grants the side going 
 // keeps the other ends.
 class partnered_kexbench {
   public:
-    explicit partnered_kexbench(const std::filesystem::path& dir) {
+    // `arguments` go after --take-turns and its value.
+    explicit partnered_kexbench(const std::filesystem::path& dir,
+                                std::vector<std::string> arguments = {}) {
         int to_kexbench[2], from_kexbench[2];
         if (pipe2(to_kexbench, O_CLOEXEC) != 0 || pipe2(from_kexbench, O_CLOEXEC) != 0) {
             throw std::runtime_error("pipe2 failed");
@@ -33,6 +35,10 @@ class partnered_kexbench {
         give_fd_ = to_kexbench[1];
         take_fd_ = from_kexbench[0];
         const std::string value = std::to_string(in_fd_) + "," + std::to_string(out_fd_);
+        arguments.insert(arguments.begin(), {"--take-turns", value});
+        std::vector<char*> argv{const_cast<char*>(KEXBENCH_BINARY)};
+        for (std::string& argument : arguments) argv.push_back(argument.data());
+        argv.push_back(nullptr);
         const std::string out_path = (dir / ".." / (dir.filename().string() + ".out")).string();
         const std::string err_path = (dir / ".." / (dir.filename().string() + ".err")).string();
         std::fflush(nullptr);
@@ -46,7 +52,7 @@ class partnered_kexbench {
                 fcntl(in_fd_, F_SETFD, 0) != 0 || fcntl(out_fd_, F_SETFD, 0) != 0) {
                 _exit(127);
             }
-            execl(KEXBENCH_BINARY, KEXBENCH_BINARY, "--take-turns", value.c_str(), nullptr);
+            execv(KEXBENCH_BINARY, argv.data());
             _exit(127);
         }
         close(in_fd_);
@@ -180,6 +186,23 @@ TEST_F(TakeTurns, APartnerGoneAfterCountThreeStopsTheSweepWithoutAFinishedLine) 
     const std::string context = read_file(dir_ / "context.txt");
     EXPECT_NE(context.find("\ntake_turns: yes\n"), std::string::npos) << context;
     EXPECT_EQ(context.find("finished:"), std::string::npos) << context;
+}
+
+// A shorter sweep takes turns as the full one: one per run, the last run of its last count the
+// last turn, after which the sweep ends cleanly with its finished line.
+TEST_F(TakeTurns, AShorterSweepTakesOneTurnPerRunOfItsCountsAndEndsCleanly) {
+    partnered_kexbench kexbench(dir_, {"--counts", "5,3", "--runs", "7"});
+    for (int run = 0; run < 14; ++run) ASSERT_TRUE(kexbench.turn()) << "run " << run;
+    EXPECT_EQ(kexbench.exit_status(), 0) << kexbench.standard_error();
+    const std::string summary = kexbench.standard_output();
+    EXPECT_TRUE(summary.starts_with("Wrote to 3.txt\nPARTIES: 3.\n")) << summary;
+    EXPECT_NE(summary.find("\n\nWrote to 5.txt\nPARTIES: 5.\n"), std::string::npos) << summary;
+    EXPECT_EQ(file_names(dir_), (std::set<std::string>{"3.readings.txt", "3.txt", "5.readings.txt",
+                                                       "5.txt", "context.txt"}));
+    const std::string context = read_file(dir_ / "context.txt");
+    EXPECT_NE(context.find("\ntake_turns: yes\n"), std::string::npos) << context;
+    EXPECT_NE(context.find("\ncounts: 3,5\nruns_per_count: 7\n"), std::string::npos) << context;
+    EXPECT_NE(context.find("\nfinished: "), std::string::npos) << context;
 }
 
 // SIGPIPE is ignored: the byte that cannot go out is reported, not a death by signal.

@@ -229,6 +229,77 @@ TEST(FolderWarnings, AFolderWithoutContextIsReadWithANoteThatStrictAccepts) {
         << time.err;
 }
 
+// A shorter sweep's folder: counts 3, 10 and 20, 4 runs each, as kexbench --counts 3,10,20
+// --runs 4 writes it; `recorded` is what its context says it ran.
+void write_quick_sweep(const TempDir& dir, const std::string& name, const std::string& recorded) {
+    for (const unsigned n : {3u, 10u, 20u}) {
+        std::string values;
+        for (std::size_t i = 0; i < 4; ++i) values += std::to_string(1000 * n * n + i) + ',';
+        set_modified(dir.write(name + "/" + std::to_string(n) + ".txt", values), kStarted + n / 5);
+    }
+    dir.write(name + "/context.txt", std::string(kContext) + recorded + kFinished);
+}
+
+TEST(ShorterSweeps, AreReadAsWholeOnesAndTheHeaderSaysWhatTheyHold) {
+    const TempDir dir;
+    write_quick_sweep(dir, "q", "counts: 3,10,20\nruns_per_count: 4\n");
+    const std::string folder = (dir.path() / "q").string();
+    const auto text = run_program({KEXBENCH_REPORT_BINARY, folder, "--strict"});
+    ASSERT_EQ(text.status, 0) << text.err;
+    EXPECT_EQ(text.err, "");
+    EXPECT_NE(text.out.find("\ncounts: 3, 10, 20 of 3..20, 4 runs each\n"), std::string::npos)
+        << text.out;
+    EXPECT_EQ(text.out.find("runs_per_count"), std::string::npos) << text.out;
+    for (const char* row : {"\n      3     4 ", "\n     10     4 ", "\n     20     4 "})
+        EXPECT_NE(text.out.find(row), std::string::npos) << row << " in\n" << text.out;
+
+    const auto json = run_program({KEXBENCH_REPORT_BINARY, folder, "--format", "json"});
+    ASSERT_EQ(json.status, 0) << json.err;
+    const auto context = nlohmann::json::parse(json.out)["context"][0]["context"];
+    EXPECT_EQ(context["counts"], "3,10,20");
+    EXPECT_EQ(context["runs_per_count"], 4);
+
+    // Two such sweeps compared: one line for both.
+    write_quick_sweep(dir, "r", "counts: 3,10,20\nruns_per_count: 4\n");
+    const auto both =
+        run_program({KEXBENCH_REPORT_BINARY, folder, (dir.path() / "r").string(), "--strict"});
+    ASSERT_EQ(both.status, 0) << both.err;
+    EXPECT_NE(both.out.find("\ncounts: 3, 10, 20 of 3..20, 4 runs each\n"), std::string::npos)
+        << both.out;
+}
+
+// Files that do not hold what the context says was run are warned about (fatal with --strict);
+// a folder from before the keys is read as before, as the full sweep it ran.
+TEST(ShorterSweeps, WhoseFilesDifferFromTheirContextAreWarnedAboutAndOldOnesReadAsBefore) {
+    const TempDir dir;
+    write_quick_sweep(dir, "q", "counts: 3,10\nruns_per_count: 5\n");
+    const std::string folder = (dir.path() / "q").string();
+    const auto strict = run_program({KEXBENCH_REPORT_BINARY, folder, "--strict"});
+    EXPECT_EQ(strict.status, 1);
+    EXPECT_NE(strict.err.find("error: " + folder + ": 20.txt holds a party count that " + folder +
+                              "/context.txt says the sweep did not run (counts 3, 10)"),
+              std::string::npos)
+        << strict.err;
+    EXPECT_NE(strict.err.find("error: " + folder + "/3.txt holds 4 runs where " + folder +
+                              "/context.txt says 5 (runs_per_count)"),
+              std::string::npos)
+        << strict.err;
+
+    write_sweep(dir, "old", std::string(kContext) + kFinished);
+    const auto old =
+        run_program({KEXBENCH_REPORT_BINARY, (dir.path() / "old").string(), "--strict"});
+    EXPECT_EQ(old.status, 0) << old.err;
+    EXPECT_EQ(old.err, "");
+    EXPECT_EQ(old.out.find("\ncounts:"), std::string::npos) << old.out;
+    write_quick_sweep(dir, "old_quick", "");
+    const auto old_quick =
+        run_program({KEXBENCH_REPORT_BINARY, (dir.path() / "old_quick").string()});
+    EXPECT_EQ(old_quick.status, 0) << old_quick.err;
+    EXPECT_NE(old_quick.err.find("no result files for party counts 4..9, 11..19"),
+              std::string::npos)
+        << old_quick.err;
+}
+
 TEST(FolderWarnings, AnImplausibleFrequencyShowsNoTimes) {
     const TempDir dir;
     write_sweep(dir, "s", with_frequency(std::string(kContext) + kFinished, "1"));

@@ -154,6 +154,95 @@ TEST(FolderChecks, EachKindOfIncompleteOrMixedFolder) {
     }
 }
 
+// A shorter sweep: counts 3, 10 and 20 of 100 runs, as its context says.
+FolderFacts quick_sweep() {
+    FolderFacts facts{"quick", RunContext{}, {}};
+    facts.context->started = kStart;
+    facts.context->finished = kStart + seconds(5);
+    facts.context->counts = "3,10,20";
+    facts.context->runs_per_count = 100;
+    for (const unsigned n : {3u, 10u, 20u})
+        facts.counts.push_back({n, facts.folder / (std::to_string(n) + ".txt"), 100,
+                                FileTime(kStart + seconds(n / 5))});
+    return facts;
+}
+
+// The files must hold what the context says was run: those counts, no others, with its runs;
+// without the keys a context stands for the full sweep, as before them.
+TEST(FolderChecks, AShorterSweepIsWholeWhenItsFilesHoldTheCountsAndRunsItsContextGives) {
+    const std::vector<Case> cases{
+        {"as its context says", [](FolderFacts&) {}, {}, "", {}},
+        {"one count, one run",
+         [](FolderFacts& f) {
+             f.context->counts = "7";
+             f.context->runs_per_count = 1;
+             f.counts = {{7, "quick/7.txt", 1, FileTime(kStart)}};
+         },
+         {},
+         "",
+         {}},
+        {"all counts of fewer runs, the counts recorded as absent: the full sweep's",
+         [](FolderFacts& f) {
+             f.context->counts.reset();
+             f.counts.pop_back();
+         },
+         {FindingKind::missing_counts},
+         "quick: no result files for party counts 4..9, 11..20 (4.txt, 5.txt, 6.txt, 7.txt, "
+         "8.txt, 9.txt, 11.txt, 12.txt, 13.txt, 14.txt, 15.txt, 16.txt, 17.txt, 18.txt, 19.txt, "
+         "20.txt), which quick/context.txt says the sweep ran",
+         {"quick/4.txt", "quick/5.txt", "quick/6.txt", "quick/7.txt", "quick/8.txt", "quick/9.txt",
+          "quick/11.txt", "quick/12.txt", "quick/13.txt", "quick/14.txt", "quick/15.txt",
+          "quick/16.txt", "quick/17.txt", "quick/18.txt", "quick/19.txt", "quick/20.txt"}},
+        {"a count it ran is missing",
+         [](FolderFacts& f) { f.counts.erase(f.counts.begin() + 1); },
+         {FindingKind::missing_counts},
+         "quick: no result files for party count 10 (10.txt), which quick/context.txt says the "
+         "sweep ran",
+         {"quick/10.txt"}},
+        {"a count it did not run, left from an earlier sweep",
+         [](FolderFacts& f) {
+             f.counts.insert(f.counts.begin() + 1, {5, "quick/5.txt", 1000, FileTime(kStart)});
+         },
+         {FindingKind::mixed_sweeps},
+         "quick: 5.txt holds a party count that quick/context.txt says the sweep did not run "
+         "(counts 3, 10, 20): left from another sweep",
+         {"quick/5.txt"}},
+        {"every count holds other runs than the context gives",
+         [](FolderFacts& f) {
+             for (CountFile& count : f.counts) count.runs = 1000;
+         },
+         {FindingKind::cut_short, FindingKind::cut_short, FindingKind::cut_short},
+         "quick/3.txt holds 1000 runs where quick/context.txt says 100 (runs_per_count): cut "
+         "short, or left from another sweep",
+         {"quick/3.txt"}},
+        {"a count cut short",
+         [](FolderFacts& f) { f.counts.back().runs = 64; },
+         {FindingKind::cut_short},
+         "quick/20.txt holds 64 runs where quick/context.txt says 100",
+         {"quick/20.txt"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FolderFacts facts = quick_sweep();
+        c.change(facts);
+        const std::vector<Finding> findings = check_folder(facts);
+        std::vector<FindingKind> kinds;
+        for (const Finding& finding : findings) kinds.push_back(finding.kind);
+        EXPECT_EQ(kinds, c.kinds);
+        if (findings.empty() || c.kinds.empty()) continue;
+        EXPECT_NE(findings.front().message.find(c.message), std::string::npos)
+            << findings.front().message;
+        std::vector<std::string> files;
+        for (const auto& file : findings.front().files) files.push_back(file.string());
+        EXPECT_EQ(files, c.files);
+    }
+
+    // A sweep from before the keys whose counts all hold the same fewer runs reads as before.
+    FolderFacts old = whole_sweep();
+    for (CountFile& count : old.counts) count.runs = 100;
+    EXPECT_TRUE(check_folder(old).empty());
+}
+
 TEST(FolderChecks, AContextTimeAfterTheCheckIsInconsistent) {
     const struct {
         const char* name;

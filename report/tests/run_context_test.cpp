@@ -90,6 +90,9 @@ TEST(RunContext, EveryKeyOfTheFormatIsReadByItsTypeIntoItsOwnField) {
             case formats::ContextType::utc_time:
                 value = "2026-12-20T09:43:" + std::to_string(10 + i) + "Z";
                 break;
+            case formats::ContextType::party_counts:
+                value = "3," + std::to_string(i + 4);
+                break;
         }
         text += std::string(key.name) + ": " + value + "\n";
         values.push_back(value);

@@ -20,6 +20,8 @@ export TMPDIR=$work/tmp
 # makes it hang there holding its turn, after touching $work/hung. With RENDEZVOUS set it waits
 # in its first run for the other side of its round, so it only succeeds when both run at the
 # same time. NO_TAKE_TURNS=side makes that side refuse --take-turns as an older kexbench would.
+# --counts LIST and --runs R are logged as "side round --counts LIST --runs R" in
+# $work/options.log, or refused with status 2 by the side NO_COUNTS names; --help exits 0.
 cat >"$work/standin" <<'STANDIN'
 #!/usr/bin/env bash
 set -euo pipefail
@@ -28,11 +30,25 @@ round=$(basename "$PWD")
 timeout=${TURN_TIMEOUT:-30}
 in_fd= out_fd= last_turn=
 export LC_ALL=C
-if (($#)); then
-  [ "$1" = --take-turns ] && (($# == 2)) && [ "${NO_TAKE_TURNS:-}" != "$side" ] ||
-    { echo "stand-in: unexpected arguments: $*" >&2 && exit 2; }
-  IFS=, read -r in_fd out_fd <<<"$2"
-fi
+unexpected() { echo "stand-in: unexpected arguments: $*" >&2 && exit 2; }
+options= help=
+while (($#)); do
+  case $1 in
+  --take-turns)
+    (($# >= 2)) && [ "${NO_TAKE_TURNS:-}" != "$side" ] || unexpected "$@"
+    IFS=, read -r in_fd out_fd <<<"$2"
+    ;;
+  --counts | --runs)
+    (($# >= 2)) && [ "${NO_COUNTS:-}" != "$side" ] || unexpected "$@"
+    options+=" $1 $2"
+    ;;
+  --help) help=1 && shift && continue ;;
+  *) unexpected "$@" ;;
+  esac
+  shift 2
+done
+[ -z "$help" ] || exit 0
+[ -z "$options" ] || echo "$side $round$options" >>"$work_dir/options.log"
 trap '' PIPE
 wait_turn() {
   local byte status=0
@@ -188,6 +204,34 @@ expect "$(cat "$work/report-args")" "$out/a $out/b --svg $out/compare.svg" "repo
 expect "$(cat "$work/stdout")" "stand-in report" "standard output"
 expect_in "$work/stderr" "round 2 of 3: A and B taking turns on CPU $first_cpu, B first ..." "progress"
 expect "$(entries "$TMPDIR")" "" "temporary files left behind"
+
+# --counts and --runs go to every sweep of both sides as given, in each schedule, after each
+# executable was asked whether it takes them; one that refuses them stops the runner first.
+for schedule in lockstep duet alternating; do
+  rm -f "$work/options.log"
+  cpu_arg=$first_cpu
+  [ "$schedule" != duet ] || cpu_arg=$first_cpu,$last_cpu
+  if [ "$schedule" = duet ] && [ "$first_cpu" = "$last_cpu" ]; then
+    echo "SKIP [options in duet]: one CPU only"
+    continue
+  fi
+  run "options-$schedule" STANDIN_RUNS=2 --schedule "$schedule" --cpus "$cpu_arg" --counts 3,10 \
+    --runs=50 --rounds 2 "$a" "$b" "$work/options-$schedule"
+  expect "$status" 0 "exit status ($schedule)"
+  expect "$(sort "$work/options.log" | tr '\n' ' ')" \
+    "a 1 --counts 3,10 --runs 50 a 2 --counts 3,10 --runs 50 b 1 --counts 3,10 --runs 50 b 2 --counts 3,10 --runs 50 " \
+    "options of every sweep ($schedule)"
+  expect_in "$work/options-$schedule/runner.txt" ", each sweep with --counts 3,10 --runs 50" "runner.txt"
+done
+rm -f "$work/options.log"
+run options-refused NO_COUNTS=b --counts 3,10 "$a" "$b" "$work/options-refused"
+expect "$status" 2 "exit status"
+expect_in "$work/stderr" "compare.sh: $b refuses --counts 3,10 (exit status 2): stand-in: unexpected arguments: --counts 3,10 --help" "message"
+[ ! -e "$work/options-refused" ] || fail "a refused option left $work/options-refused"
+[ ! -s "$ORDER_LOG" ] || fail "a refused option ran a sweep: $(cat "$ORDER_LOG")"
+run options-without-value "$a" "$b" "$work/options-without-value" --runs
+expect "$status" 2 "exit status"
+expect_in "$work/stderr" "compare.sh: --runs needs a value" "message"
 
 # The default schedule is lockstep, one round on the last CPU; a leading zero is fine.
 run lockstep-default STANDIN_RUNS=1 "$a" "$b" "$work/default"

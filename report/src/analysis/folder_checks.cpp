@@ -1,5 +1,6 @@
 #include "analysis/folder_checks.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -104,10 +105,20 @@ void check_times(const FolderFacts& facts, std::optional<UtcSeconds> now,
                         outside});
 }
 
+// A context that records the sweep's counts or runs: the files must hold those, no more and no
+// fewer; without them (a sweep from before the keys) the full sweep's counts are expected.
+bool records_plan(const FolderFacts& facts) {
+    return facts.context && (facts.context->counts || facts.context->runs_per_count);
+}
+
 void check_counts(const FolderFacts& facts, std::vector<Finding>& findings) {
+    const std::vector<unsigned> expected =
+        facts.context ? facts.context->party_counts() : RunContext{}.party_counts();
+    const std::string recorded =
+        records_plan(facts) ? ", which " + context_path(facts.folder) + " says the sweep ran" : "";
     std::vector<unsigned> missing;
     std::vector<std::filesystem::path> missing_files;
-    for (unsigned n = kSweepFirstCount; n <= kSweepLastCount; ++n) {
+    for (const unsigned n : expected) {
         bool present = false;
         for (const CountFile& count : facts.counts) present = present || count.parties == n;
         if (present) continue;
@@ -118,8 +129,40 @@ void check_counts(const FolderFacts& facts, std::vector<Finding>& findings) {
         findings.push_back({FindingKind::missing_counts, true,
                             facts.folder.string() + ": no result files for party count" +
                                 (missing.size() > 1 ? "s " : " ") + format_count_list(missing) +
-                                " (" + file_names(missing_files) + ")",
+                                " (" + file_names(missing_files) + ")" + recorded,
                             missing_files});
+
+    if (records_plan(facts)) {
+        // Counts the sweep did not run are another sweep's files, and every count holds the
+        // runs the context gives.
+        std::vector<std::filesystem::path> foreign;
+        for (const CountFile& count : facts.counts)
+            if (std::find(expected.begin(), expected.end(), count.parties) == expected.end())
+                foreign.push_back(count.file);
+        if (!foreign.empty())
+            findings.push_back({FindingKind::mixed_sweeps, true,
+                                facts.folder.string() + ": " + file_names(foreign) +
+                                    (foreign.size() > 1 ? " hold party counts that "
+                                                        : " holds a party count that ") +
+                                    context_path(facts.folder) +
+                                    " says the sweep did not run (counts " +
+                                    format_count_list(expected) + "): left from another sweep",
+                                foreign});
+        const std::uint64_t runs = facts.context->runs_of_each_count();
+        for (const CountFile& count : facts.counts) {
+            if (count.runs == runs ||
+                std::find(expected.begin(), expected.end(), count.parties) == expected.end())
+                continue;
+            findings.push_back({FindingKind::cut_short,
+                                true,
+                                count.file.string() + " holds " + std::to_string(count.runs) +
+                                    " runs where " + context_path(facts.folder) + " says " +
+                                    std::to_string(runs) +
+                                    " (runs_per_count): cut short, or left from another sweep",
+                                {count.file}});
+        }
+        return;
+    }
 
     // The usual run count is the most frequent one; a tie goes to the larger, as a file is
     // more often cut short than padded.

@@ -15,9 +15,9 @@
 
 namespace kexbench::report {
 
-// The party counts a full sweep covers.
-inline constexpr unsigned kSweepFirstCount = 3;
-inline constexpr unsigned kSweepLastCount = 20;
+// The party counts a full sweep covers, which a context.txt without `counts` stands for.
+inline constexpr unsigned kSweepFirstCount = formats::kFullSweepFirstCount;
+inline constexpr unsigned kSweepLastCount = formats::kFullSweepLastCount;
 // Counter frequencies measured on one host differ by far less than this.
 inline constexpr double kFrequencyTolerance = 0.01;
 // File times and the context's whole-second times are compared with this slack.
@@ -26,9 +26,11 @@ inline constexpr std::chrono::seconds kTimeSlack{1};
 enum class FindingKind {
     no_context,          // a note: times and the time-based checks are unavailable
     interrupted,         // context.txt without its finished: line
-    mixed_sweeps,        // result files written outside the sweep's start and end
-    missing_counts,      // party counts of a full sweep without their file
-    cut_short,           // a count whose run count differs from the others'
+    mixed_sweeps,        // result files written outside the sweep's start and end, or of counts
+                         // its context.txt says it did not run
+    missing_counts,      // party counts of the sweep (a full one, or those its context records)
+                         // without their file
+    cut_short,           // a count whose run count differs from the others' (or its context's)
     context_differs,     // compared sweeps ran at another counter frequency or on another CPU
     overlapping_sweeps,  // sweeps of one set ran at the same time
     // context.txt contradicts itself or the clock: an implausible counter frequency, a start

@@ -46,6 +46,8 @@ constexpr Field kFields[] = {
     {formats::context_key("canary_ops"), &RunContext::canary_ops},
     {formats::context_key("reference_exchanges"), &RunContext::reference_exchanges},
     {formats::context_key("run_cpu_time"), &RunContext::run_cpu_time},
+    {formats::context_key("counts"), &RunContext::counts},
+    {formats::context_key("runs_per_count"), &RunContext::runs_per_count},
     {formats::context_key("started"), &RunContext::started},
     {formats::context_key("finished"), &RunContext::finished},
 };
@@ -78,6 +80,21 @@ std::optional<ContextValue> kept(const RunContext& context, std::optional<T> Run
 }
 
 }  // namespace
+
+std::vector<unsigned> RunContext::party_counts() const {
+    // A value of another form never gets here: parse_run_context() refuses it.
+    if (counts)
+        if (auto parsed = formats::parse_party_counts(*counts)) return std::move(*parsed);
+    std::vector<unsigned> full;
+    for (unsigned n = formats::kFullSweepFirstCount; n <= formats::kFullSweepLastCount; ++n)
+        full.push_back(n);
+    return full;
+}
+
+bool RunContext::partial_sweep() const {
+    return runs_of_each_count() != formats::kFullSweepRuns ||
+           party_counts() != RunContext{}.party_counts();
+}
 
 std::vector<ContextEntry> context_entries(const RunContext& context) {
     std::vector<ContextEntry> entries;

@@ -49,6 +49,9 @@ struct RunContext {
     std::optional<std::uint64_t> reference_exchanges;
     // yes: <N>.readings.txt have a fourth column, each run's process CPU time.
     std::optional<bool> run_cpu_time;
+    // The party counts the sweep ran ("3,10,20") and the runs of each; absent: the full sweep.
+    std::optional<std::string> counts;
+    std::optional<std::uint64_t> runs_per_count;
     std::optional<UtcSeconds> started;
     std::optional<UtcSeconds> finished;  // absent when the sweep did not complete
 
@@ -65,6 +68,15 @@ struct RunContext {
     }
     // The sweep says it read the core clock and the canary before every run.
     bool readings_taken() const { return clock_chain_adds.has_value(); }
+
+    // The counts the sweep ran, ascending: those `counts` gives, or 3 to 20 when it is absent.
+    std::vector<unsigned> party_counts() const;
+    // The runs in each count's file: `runs_per_count`, or the full sweep's 1000 when absent.
+    std::uint64_t runs_of_each_count() const {
+        return runs_per_count.value_or(formats::kFullSweepRuns);
+    }
+    // The sweep ran fewer counts or runs than the full sweep.
+    bool partial_sweep() const;
 };
 
 // A known key that is present: its type, from the format, its value, and the value's text as

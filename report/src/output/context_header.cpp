@@ -102,6 +102,27 @@ std::optional<std::string> value_of(const RunContext& context, const std::string
     return std::nullopt;
 }
 
+// The keys that say what a sweep ran, shown together as one line under the first of them.
+const std::string kCountsKey(formats::context_key("counts"));
+const std::string kRunsKey(formats::context_key("runs_per_count"));
+
+// "3, 10, 20 of 3..20, 100 runs each", or "3..20, 1000 runs each" for the full sweep, which a
+// context without the keys stands for.
+std::optional<std::string> sweep_contents(const RunContext& context) {
+    const std::vector<unsigned> counts = context.party_counts(), full = RunContext{}.party_counts();
+    std::string text = format_count_list(counts);
+    if (counts != full) text += " of " + format_count_list(full);
+    const std::uint64_t runs = context.runs_of_each_count();
+    return text + ", " + std::to_string(runs) + (runs == 1 ? " run" : " runs") + " each";
+}
+
+using ValueOf = std::function<std::optional<std::string>(const RunContext&)>;
+
+ValueOf value_of_key(const std::string& key) {
+    if (key == kCountsKey) return sweep_contents;
+    return [key](const RunContext& context) { return value_of(context, key); };
+}
+
 // A frequency's whole Hz.
 std::optional<std::uint64_t> hz_of(const RunContext& context, const std::string& key) {
     if (const auto entry = entry_of(context, key)) return std::get<std::uint64_t>(entry->value);
@@ -109,10 +130,10 @@ std::optional<std::uint64_t> hz_of(const RunContext& context, const std::string&
 }
 
 // Every value of `key` the sweeps have, or nothing when one of them lacks it or they differ.
-std::optional<std::string> shared_value(const std::vector<Sweep>& sweeps, const std::string& key) {
+std::optional<std::string> shared_value(const std::vector<Sweep>& sweeps, const ValueOf& value_of) {
     std::optional<std::string> shared;
     for (const Sweep& sweep : sweeps) {
-        const auto value = value_of(*sweep.context, key);
+        const auto value = value_of(*sweep.context);
         if (!value || (shared && *shared != *value)) return std::nullopt;
         shared = value;
     }
@@ -126,13 +147,14 @@ std::vector<Sweep> all_sweeps(const std::vector<Side>& sides) {
 }
 
 void plain_key(Lines& lines, const std::vector<Side>& sides, const std::string& key) {
-    if (const auto shared = shared_value(all_sweeps(sides), key)) {
+    const ValueOf value_of = value_of_key(key);
+    if (const auto shared = shared_value(all_sweeps(sides), value_of)) {
         lines.line(key, *shared);
         return;
     }
     std::vector<Labelled> per_side;
     for (const Side& side : sides) {
-        const auto shared = shared_value(side.sweeps, key);
+        const auto shared = shared_value(side.sweeps, value_of);
         if (sides.size() < 2 || side.sweeps.empty() || !shared) {
             per_side.clear();
             break;
@@ -145,7 +167,7 @@ void plain_key(Lines& lines, const std::vector<Side>& sides, const std::string& 
     }
     std::vector<Labelled> per_sweep;
     for (const Sweep& sweep : all_sweeps(sides))
-        if (const auto value = value_of(*sweep.context, key))
+        if (const auto value = value_of(*sweep.context))
             per_sweep.emplace_back(*sweep.label, *value);
     lines.list(key, per_sweep);
 }
@@ -258,9 +280,17 @@ void time_keys(Lines& lines, const std::vector<Side>& sides) {
         lines.list(key, per_side);
 }
 
-// What a single sweep's file says, line by line.
+// What a single sweep's file says, line by line; its counts and runs as one line.
 void one_sweep(Lines& lines, const RunContext& context) {
-    for (const ContextEntry& entry : context_entries(context)) lines.line(entry.key, entry.text);
+    bool contents_shown = false;
+    for (const ContextEntry& entry : context_entries(context)) {
+        if (entry.key != kCountsKey && entry.key != kRunsKey) {
+            lines.line(entry.key, entry.text);
+        } else if (!contents_shown) {
+            lines.line(kCountsKey, *sweep_contents(context));
+            contents_shown = true;
+        }
+    }
 }
 
 }  // namespace
@@ -293,9 +323,12 @@ std::string context_header(const std::vector<ContextSide>& sides, bool markdown)
                         return known.first == entry.key;
                     }) == keys.end())
                     keys.emplace_back(entry.key, entry.type);
-        bool times_shown = false;
+        bool times_shown = false, contents_shown = false;
         for (const auto& [key, type] : keys) {
-            if (type == formats::ContextType::hz) {
+            if (key == kCountsKey || key == kRunsKey) {
+                if (!contents_shown) plain_key(lines, present, kCountsKey);
+                contents_shown = true;
+            } else if (type == formats::ContextType::hz) {
                 frequency_key(lines, present, key);
             } else if (type == formats::ContextType::utc_time) {
                 if (!times_shown) time_keys(lines, present);

@@ -47,7 +47,7 @@ std::string core_cycles_line(const ReportContext& context) {
     return "core cycles: with --unit core-cycles (counter ticks x core clock / tsc_hz)";
 }
 
-// Yes/no and whole numbers as JSON's own values, text and times as the file has them.
+// Yes/no and whole numbers as JSON's own values, text, times and party counts as the file has them.
 Json json_value(const ContextEntry& entry) {
     switch (entry.type) {
         case formats::ContextType::yes_no:
@@ -58,6 +58,7 @@ Json json_value(const ContextEntry& entry) {
             return std::get<std::uint64_t>(entry.value);
         case formats::ContextType::text:
         case formats::ContextType::utc_time:
+        case formats::ContextType::party_counts:
             break;
     }
     return entry.text;

@@ -1,0 +1,27 @@
+// What a sweep runs: which party counts, in ascending order, and how many runs of each. The
+// default is the full sweep (3 to 20, 1000 runs); --counts and --runs choose fewer.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "party.hpp"
+
+constexpr int FIRST_PARTY_COUNT = 3;
+constexpr int LAST_PARTY_COUNT = 20;
+
+struct sweep_plan {
+    std::vector<int> party_counts;  // ascending, each within FIRST_PARTY_COUNT..LAST_PARTY_COUNT
+    int runs = RUNS;                // per count, 1 .. RUNS
+
+    // Every run of the sweep, over all its counts.
+    int total_runs() const { return static_cast<int>(party_counts.size()) * runs; }
+    int last_count() const { return party_counts.back(); }
+    bool operator==(const sweep_plan&) const = default;
+};
+
+// 3 to 20, RUNS runs each.
+sweep_plan full_sweep();
+
+// "3,10,20" as context.txt records the counts (formats/context_format.hpp).
+std::string party_counts_text(const sweep_plan& plan);
