@@ -8,7 +8,8 @@
 # Each folder receives <N>.instructions.txt (one count per run), counting.txt (tool, Valgrind
 # version, runs), context.txt, callgrind's dumps (callgrind.out), kexbench's standard output
 # (summary.txt) and callgrind's standard error (stderr.txt); the report also goes to
-# OUT/report.txt. The counts do not depend on the host's load: no CPU is chosen.
+# OUT/report.txt. OUT must not exist yet or be an empty folder: results are never overwritten.
+# The counts do not depend on the host's load: no CPU is chosen.
 # Environment: KEXBENCH_REPORT names the kexbench-report to use (default: this repository's
 # build/report/kexbench-report), KEXBENCH_COUNT_RUNS the runs per party count (default 10),
 # KEXBENCH_CALLGRIND_COUNTS the kexbench-callgrind-counts to use (default: build/). Extra
@@ -25,7 +26,9 @@ Usage: $program EXE_A EXE_B OUT
        $program EXE OUT
 Counts the instructions of every stored window of kexbench under valgrind --tool=callgrind
 (kexbench --count-instructions), KEXBENCH_COUNT_RUNS runs per party count (default 10), and
-reports them with kexbench-report --unit instructions (KEXBENCH_REPORT_ARGS adds arguments).
+reports them with kexbench-report --unit instructions (KEXBENCH_REPORT_ARGS adds arguments),
+exiting with the report's status (3: --fail-if-slower found B slower).
+OUT must not exist yet or be an empty folder: results are never overwritten.
 Environment: KEXBENCH_REPORT, the kexbench-report to run (default: build/report/kexbench-report);
 KEXBENCH_CALLGRIND_COUNTS, the converter (default: build/kexbench-callgrind-counts).
 USAGE
@@ -33,6 +36,14 @@ USAGE
 
 case ${1:-} in -h | --help) usage; exit 0 ;; esac
 if (($# != 2 && $# != 3)); then
+  usage >&2
+  exit 2
+fi
+
+out=${*: -1}
+if [ -e "$out" ] && { [ ! -d "$out" ] || [ -n "$(ls -A "$out")" ]; }; then
+  echo "$program: $out already exists and is not an empty folder; results are never overwritten" >&2
+  echo >&2
   usage >&2
   exit 2
 fi
@@ -77,16 +88,18 @@ count_build() {
     tail -n 5 "$dir/stderr.txt" >&2
     return 1
   fi
-  "$counts" "$dir/callgrind.out" "$dir"
+  # A converter that fails must stop the count: the report would read whatever files it left.
+  if ! "$counts" "$dir/callgrind.out" "$dir"; then
+    echo "$program: $counts could not turn $dir/callgrind.out into counts; nothing is reported" >&2
+    return 1
+  fi
 }
 
 if (($# == 3)); then
-  out=$3
   count_build "$1" "$out/a"
   count_build "$2" "$out/b"
   folders=("$out/a" "$out/b")
 else
-  out=$2
   count_build "$1" "$out"
   folders=("$out")
 fi
