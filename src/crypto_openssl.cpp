@@ -100,7 +100,13 @@ void key_exchange(std::uint8_t shared_key[32], EVP_PKEY* own, const std::uint8_t
 
 // OpenSSL loads its default provider and fills its method caches on first use, once per
 // process; done at load time, as sodium_init is, so that the first measured run does not pay it.
+// OpenSSL 3.0 goes on with a default library context whose allocation failed, and crashes at its
+// first lock: that context is asked for first, and its absence stops the program.
 [[maybe_unused]] const bool openssl_ready = [] {
+    if (OPENSSL_init_crypto(0, nullptr) != 1 || OSSL_LIB_CTX_get0_global_default() == nullptr) {
+        std::fputs("kexbench: out of memory; stopping\n", stderr);
+        std::_Exit(1);
+    }
     try {
         const std::uint8_t secret[32] = {9};
         std::uint8_t public_key[32];

@@ -26,11 +26,11 @@ std::map<std::string, std::string> context_of(const std::filesystem::path& folde
 }
 
 std::map<std::string, std::string> run_until_first_file(const temp_dir& root, const char* name,
-                                                        std::vector<std::string> environment) {
+                                                        std::vector<std::string> environment,
+                                                        const char* binary = KEXBENCH_BINARY) {
     const auto dir = root.path / name;
     std::filesystem::create_directory(dir);
-    run_process_until_output({KEXBENCH_BINARY, {}, dir, std::move(environment), {}},
-                             "Wrote to 3.txt", 60);
+    run_process_until_output({binary, {}, dir, std::move(environment), {}}, "Wrote to 3.txt", 60);
     return context_of(dir);
 }
 
@@ -47,6 +47,11 @@ TEST(CryptoCode, TheContextNamesTheLibraryFileItsDigestAndTheCodeThatRan) {
     EXPECT_EQ(portable.at("crypto_code"), "ref10 (portable, chosen at run time: no AVX reported)");
     EXPECT_EQ(portable.at("crypto_library_sha256"), context.at("crypto_library_sha256"));
     EXPECT_EQ(portable.at("crypto"), context.at("crypto"));
+    // The built variant runs the same library's portable code, with nothing preloaded.
+    const auto built = run_until_first_file(root, "built_portable", {}, KEXBENCH_PORTABLE_BINARY);
+    EXPECT_EQ(built.at("crypto_code"), "ref10 (portable, chosen at run time: no AVX reported)");
+    EXPECT_EQ(built.at("crypto_library_sha256"), context.at("crypto_library_sha256"));
+    EXPECT_EQ(built.at("crypto"), context.at("crypto"));
     if (__builtin_cpu_supports("avx")) {
         EXPECT_EQ(context.at("crypto_code"), "sandy2x (AVX, chosen at run time)");
     }
