@@ -41,7 +41,9 @@ using derive_context = std::unique_ptr<EVP_PKEY_CTX, free_context>;
         if (first == 0) first = error;
         if (ERR_GET_REASON(error) == ERR_R_MALLOC_FAILURE) out_of_memory = true;
     }
-    if (out_of_memory || (first == 0 && saved_errno == ENOMEM)) throw std::bad_alloc();
+    // Under memory pressure OpenSSL 3.0 often names another reason (a fetch that failed reads as
+    // "unsupported"); the allocation's ENOMEM is what tells.
+    if (out_of_memory || saved_errno == ENOMEM) throw std::bad_alloc();
     char reason[256] = "no reason given";
     if (first != 0) ERR_error_string_n(first, reason, sizeof reason);
     std::fprintf(stderr, "kexbench: OpenSSL could not %s (%s)\n", step, reason);
@@ -100,10 +102,13 @@ void key_exchange(std::uint8_t shared_key[32], EVP_PKEY* own, const std::uint8_t
 
 // OpenSSL loads its default provider and fills its method caches on first use, once per
 // process; done at load time, as sodium_init is, so that the first measured run does not pay it.
-// OpenSSL 3.0 goes on with a default library context whose allocation failed, and crashes at its
-// first lock: that context is asked for first, and its absence stops the program.
+// No configuration file is read: the code measured is the built-in default provider's, the one
+// crypto_code names, whatever openssl.cnf loads (and OpenSSL 3.0 crashes loading it when an
+// allocation fails). It also goes on with a default library context whose allocation failed,
+// and crashes at its first lock: that context is asked for first, and its absence stops us.
 [[maybe_unused]] const bool openssl_ready = [] {
-    if (OPENSSL_init_crypto(0, nullptr) != 1 || OSSL_LIB_CTX_get0_global_default() == nullptr) {
+    if (OPENSSL_init_crypto(OPENSSL_INIT_NO_LOAD_CONFIG, nullptr) != 1 ||
+        OSSL_LIB_CTX_get0_global_default() == nullptr) {
         std::fputs("kexbench: out of memory; stopping\n", stderr);
         std::_Exit(1);
     }
