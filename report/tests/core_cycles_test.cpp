@@ -365,12 +365,9 @@ TEST(CoreCycleSide, BThroughTheReferenceFarFromTheTicksAtTheMedianClockIsAWarnin
         EXPECT_NE(finding.kind, FindingKind::level_contradicted) << finding.message;
     ReadingsNoise drifting = busy_host();
     drifting.drift = 1.0;
-    // Every reference read 15 % fast, as a whole sweep's clock read low would make it.
-    ReadingsSweep fast_references = readings_sweep(71, busy_host());
-    for (auto& [parties, readings] : fast_references.readings)
-        for (RunReading& reading : readings)
-            reading.reference_ticks = static_cast<std::uint64_t>(
-                std::llround(static_cast<double>(reading.reference_ticks) * 0.85));
+    // A clock that halves instead: the large counts, which set b in ticks, ran slow.
+    ReadingsNoise falling = busy_host();
+    falling.drift = -0.5;
     const struct {
         ReadingsSweep sweep;
         const char* words;
@@ -378,7 +375,8 @@ TEST(CoreCycleSide, BThroughTheReferenceFarFromTheTicksAtTheMedianClockIsAWarnin
         {readings_sweep(71, drifting),
          "% above what its counter ticks give at its median core "
          "clock ("},
-        {fast_references, "% below what its counter ticks give at its median core clock ("},
+        {readings_sweep(71, falling),
+         "% below what its counter ticks give at its median core clock ("},
     };
     for (const auto& c : cases) {
         bool warned = false;
