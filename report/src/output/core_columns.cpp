@@ -44,10 +44,9 @@ void mark_few(Table& table, std::size_t row, const char* mark = kFewQuietMark) {
     cell += (cell.empty() ? "" : ", ") + std::string(mark);
 }
 
+// As the sweep's preempted_runs finding warns, sweep by sweep.
 bool mostly_preempted(const CoreCount& count) {
-    return count.too_few_unpreempted ||
-           (count.preempted_runs && static_cast<double>(*count.preempted_runs) >
-                                        kPreemptedWarningShare * static_cast<double>(count.runs));
+    return count.too_few_unpreempted || count.many_preempted;
 }
 
 void add_count_keys(Json& object, const CoreCount* count, const std::string& suffix) {
