@@ -167,6 +167,64 @@ TEST(CoreCyclesCli, RawPairsLeaveOutThePreemptedRuns) {
         EXPECT_NEAR(row["change_percent"].get<double>(), 0, 0.5) << row["parties"];
 }
 
+// A count that kept too few runs to itself has no estimate, yet every output shows it with why,
+// and a comparison names it rather than calling it missing.
+TEST(CoreCyclesCli, ACountWithoutAnEstimateIsShownEverywhereWithWhy) {
+    const TempDir dir;
+    const testing::ReadingsNoise a = lockstep_noise();
+    testing::ReadingsNoise b = a;
+    b.preempted_counts = {20};
+    b.preempted_share = 0.95;
+    const auto round = write_lockstep_round(dir, "ab", a, b);
+    const std::string sweep = (round / "b" / "1").string();
+    const auto json = json_of({sweep});
+    const auto& last = json["counts"].back();
+    ASSERT_EQ(last["parties"], 20);
+    EXPECT_TRUE(last["estimate"].is_null());
+    EXPECT_EQ(last["runs"], 500);
+    const int kept = last["kept_runs"].get<int>();
+    EXPECT_GT(kept, 0);
+    EXPECT_LT(kept, 50);
+    EXPECT_EQ(last["preempted_runs"], 500 - kept);
+    const std::string why = "no estimate: " + std::to_string(kept) + " of 500 runs unpreempted";
+    EXPECT_EQ(last["no_estimate"], why);
+    EXPECT_TRUE(json["counts"].front()["no_estimate"].is_null());
+    EXPECT_EQ(json["counts"].size(), 18u);
+
+    const auto text = run_program({KEXBENCH_REPORT_BINARY, sweep});
+    EXPECT_NE(text.out.find(why), std::string::npos) << text.out;
+    const auto csv = run_program({KEXBENCH_REPORT_BINARY, "--format", "csv", sweep});
+    EXPECT_NE(csv.out.find(",preempted_runs,kept_runs\r\n"), std::string::npos) << csv.out;
+    EXPECT_NE(csv.out.find("\n20,,,,,500,"), std::string::npos) << csv.out;
+    EXPECT_NE(csv.out.find("," + std::to_string(500 - kept) + "," + std::to_string(kept) + "\r\n"),
+              std::string::npos)
+        << csv.out;
+    const auto bmf =
+        nlohmann::json::parse(run_program({KEXBENCH_REPORT_BINARY, "--format", "bmf", sweep}).out);
+    EXPECT_EQ(bmf["kexbench/N=20"], nlohmann::json({{"kept_runs", {{"value", kept}}}}));
+    const auto github = nlohmann::json::parse(
+        run_program({KEXBENCH_REPORT_BINARY, "--format", "github-benchmark", sweep}).out);
+    for (const auto& entry : github)
+        EXPECT_NE(entry["extra"].get<std::string>().find("kexbench/N=20: " + why),
+                  std::string::npos)
+            << entry["name"];
+    const auto chart = dir.path() / "chart.svg";
+    EXPECT_EQ(run_program({KEXBENCH_REPORT_BINARY, "--svg", chart.string(), sweep}).status, 0);
+    EXPECT_NE(testing::slurp(chart).find("N = 20: " + why), std::string::npos);
+
+    const auto compared =
+        run_program({KEXBENCH_REPORT_BINARY, (round / "a").string(), (round / "b").string()});
+    EXPECT_NE(compared.out.find("N = 20 in B: " + why + ", so it is not compared"),
+              std::string::npos)
+        << compared.out;
+    EXPECT_EQ(compared.out.find("missing from a sweep"), std::string::npos) << compared.out;
+    EXPECT_EQ(compared.out.find("only in A"), std::string::npos) << compared.out;
+    // Two sweeps compared as such leave it out of the geomean, and say why.
+    const auto sweeps = run_program({KEXBENCH_REPORT_BINARY, (round / "a" / "1").string(), sweep});
+    EXPECT_NE(sweeps.out.find("(N = 20 without an estimate"), std::string::npos) << sweeps.out;
+    EXPECT_EQ(sweeps.out.find("missing from a sweep"), std::string::npos) << sweeps.out;
+}
+
 // Two sides that claim one build, in lockstep on one CPU, whose levels differ beyond their
 // intervals: a warning naming both sweeps, which --strict stops on.
 TEST(CoreCyclesCli, LockstepSidesOfOneBuildWhoseLevelsDisagreeAreAWarning) {

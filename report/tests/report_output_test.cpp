@@ -78,7 +78,7 @@ const std::vector<std::string> kCountKeys{
     "parties", "estimate", "estimate_ci", "steady",       "runs",
     "min",     "median",   "mean",        "stddev",       "cov_percent",
     "p5",      "p95",      "max",         "far_outliers", "median_per_derivation",
-    "iqr"};
+    "iqr",     "no_estimate"};
 const std::vector<std::string> kCsvCountKeys{"parties",
                                              "estimate",
                                              "estimate_ci_low",
