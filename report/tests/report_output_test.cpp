@@ -75,9 +75,9 @@ std::vector<std::string> keys_of(const nlohmann::ordered_json& object) {
 }
 
 const std::vector<std::string> kCountKeys{
-    "parties", "estimate", "estimate_ci", "steady",       "runs",
-    "min",     "median",   "mean",        "stddev",       "cov_percent",
-    "p5",      "p95",      "max",         "far_outliers", "median_per_derivation",
+    "parties", "estimate",   "estimate_ci", "steady",       "runs",
+    "min",     "median",     "mean",        "stddev",       "cov_percent",
+    "p5",      "p95",        "max",         "far_outliers", "median_per_derivation",
     "iqr",     "no_estimate"};
 const std::vector<std::string> kCsvCountKeys{"parties",
                                              "estimate",
