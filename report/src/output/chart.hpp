@@ -29,9 +29,16 @@ struct ChartRange {
     std::optional<double> ci_high;
 };
 
+// A party count the side has runs of but no estimate, and why.
+struct ChartNoEstimate {
+    unsigned parties = 0;
+    std::string why;  // "no estimate: 37 of 1000 runs unpreempted"
+};
+
 struct ChartSide {
     std::string label;  // what was measured (backend, CPU) and where: the legend's line
     std::vector<ChartRange> per_operation;
+    std::vector<ChartNoEstimate> without_estimate;  // marked on the party axis and named
     bool spread_over_sweeps = false;  // per_operation's low..high: the sweeps' estimates
     // Through the reference, a run's ratio to its reference can put it below what the operation,
     // constant-time, ever costs: the spread then starts at the count's fastest runs by the core

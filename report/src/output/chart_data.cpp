@@ -7,6 +7,7 @@
 #include "analysis/run_trace.hpp"
 #include "analysis/statistics.hpp"
 #include "output/number_format.hpp"
+#include "output/report_tables.hpp"
 
 namespace kexbench::report {
 
@@ -125,6 +126,8 @@ ChartSide chart_side(const SweepSet& set, const SweepReport& report, std::string
             }
         side.per_operation.push_back(range);
     }
+    for (const CountWithoutEstimate& count : report.without_estimate)
+        side.without_estimate.push_back({count.parties, no_estimate_words(count)});
     for (std::size_t s = 0; s < set.sweeps.size(); ++s) {
         std::vector<TraceCount> counts;
         const auto& results = set.sweeps[s].results;

@@ -89,8 +89,10 @@ Scale party_scale(const ChartData& chart) {
         high = any ? std::max(high, parties) : parties;
         any = true;
     };
-    for (const ChartSide& side : chart.sides)
+    for (const ChartSide& side : chart.sides) {
         for (const ChartRange& range : side.per_operation) widen(range.parties);
+        for (const ChartNoEstimate& count : side.without_estimate) widen(count.parties);
+    }
     if (chart.changes)
         for (const ChartChange& change : *chart.changes) widen(change.parties);
     if (!any) low = 3, high = 20;
