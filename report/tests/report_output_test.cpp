@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "analysis/student_t.hpp"
+#include "common/number_format.hpp"
 #include "noisy_sweeps.hpp"
 #include "output/chart.hpp"
-#include "output/number_format.hpp"
 #include "output/report_tables.hpp"
 
 namespace kexbench::report {

@@ -6,7 +6,8 @@
 
 #include "analysis/run_trace.hpp"
 #include "analysis/statistics.hpp"
-#include "output/number_format.hpp"
+#include "analysis/student_t.hpp"
+#include "common/number_format.hpp"
 
 namespace kexbench::report {
 

@@ -7,7 +7,7 @@
 #include <numeric>
 #include <variant>
 
-#include "output/number_format.hpp"
+#include "common/number_format.hpp"
 #include "output/table.hpp"
 
 namespace kexbench::report {

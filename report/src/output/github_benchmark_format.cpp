@@ -11,9 +11,10 @@
 #include <vector>
 
 #include "analysis/comparison.hpp"
+#include "analysis/student_t.hpp"
+#include "common/number_format.hpp"
 #include "output/escaped_text.hpp"
 #include "output/interval_words.hpp"
-#include "output/number_format.hpp"
 #include "output/report_format.hpp"
 
 namespace kexbench::report {

@@ -5,8 +5,8 @@
 #include <nlohmann/json.hpp>
 #include <string_view>
 
+#include "common/number_format.hpp"
 #include "output/escaped_text.hpp"
-#include "output/number_format.hpp"
 #include "output/table.hpp"
 
 namespace kexbench::report {

@@ -6,9 +6,10 @@
 #include <optional>
 #include <vector>
 
+#include "analysis/student_t.hpp"
+#include "common/number_format.hpp"
 #include "output/escaped_text.hpp"
 #include "output/interval_words.hpp"
-#include "output/number_format.hpp"
 #include "output/report_notes.hpp"
 #include "output/unit_tables.hpp"
 
