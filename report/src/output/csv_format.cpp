@@ -9,13 +9,13 @@ namespace {
 class CsvFormat : public InstructionTablesFormat {
   public:
     CsvFormat() : InstructionTablesFormat(OutputFormat::csv) {}
-    std::string sweep(const SweepReport& report, bool,
-                      const ReportContext& context) const override {
-        return render_csv(sweep_table_in_unit(report, CellStyle::exact, context));
+    std::string sweep(const ReportResult& result, bool) const override {
+        return render_csv(
+            sweep_table_in_unit(result.sides.front().report, CellStyle::exact, result.context));
     }
-    std::string comparison(const SweepComparison& comparison, const std::string&,
-                           const std::string&, const ReportContext& context) const override {
-        return render_csv(comparison_table_in_unit(comparison, CellStyle::exact, context));
+    std::string comparison(const ReportResult& result) const override {
+        return render_csv(
+            comparison_table_in_unit(*result.comparison, CellStyle::exact, result.context));
     }
 };
 

@@ -28,13 +28,13 @@ std::string json_document(nlohmann::ordered_json json, AddTimes add_times,
 class JsonFormat : public InstructionTablesFormat {
   public:
     JsonFormat() : InstructionTablesFormat(OutputFormat::json) {}
-    std::string sweep(const SweepReport& report, bool,
-                      const ReportContext& context) const override {
-        return json_document(sweep_json(report), add_sweep_times, context);
+    std::string sweep(const ReportResult& result, bool) const override {
+        return json_document(sweep_json(result.sides.front().report), add_sweep_times,
+                             result.context);
     }
-    std::string comparison(const SweepComparison& comparison, const std::string&,
-                           const std::string&, const ReportContext& context) const override {
-        return json_document(comparison_json(comparison), add_comparison_times, context);
+    std::string comparison(const ReportResult& result) const override {
+        return json_document(comparison_json(*result.comparison), add_comparison_times,
+                             result.context);
     }
 };
 

@@ -240,15 +240,14 @@ std::string comparison_document(const SweepComparison& comparison, const std::st
 
 }  // namespace
 
-std::string MarkupFormat::sweep(const SweepReport& report, bool details,
-                                const ReportContext& context) const {
-    return escaped_lines(sweep_document(report, details, style_, context));
+std::string MarkupFormat::sweep(const ReportResult& result, bool details) const {
+    return escaped_lines(
+        sweep_document(result.sides.front().report, details, style_, result.context));
 }
 
-std::string MarkupFormat::comparison(const SweepComparison& comparison, const std::string& label_a,
-                                     const std::string& label_b,
-                                     const ReportContext& context) const {
-    return escaped_lines(comparison_document(comparison, label_a, label_b, style_, context));
+std::string MarkupFormat::comparison(const ReportResult& result) const {
+    return escaped_lines(comparison_document(*result.comparison, result.sides[0].folder,
+                                             result.sides[1].folder, style_, result.context));
 }
 
 }  // namespace kexbench::report

@@ -10,10 +10,8 @@ namespace kexbench::report {
 class MarkupFormat : public InstructionTablesFormat {
   public:
     MarkupFormat(Style style, OutputFormat name) : InstructionTablesFormat(name), style_(style) {}
-    std::string sweep(const SweepReport& report, bool details,
-                      const ReportContext& context) const override;
-    std::string comparison(const SweepComparison& comparison, const std::string& label_a,
-                           const std::string& label_b, const ReportContext& context) const override;
+    std::string sweep(const ReportResult& result, bool details) const override;
+    std::string comparison(const ReportResult& result) const override;
 
   private:
     Style style_;
