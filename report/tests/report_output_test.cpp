@@ -14,6 +14,7 @@
 #include "common/number_format.hpp"
 #include "noisy_sweeps.hpp"
 #include "output/chart.hpp"
+#include "output/count_statistics.hpp"
 #include "output/report_tables.hpp"
 
 namespace kexbench::report {
@@ -74,28 +75,16 @@ std::vector<std::string> keys_of(const nlohmann::ordered_json& object) {
     return keys;
 }
 
-const std::vector<std::string> kCountKeys{
-    "parties", "estimate", "estimate_ci", "steady",       "runs",
-    "min",     "median",   "mean",        "stddev",       "cov_percent",
-    "p5",      "p95",      "max",         "far_outliers", "median_per_derivation",
-    "iqr"};
-const std::vector<std::string> kCsvCountKeys{"parties",
-                                             "estimate",
-                                             "estimate_ci_low",
-                                             "estimate_ci_high",
-                                             "steady",
-                                             "runs",
-                                             "min",
-                                             "median",
-                                             "mean",
-                                             "stddev",
-                                             "cov_percent",
-                                             "p5",
-                                             "p95",
-                                             "max",
-                                             "far_outliers",
-                                             "median_per_derivation",
-                                             "iqr"};
+// The headline keys, then the per-count statistics in their table's order (docs/report.md
+// lists them, which the reference_keys test checks).
+std::vector<std::string> with_statistics(std::vector<std::string> keys) {
+    for (const StatisticRow& row : count_statistics()) keys.push_back(row.key);
+    return keys;
+}
+const std::vector<std::string> kCountKeys =
+    with_statistics({"parties", "estimate", "estimate_ci", "steady"});
+const std::vector<std::string> kCsvCountKeys =
+    with_statistics({"parties", "estimate", "estimate_ci_low", "estimate_ci_high", "steady"});
 const std::vector<std::string> kComparisonKeys{"parties",           "estimate_a",  "estimate_b",
                                                "median_a",          "median_b",    "change_percent",
                                                "change_ci_percent", "significant", "steady"};
