@@ -192,15 +192,18 @@ TEST_F(SweepOutput, CsvHasAHeaderAndOneFullRowPerCount) {
     ASSERT_EQ(lines.size(), 4u);
     EXPECT_EQ(csv_cells(lines[0]), kCsvCountKeys);
     for (const std::string& line : lines) EXPECT_EQ(csv_cells(line).size(), kCsvCountKeys.size());
-    const auto one = csv_cells(lines[1]);
-    EXPECT_EQ(one[0], "1");
-    EXPECT_EQ(one[13], "18446744073709551615");
-    EXPECT_EQ(one[9], "");  // undefined stddev
-    const auto three = csv_cells(lines[2]);
-    EXPECT_EQ(three[1], "600.5");
-    EXPECT_EQ(three[4], "true");
-    EXPECT_EQ(three[7], "625");
-    EXPECT_EQ(csv_cells(lines[3])[1], "1101");  // 1100 + 1 / 100 of the way to 1200
+    // Cells by their column's key, so that a statistic added to the table moves none of them.
+    const auto cell = [&](std::size_t line, const std::string& key) {
+        const auto at = std::find(kCsvCountKeys.begin(), kCsvCountKeys.end(), key);
+        return csv_cells(lines[line]).at(static_cast<std::size_t>(at - kCsvCountKeys.begin()));
+    };
+    EXPECT_EQ(cell(1, "parties"), "1");
+    EXPECT_EQ(cell(1, "max"), "18446744073709551615");
+    EXPECT_EQ(cell(1, "stddev"), "");  // undefined
+    EXPECT_EQ(cell(2, "estimate"), "600.5");
+    EXPECT_EQ(cell(2, "steady"), "true");
+    EXPECT_EQ(cell(2, "median"), "625");
+    EXPECT_EQ(cell(3, "estimate"), "1101");  // 1100 + 1 / 100 of the way to 1200
 }
 
 TEST_F(SweepOutput, MarkdownIsOneWellFormedTableAndTheModel) {
