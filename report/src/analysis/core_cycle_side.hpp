@@ -74,9 +74,10 @@ inline constexpr double kPreemptedWarningShare = 0.05;
 // docs/studies/reference-level.md).
 inline constexpr double kUncertainLevelPercent = 1.0;
 // b through the reference further than this from b in counter ticks times the median core clock
-// is a warning: sweeps stood 0.99 to 1.10 apart on one host, 0.92 to 0.97 on another, while a
-// level set 12 % low would stand 0.88 (docs/studies/reference-level.md).
-inline constexpr double kTickContradiction = 0.12;
+// is a warning: solo sweeps stood 0.92 to 1.10 apart, lockstep sides up to 1.11
+// (docs/studies/reference-level.md). A stretch of slowed clocks no longer moves the level, so
+// this guards against a whole sweep's clock read wrong.
+inline constexpr double kTickContradiction = 0.20;
 
 struct CoreSide {
     // Without a reference: the runs the estimates use (their p1). The sets below are in core

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "analysis/cost_model.hpp"
+#include "analysis/log_interval.hpp"
 #include "analysis/run_trace.hpp"
 #include "analysis/student_t.hpp"
 #include "analysis/time_units.hpp"
@@ -37,8 +38,10 @@ struct ChartSide {
     // constant-time, ever costs: the spread then starts at the count's fastest runs by the core
     // clock alone (their p1), and this says that some count's p5 lay below it.
     bool spread_cut_at_floor = false;
-    std::optional<CostModel> model;        // per run, in the chart's unit; drawn per key operation
-    bool model_trustworthy = true;         // false: drawn apart and marked, not as the fitted line
+    std::optional<CostModel> model;         // per run, in the chart's unit; drawn per key operation
+    bool model_trustworthy = true;          // false: drawn apart and marked, not as the fitted line
+    std::optional<Interval> derivation_ci;  // b's, in the chart's unit
+    std::optional<Interval> key_generation_ci;  // a's
     std::vector<RunTrace> traces;          // one per sweep, per key operation, as the estimates
     double trace_scale = 1;                // turns trace cycles into the chart's unit
     std::vector<std::string> sweep_names;  // one per trace, for the key: "1", "2", ...

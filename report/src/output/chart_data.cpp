@@ -89,6 +89,12 @@ ChartSide chart_side(const SweepSet& set, const SweepReport& report, std::string
     if (side.model) {
         side.model->key_generation_per_party *= scale;
         side.model->derivation *= scale;
+        const auto scaled = [scale](const std::optional<Interval>& ci) {
+            return ci ? std::optional<Interval>(Interval{ci->low * scale, ci->high * scale})
+                      : std::nullopt;
+        };
+        side.derivation_ci = scaled(report.model->derivation_ci);
+        side.key_generation_ci = scaled(report.model->key_generation_ci);
     }
     for (const CountSummary& count : report.counts) {
         const double per_operation = scale / key_operations(count.parties);

@@ -204,7 +204,9 @@ void draw_range(SvgWriter& svg, double x, double y_low, double y_high, const std
 
 std::string signed_percent(double percent) {
     char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%+.1f%%", percent);
+    // As in the text: what rounds to zero is no change, neither "+0.0%" nor "-0.0%".
+    if (std::fabs(percent) < 0.05) percent = 0;
+    std::snprintf(buffer, sizeof buffer, percent != 0 ? "%+.1f%%" : "%.1f%%", percent);
     return buffer;
 }
 
