@@ -12,8 +12,9 @@
 #include "analysis/cost_model.hpp"
 #include "analysis/log_interval.hpp"
 #include "analysis/run_trace.hpp"
+#include "analysis/student_t.hpp"
 #include "analysis/time_units.hpp"
-#include "output/number_format.hpp"
+#include "common/number_format.hpp"
 
 namespace kexbench::report {
 

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <string>
 
+#include "analysis/student_t.hpp"
 #include "output/chart_layout.hpp"
 #include "output/chart_panel.hpp"
 
