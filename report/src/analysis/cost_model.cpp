@@ -64,6 +64,7 @@ std::optional<CostModel> fit_cost_model(std::span<const ModelPoint> points, FitW
     model.key_generation_standard_error =
         static_cast<double>(std::sqrt(sigma2 * s22 / determinant));
     model.derivation_standard_error = static_cast<double>(std::sqrt(sigma2 * s11 / determinant));
+    model.coefficient_covariance = static_cast<double>(-sigma2 * s12 / determinant);
     return model;
 }
 

@@ -37,6 +37,9 @@ struct CostModel {
     std::optional<double> relative_residual_sd;
     std::optional<double> key_generation_standard_error;
     std::optional<double> derivation_standard_error;
+    // Their covariance, from the same sigma^2 (X'WX)^-1: a prediction at N needs it, since a and b
+    // of one fit pull against each other (a larger a goes with a smaller b).
+    std::optional<double> coefficient_covariance;
     std::size_t degrees_of_freedom = 0;  // points - 2
 
     double predict(double parties) const {

@@ -36,6 +36,7 @@ double single_sweep_scale_se(double level_log_se) {
 void widen_side_for_level(SweepReport& report, double level_log_se) {
     if (report.sweeps != 1) return;
     const double extra = kLevelCriticalValue * single_sweep_scale_se(level_log_se);
+    if (report.model) report.model->level_log_half_width = extra;
     for (CountSummary& count : report.counts)
         if (count.estimate_ci)
             count.estimate_ci = widen_ratio(*count.estimate_ci, count.estimate, extra);

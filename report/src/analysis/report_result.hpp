@@ -1,6 +1,7 @@
 // The whole result of one report, built from its loaded sides: every figure, judgement and warning
 // a format shows, and what the chart draws. Offers LabelledContext, SideContext, ReportContext,
-// ResultSide, ReportResult and build_report().
+// ResultSide, ReportResult, ReportRequest
+// and build_report().
 #pragma once
 
 #include <optional>
@@ -11,6 +12,7 @@
 #include "analysis/core_cycle_side.hpp"
 #include "analysis/folder_checks.hpp"
 #include "analysis/log_interval.hpp"
+#include "analysis/ranking.hpp"
 #include "analysis/sweep_report.hpp"
 #include "analysis/time_units.hpp"
 #include "input/loaded_side.hpp"
@@ -59,13 +61,22 @@ struct ResultSide {
 
 struct ReportResult {
     ReportContext context;
-    std::vector<ResultSide> sides;              // one, or A then B
+    std::vector<ResultSide> sides;              // one, or A then B, or the sides ranked
     std::optional<SweepComparison> comparison;  // B against A, with two sides
+    std::optional<Ranking> ranking;             // three or more sides, or two asked to be ranked
 };
 
-// The report of one side, or of B against A, in `unit` (nothing: the default the readings and
-// frequencies allow). InputError or UsageError (report_unit.hpp) when that unit cannot be shown;
-// InputError when lockstep sides do not line up.
+// What a report is asked for besides its sides.
+struct ReportRequest {
+    std::optional<Unit> unit;  // nothing: the default the readings and frequencies allow
+    bool rank = false;         // two sides ranked instead of compared
+    std::vector<unsigned> at;  // group sizes to predict the whole setup's cost at, in a ranking
+    std::optional<CountRange> fit_counts;  // every model fitted on these counts alone
+};
+
+// The report of one side, of B against A, or of the sides ranked. InputError or UsageError
+// (report_unit.hpp) when the unit cannot be shown; InputError when lockstep sides do not line up.
+ReportResult build_report(const LoadedSides& loaded, const ReportRequest& request);
 ReportResult build_report(const LoadedSides& loaded, std::optional<Unit> unit);
 
 }  // namespace kexbench::report

@@ -8,12 +8,21 @@
 
 namespace kexbench::report {
 
+namespace {
+
+SweepReport fitted_on(SweepReport report, const std::optional<CountRange>& fit_counts) {
+    if (fit_counts) refit_on_counts(report, *fit_counts);
+    return report;
+}
+
+}  // namespace
+
 SweepReport summarise_in_unit(const ReviewedSide& side, Unit unit, SideContext& context,
-                              bool by_reference) {
-    if (unit != Unit::core_cycles) return summarize_side(*side.set);
+                              bool by_reference, const std::optional<CountRange>& fit_counts) {
+    if (unit != Unit::core_cycles) return fitted_on(summarize_side(*side.set), fit_counts);
     context.core_counts = side.core->counts;
     context.canary = side.core->canary;
-    if (!by_reference) return summarize_side(side.core->estimated);
+    if (!by_reference) return fitted_on(summarize_side(side.core->estimated), fit_counts);
     // Every run is kept: the reference, not the canary, takes the host's state out.
     for (CoreCount& count : context.core_counts) {
         count.kept_runs =
@@ -26,6 +35,7 @@ SweepReport summarise_in_unit(const ReviewedSide& side, Unit unit, SideContext& 
     SweepReport report = side.core->by_reference_summary
                              ? *side.core->by_reference_summary
                              : summarize_side(*side.core->by_reference, kReferenceMedian);
+    if (fit_counts) refit_on_counts(report, *fit_counts);
     widen_side_for_level(report, single_sweep_level_se(side));
     for (const CoreCount& count : context.core_counts) {
         const bool estimated =

@@ -2,6 +2,8 @@
 // the canary's quiet runs or through the reference. Offers summarise_in_unit().
 #pragma once
 
+#include <optional>
+
 #include "analysis/report_result.hpp"
 #include "analysis/reviewed_side.hpp"
 #include "analysis/sweep_report.hpp"
@@ -10,7 +12,9 @@
 namespace kexbench::report {
 
 // With core cycles, `context` learns what was kept: the counts' runs and clocks, the levels.
+// With `fit_counts`, the model is fitted on those counts alone.
 SweepReport summarise_in_unit(const ReviewedSide& side, Unit unit, SideContext& context,
-                              bool by_reference);
+                              bool by_reference,
+                              const std::optional<CountRange>& fit_counts = std::nullopt);
 
 }  // namespace kexbench::report

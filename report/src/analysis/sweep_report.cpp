@@ -1,5 +1,6 @@
 #include "analysis/sweep_report.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 
@@ -26,12 +27,32 @@ std::optional<double> replicate_half_width(const std::vector<double>& values) {
     return two_sided_critical_value(k - 1) * std::sqrt(squares / (k - 1) / k);
 }
 
+// The covariance of the mean of per-sweep (a, b) pairs, with the t value of k - 1 degrees of
+// freedom: replicate_half_width() of each is its critical value times its standard error.
+CoefficientCovariance replicate_covariance(const std::vector<double>& a,
+                                           const std::vector<double>& b) {
+    const auto k = static_cast<double>(a.size());
+    double mean_a = 0, mean_b = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        mean_a += a[i] / k;
+        mean_b += b[i] / k;
+    }
+    CoefficientCovariance out;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        out.key_generation_variance += (a[i] - mean_a) * (a[i] - mean_a) / (k - 1) / k;
+        out.derivation_variance += (b[i] - mean_b) * (b[i] - mean_b) / (k - 1) / k;
+        out.covariance += (a[i] - mean_a) * (b[i] - mean_b) / (k - 1) / k;
+    }
+    out.critical_value = two_sided_critical_value(k - 1);
+    return out;
+}
+
 Interval around(double centre, double half_width) {
     return {centre - half_width, centre + half_width};
 }
 
 ModelSummary summarize_model(const CostModel& fit, const std::vector<CostModel>& sweep_fits) {
-    ModelSummary model{fit, std::nullopt, std::nullopt, false, {}};
+    ModelSummary model{fit, std::nullopt, std::nullopt, false, {}, std::nullopt, 0};
     if (sweep_fits.size() >= 2) {
         std::vector<double> a, b;
         for (const CostModel& f : sweep_fits) {
@@ -40,12 +61,18 @@ ModelSummary summarize_model(const CostModel& fit, const std::vector<CostModel>&
         }
         model.key_generation_ci = around(fit.key_generation_per_party, *replicate_half_width(a));
         model.derivation_ci = around(fit.derivation, *replicate_half_width(b));
+        model.covariance = replicate_covariance(a, b);
     } else if (fit.key_generation_standard_error && fit.derivation_standard_error) {
         const double t = two_sided_critical_value(static_cast<double>(fit.degrees_of_freedom)) *
                          kSingleSweepWidening;
         model.key_generation_ci =
             around(fit.key_generation_per_party, t * *fit.key_generation_standard_error);
         model.derivation_ci = around(fit.derivation, t * *fit.derivation_standard_error);
+        if (fit.coefficient_covariance)
+            model.covariance = CoefficientCovariance{
+                *fit.key_generation_standard_error * *fit.key_generation_standard_error,
+                *fit.derivation_standard_error * *fit.derivation_standard_error,
+                *fit.coefficient_covariance, t};
     }
     model.distrust_reasons = distrust_reasons(fit);
     model.trustworthy = model.distrust_reasons.empty();
@@ -123,6 +150,42 @@ SweepReport summarize_side(const SweepSet& set, const CountStatistic& statistic)
         report.model =
             summarize_model(*fit, set.sweeps.size() >= 2 ? sweep_fits : std::vector<CostModel>{});
     return report;
+}
+
+void refit_on_counts(SweepReport& report, const CountRange& counts) {
+    std::vector<ModelPoint> combined;
+    for (const CountSummary& count : report.counts)
+        if (counts.contains(count.parties) && count.estimate > 0)
+            combined.push_back({count.parties, count.estimate});
+    std::vector<CostModel> sweep_fits;
+    for (const std::map<unsigned, double>& sweep : report.estimates_by_sweep) {
+        std::vector<ModelPoint> points;
+        for (const auto& [parties, estimate] : sweep)
+            if (counts.contains(parties) && estimate > 0) points.push_back({parties, estimate});
+        if (auto fit = fit_estimates(points)) sweep_fits.push_back(*fit);
+    }
+    report.model.reset();
+    if (auto fit = fit_estimates(combined))
+        report.model =
+            summarize_model(*fit, report.sweeps >= 2 ? sweep_fits : std::vector<CostModel>{});
+}
+
+Prediction predict_setup(const ModelSummary& model, unsigned parties) {
+    const double x1 = parties, x2 = x1 * (x1 - 1);
+    Prediction out{model.fit.predict(x1), std::nullopt};
+    if (!model.covariance) return out;
+    const CoefficientCovariance& c = *model.covariance;
+    const double variance = x1 * x1 * c.key_generation_variance + x2 * x2 * c.derivation_variance +
+                            2 * x1 * x2 * c.covariance;
+    const double half = c.critical_value * std::sqrt(std::max(variance, 0.0));
+    out.ci = around(out.cycles, half);
+    if (model.level_log_half_width > 0 && out.cycles > 0 && out.ci->low > 0) {
+        const double low = std::log(out.cycles / out.ci->low);
+        const double high = std::log(out.ci->high / out.cycles);
+        out.ci = Interval{out.cycles * std::exp(-std::hypot(low, model.level_log_half_width)),
+                          out.cycles * std::exp(std::hypot(high, model.level_log_half_width))};
+    }
+    return out;
 }
 
 SweepReport summarize_sweep(const Sweep& sweep) {

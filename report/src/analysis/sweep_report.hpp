@@ -47,6 +47,22 @@ struct CountWithoutEstimate {
     std::size_t runs = 0;
 };
 
+// The uncertainty of (a, b) that the intervals of a and b come from, whole: their variances and
+// covariance, and the critical value a half-width is that many standard errors.
+struct CoefficientCovariance {
+    double key_generation_variance = 0;
+    double derivation_variance = 0;
+    double covariance = 0;
+    double critical_value = 0;
+};
+
+// The party counts a model is fitted on, both ends included.
+struct CountRange {
+    unsigned first = 0;
+    unsigned last = 0;
+    bool contains(unsigned parties) const { return first <= parties && parties <= last; }
+};
+
 struct ModelSummary {
     CostModel fit;  // to the estimates, relative weights
     // From a set: the t interval of the per-sweep fits' spread around the fit; from one sweep:
@@ -55,6 +71,10 @@ struct ModelSummary {
     std::optional<Interval> derivation_ci;
     bool trustworthy = false;
     std::vector<std::string> distrust_reasons;  // empty when trustworthy
+    // What those intervals come from (the per-sweep fits' covariance over k, or the regression's),
+    // for a prediction's; and the log half-width a one-sweep side's level adds to each interval.
+    std::optional<CoefficientCovariance> covariance;
+    double level_log_half_width = 0;
 };
 
 struct SweepReport {
@@ -75,5 +95,17 @@ struct SweepReport {
 
 SweepReport summarize_side(const SweepSet& set, const CountStatistic& statistic = kLowPercentile);
 SweepReport summarize_sweep(const Sweep& sweep);  // a set of one
+
+// The model fitted again, as summarize_side() fits it, on the counts in `counts` alone (the
+// whole fit and every sweep's); nothing when fewer than kMinPartyCountsForFit counts remain.
+void refit_on_counts(SweepReport& report, const CountRange& counts);
+
+// The whole key setup of `parties` parties, a*N + b*N*(N-1), with its interval from the
+// coefficients' covariance (and the level's half-width, in log terms); no interval without one.
+struct Prediction {
+    double cycles = 0;
+    std::optional<Interval> ci;
+};
+Prediction predict_setup(const ModelSummary& model, unsigned parties);
 
 }  // namespace kexbench::report

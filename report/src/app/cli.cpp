@@ -1,8 +1,10 @@
 #include "app/cli.hpp"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ostream>
@@ -30,6 +32,40 @@ CLI::Validator percent_at_least_zero() {
             return std::string();
         },
         "", "PERCENT");
+}
+
+// "3..12": the party counts a fit keeps, both ends included.
+CLI::Validator count_range() {
+    return CLI::Validator(
+        [](const std::string& text) {
+            unsigned first = 0, last = 0;
+            char end = 0;
+            if (std::sscanf(text.c_str(), "%u..%u%c", &first, &last, &end) != 2 || first < 1 ||
+                last < first || last > 256 || text.find('-') != std::string::npos)
+                return "expected a range of party counts FIRST..LAST (such as 3..12), found '" +
+                       text + "'";
+            return std::string();
+        },
+        "", "FIRST..LAST");
+}
+
+// "50,100,1000": group sizes of 2 or more.
+std::optional<std::vector<unsigned>> group_sizes(const std::string& text) {
+    std::vector<unsigned> sizes;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        const std::size_t comma = std::min(text.find(',', start), text.size());
+        const std::string item = text.substr(start, comma - start);
+        char* end = nullptr;
+        errno = 0;
+        const unsigned long value = std::strtoul(item.c_str(), &end, 10);
+        if (item.empty() || item[0] < '0' || item[0] > '9' || *end != '\0' || errno == ERANGE ||
+            value < 2 || value > 1000000)
+            return std::nullopt;
+        sizes.push_back(static_cast<unsigned>(value));
+        start = comma + 1;
+    }
+    return sizes;
 }
 
 }  // namespace
@@ -62,6 +98,24 @@ std::variant<Options, int> parse_command_line(int argc, const char* const* argv,
         ->type_name("");
     app.add_option("DIR_B", folder_b, "a second sweep folder or set: compare it (B) against A")
         ->type_name("");
+    std::vector<std::string> more_folders;
+    app.add_option("DIR_C", more_folders,
+                   "more sweep folders or sets: rank every side by one derivation (b)")
+        ->type_name("");
+    app.add_flag("--rank", options.rank,
+                 "with two sides: rank them (as three or more are) instead of comparing B "
+                 "against A");
+    std::string at_text;
+    app.add_option("--at", at_text,
+                   "in a ranking: the whole key setup's predicted cost, a*N + b*N*(N-1), at these "
+                   "group sizes (such as 50,100,1000), with 95% intervals from the fit")
+        ->type_name("N,...");
+    std::string fit_text;
+    app.add_option("--fit-counts", fit_text,
+                   "fit the cost model on these party counts alone (such as 3..12); the tables "
+                   "keep every count")
+        ->type_name("FIRST..LAST")
+        ->check(count_range());
     std::vector<std::string> format_names;
     std::string format_help;
     for (const FormatEntry& entry : output_formats()) {
@@ -132,6 +186,38 @@ std::variant<Options, int> parse_command_line(int argc, const char* const* argv,
     }
     options.folders.push_back(folder_a);
     if (folder_b) options.folders.push_back(*folder_b);
+    options.folders.insert(options.folders.end(), more_folders.begin(), more_folders.end());
+    const bool ranking =
+        options.folders.size() > 2 || (options.rank && options.folders.size() == 2);
+    const auto refuse = [&](const std::string& why) {
+        err << "kexbench-report: " << why << "\nRun with --help for more information.\n";
+        return kExitUsage;
+    };
+    if (options.rank && options.folders.size() < 2)
+        return refuse("--rank needs two or more sides to rank");
+    if (!at_text.empty()) {
+        const auto sizes = group_sizes(at_text);
+        if (!sizes)
+            return refuse(
+                "--at: expected group sizes of 2 or more separated by commas (such as "
+                "50,100,1000), found '" +
+                at_text + "'");
+        if (!ranking)
+            return refuse(
+                "--at gives predictions in a ranking (three or more sides, or two with --rank)");
+        options.at = *sizes;
+    }
+    if (!fit_text.empty()) {
+        CountRange range;
+        std::sscanf(fit_text.c_str(), "%u..%u", &range.first, &range.last);
+        options.fit_counts = range;
+    }
+    if (ranking && options.fail_if_slower_percent)
+        return refuse("--fail-if-slower judges B against A, not a ranking");
+    if (ranking && unit_name == "instructions")
+        return refuse(
+            "--unit instructions: a ranking of instruction counts is not offered; compare two "
+            "folders");
     for (const FormatEntry& entry : output_formats())
         if (format_name == entry.name) options.format = OutputFormat{entry.name};
     if (unit_name == "instructions") {

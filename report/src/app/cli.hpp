@@ -8,6 +8,7 @@
 #include <variant>
 #include <vector>
 
+#include "analysis/sweep_report.hpp"
 #include "analysis/time_units.hpp"
 #include "output/report_output.hpp"
 
@@ -19,7 +20,10 @@ inline constexpr int kExitUsage = 2;     // the command line itself is wrong
 inline constexpr int kExitSlower = 3;    // --fail-if-slower: B is proven slower than allowed
 
 struct Options {
-    std::vector<std::string> folders;  // one to summarise, two to compare
+    std::vector<std::string> folders;  // one to summarise, two to compare, three or more to rank
+    bool rank = false;                 // two sides ranked instead of compared
+    std::vector<unsigned> at;          // group sizes to predict the whole setup's cost at
+    std::optional<CountRange> fit_counts;  // fit every model on these party counts alone
     OutputFormat format = OutputFormat::text;
     std::optional<std::string> svg_path;
     bool details = false;       // the classic statistics table too, in text and markdown

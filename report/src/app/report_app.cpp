@@ -117,7 +117,8 @@ int run_report(const Options& options, std::ostream& out, std::ostream& err) {
             err << kProgram << *clash << "; choose another chart path\n";
             return kExitUsage;
         }
-        const ReportResult result = build_report(loaded, options.unit);
+        const ReportResult result = build_report(
+            loaded, ReportRequest{options.unit, options.rank, options.at, options.fit_counts});
         const std::string report = render_report(result, options.format, options.details);
         if (report_findings(result.context.findings, options.strict, err)) return kExitBadInput;
         if (options.svg_path)

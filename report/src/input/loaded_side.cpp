@@ -57,6 +57,12 @@ LoadedSides load_sides(const std::vector<std::string>& folders) {
     for (SweepSet& set : sets) loaded.sides.push_back(load_side(std::move(set)));
     if (loaded.sides.size() == 2)
         loaded.runner = read_pair_runner(loaded.sides[0].set.folder, loaded.sides[1].set.folder);
+    if (loaded.sides.size() > 2)
+        for (std::size_t a = 0; a < loaded.sides.size(); ++a)
+            for (std::size_t b = a + 1; b < loaded.sides.size(); ++b)
+                if (auto runner =
+                        read_pair_runner(loaded.sides[a].set.folder, loaded.sides[b].set.folder))
+                    loaded.pair_runners.push_back({a, b, std::move(*runner)});
     return loaded;
 }
 

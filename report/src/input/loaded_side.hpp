@@ -1,6 +1,6 @@
 // A side of a report as its folders hold it, read once and whole: the result files, each sweep's
 // context.txt, its readings and its result files' times, and the runner's record of a pair.
-// Offers LoadedSide, LoadedSides, load_sides() and read_pair_runner().
+// Offers LoadedSide, SidePairRunner, LoadedSides, load_sides() and read_pair_runner().
 #pragma once
 
 #include <filesystem>
@@ -29,9 +29,17 @@ struct PairRunner {
     RunnerRecord record;
 };
 
+// Sides a and b (their indices) of three or more, and the runner's record of the two.
+struct SidePairRunner {
+    std::size_t a = 0;
+    std::size_t b = 0;
+    PairRunner runner;
+};
+
 struct LoadedSides {
-    std::vector<LoadedSide> sides;     // one, or A then B
+    std::vector<LoadedSide> sides;     // one, or A then B, or more to rank
     std::optional<PairRunner> runner;  // two sides that are OUT/a and OUT/b of one OUT/runner.txt
+    std::vector<SidePairRunner> pair_runners;  // of three or more: each pair that has a record
 };
 
 // The record in OUT/runner.txt when `a` and `b` are OUT/a and OUT/b (either order); nothing for

@@ -113,6 +113,28 @@ class BmfFormat : public ReportFormat {
         return dumped(out);
     }
 
+    // One benchmark per build: its b in the unit's measures, its b over the cheapest's and, with
+    // --at, each predicted setup ("setup_N=50_<measure>").
+    std::string ranking(const ReportResult& result) const override {
+        Json out = Json::object();
+        for (const RankedBuild& build : result.ranking->builds) {
+            Json& bench = out["kexbench/" + build.label];
+            bench = Json::object();
+            if (!build.derivation) continue;
+            for (const Measure& m : measures(result.context, build.side))
+                bench[m.name] = metric(*build.derivation, build.derivation_ci, m.divisor);
+            if (build.ratio_to_cheapest)
+                bench["ratio"] = metric(*build.ratio_to_cheapest, build.ratio_to_cheapest_ci);
+            for (const PredictedSetup& setup : build.predicted) {
+                const std::string n = "setup_N=" + std::to_string(setup.parties) + "_";
+                bench[n + measures(result.context, build.side).front().name] =
+                    metric(setup.cycles, setup.cycles_ci);
+                if (setup.seconds) bench[n + "seconds"] = metric(*setup.seconds, setup.seconds_ci);
+            }
+        }
+        return dumped(out);
+    }
+
     // Instruction counts are exact: the bounds are the fewest and most of a count's runs.
     std::string instruction_sweep(const InstructionSide&,
                                   const InstructionSummary& summary) const override {

@@ -27,7 +27,9 @@ namespace {
 using Json = nlohmann::ordered_json;
 using Lines = std::vector<std::string>;
 
-const char* unit_of(const std::string& measure) {
+const char* unit_of(std::string measure) {
+    // A predicted setup, "setup_N=50_seconds": the unit of its measure.
+    if (measure.starts_with("setup_N=")) measure = measure.substr(measure.find('_', 8) + 1);
     if (measure == "core_cycles") return "core cycles";
     if (measure == "cycles") return "cycles";
     if (measure == "seconds") return "s";
@@ -181,6 +183,32 @@ class GithubBenchmarkFormat : public ReportFormat {
                 "model NOT TRUSTWORTHY on a side: the b and a ratios are left out");
         }
         place_changes(bmf, changes, extras);
+        return entries(bmf, extras, true);
+    }
+
+    // The b ratios as words: the cheapest's own cost is what a service alerts on.
+    std::string ranking(const ReportResult& result) const override {
+        const std::string bmf = bmf_format().ranking(result);
+        Extras extras{context_lines(result.context), {}, {}};
+        for (const RankedBuild& build : result.ranking->builds) {
+            Lines& own = extras.own["kexbench/" + build.label];
+            if (build.crypto) own.push_back("crypto: " + *build.crypto);
+            if (build.crypto_code) own.push_back("crypto_code: " + *build.crypto_code);
+            if (build.ratio_to_cheapest && build.judged) {
+                std::string line =
+                    "b over the cheapest's: x" + format_exact(*build.ratio_to_cheapest);
+                if (const auto words =
+                        interval_words(build.ratio_to_cheapest_ci, build.ratio_no_interval))
+                    line += " (" + *words + ")";
+                else
+                    line += " (" + confidence_label() + " interval " +
+                            format_exact(build.ratio_to_cheapest_ci->low) + " .. " +
+                            format_exact(build.ratio_to_cheapest_ci->high) + ")";
+                own.push_back(
+                    line + ", judged " + judged_name(*build.judged) +
+                    (build.tied_with_above ? ", not told apart from the build above" : ""));
+            }
+        }
         return entries(bmf, extras, true);
     }
 

@@ -5,6 +5,8 @@
 #include "output/instruction_output.hpp"
 #include "output/json_report.hpp"
 #include "output/json_times.hpp"
+#include "output/ranking_output.hpp"
+#include "output/report_context.hpp"
 #include "output/report_format.hpp"
 #include "output/unit_tables.hpp"
 
@@ -35,6 +37,13 @@ class JsonFormat : public ReportFormat {
     std::string comparison(const ReportResult& result) const override {
         return json_document(comparison_json(*result.comparison), add_comparison_times,
                              result.context);
+    }
+    std::string ranking(const ReportResult& result) const override {
+        nlohmann::ordered_json json = ranking_json(*result.ranking);
+        add_report_context(json, result.context, ranking_names(result));
+        return escaped_json(
+                   json.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace)) +
+               '\n';
     }
     std::string instruction_sweep(const InstructionSide& side,
                                   const InstructionSummary& summary) const override {

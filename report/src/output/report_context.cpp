@@ -100,7 +100,8 @@ Json hz_json(const std::optional<double>& hz) { return hz ? Json(*hz) : Json(nul
 
 }  // namespace
 
-std::string report_preamble(const ReportContext& context, bool markdown) {
+std::string report_preamble(const ReportContext& context, bool markdown,
+                            const std::vector<std::string>& names) {
     if (context.sides.empty()) return "";
     // Short names: the headings already give the folders. A sweep of a set goes by its
     // subfolder ("3", "A/3"), a side of one sweep by its folder, or by "A" or "B".
@@ -109,8 +110,8 @@ std::string report_preamble(const ReportContext& context, bool markdown) {
     const bool comparison = context.sides.size() > 1;
     for (std::size_t s = 0; s < context.sides.size(); ++s) {
         const auto& side = context.sides[s].sweeps;
-        ContextSide& named =
-            sides.emplace_back(ContextSide{comparison ? side_names[s % 2] : "", {}});
+        const std::string name = s < names.size() ? names[s] : comparison ? side_names[s % 2] : "";
+        ContextSide& named = sides.emplace_back(ContextSide{name, {}});
         for (const LabelledContext& sweep : side) {
             const std::string sub = std::filesystem::path(sweep.label).filename().string();
             std::string label = named.name;
@@ -126,10 +127,16 @@ std::string report_preamble(const ReportContext& context, bool markdown) {
     return out;
 }
 
-void add_report_context(Json& json, const ReportContext& context) {
+void add_report_context(Json& json, const ReportContext& context,
+                        const std::vector<std::string>& names) {
     if (context.sides.empty()) return;
     json["unit"] = unit_name(context.unit);
-    if (context.sides.size() == 1) {
+    if (!names.empty()) {
+        Json sides = Json::object();
+        for (std::size_t s = 0; s < context.sides.size() && s < names.size(); ++s)
+            sides[names[s]] = side_json(context.sides[s]);
+        json["context"] = std::move(sides);
+    } else if (context.sides.size() == 1) {
         json["counter_hz"] = hz_json(context.sides[0].counter_hz);
         json["context"] = side_json(context.sides[0]);
     } else if (context.sides.size() == 2) {

@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
 #include "analysis/report_result.hpp"
 #include "output/context_header.hpp"
@@ -12,11 +13,13 @@
 namespace kexbench::report {
 
 // Text or markdown lines above the tables: the contexts (both sides' in a comparison, shared
-// values once) and the unit the figures are in.
-std::string report_preamble(const ReportContext& context, bool markdown);
+// values once) and the unit the figures are in; `names` names the sides instead of A and B.
+std::string report_preamble(const ReportContext& context, bool markdown,
+                            const std::vector<std::string>& names = {});
 
 // Adds "unit", "counter_hz" (or "counter_hz_a" and "counter_hz_b"), "context" (with each sweep's
-// "readings") and "warnings".
-void add_report_context(nlohmann::ordered_json& json, const ReportContext& context);
+// "readings") and "warnings"; with `names`, "context" holds each side's under its name instead.
+void add_report_context(nlohmann::ordered_json& json, const ReportContext& context,
+                        const std::vector<std::string>& names = {});
 
 }  // namespace kexbench::report

@@ -20,6 +20,8 @@ class ReportFormat {
     // B against A (result.comparison); the sides' folders name them where the format has
     // headings.
     virtual std::string comparison(const ReportResult& result) const = 0;
+    // The sides ranked by b (result.ranking).
+    virtual std::string ranking(const ReportResult& result) const = 0;
     // --unit instructions.
     virtual std::string instruction_sweep(const InstructionSide& side,
                                           const InstructionSummary& summary) const = 0;

@@ -2,6 +2,7 @@
 
 #include "output/instruction_output.hpp"
 #include "output/markup_format.hpp"
+#include "output/ranking_output.hpp"
 #include "output/unit_tables.hpp"
 
 namespace kexbench::report {
@@ -15,6 +16,15 @@ std::string TableFormat::sweep(const ReportResult& result, bool details) const {
 std::string TableFormat::comparison(const ReportResult& result) const {
     if (document_) return markup_comparison(result, *document_);
     return render_(comparison_table_in_unit(*result.comparison, CellStyle::exact, result.context));
+}
+
+// CSV: the builds, then (with --at) after a blank line the predicted setups.
+std::string TableFormat::ranking(const ReportResult& result) const {
+    if (document_) return markup_ranking(result, *document_);
+    std::string out = render_(ranking_table(*result.ranking, CellStyle::exact));
+    if (!result.ranking->at.empty())
+        out += '\n' + render_(prediction_table(*result.ranking, CellStyle::exact));
+    return out;
 }
 
 std::string TableFormat::instruction_sweep(const InstructionSide& side,
