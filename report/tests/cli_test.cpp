@@ -78,7 +78,7 @@ TEST_F(CommandLine, ExitStatusAndMessageForEachKindOfRun) {
         // Every refusal of the command line names the program and what it takes.
         {"no_folder", {}, 2, "kexbench-report: DIR is required\nRun with --help"},
         {"three_folders_ranked", {"@a", "@b", "@a"}, 0, "Builds by one derivation (b)"},
-        {"two_ranked", {"@a", "@b", "--rank", "--at", "50,100"}, 0, "Predicted whole key setup"},
+        {"two_ranked", {"@a", "@b", "--rank", "--at", "50,100"}, 0, "Whole key setup predicted"},
         {"rank_one", {"@a", "--rank"}, 2, "kexbench-report: --rank needs two or more sides"},
         {"at_without_ranking",
          {"@a", "@b", "--at", "50"},

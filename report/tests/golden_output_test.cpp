@@ -117,6 +117,10 @@ TEST_F(GoldenOutput, EveryFormatOfEveryKindOfReportIsAsKept) {
         {"compare-sets", {"set", "set-b"}, {}},
         {"lockstep", {"round/a", "round/b"}, {}},
         {"lockstep-ticks", {"round/a", "round/b"}, {"--unit", "cycles"}},
+        {"rank", {"one", "slower", "set", "other"}, {"--at", "50,1000"}},
+        {"rank-lockstep",
+         {"round/a", "round/b"},
+         {"--rank", "--fit-counts", "3..12", "--at", "20"}},
     };
     const bool update = std::getenv("KEXBENCH_UPDATE_GOLDEN") != nullptr;
     const std::string root = dir->path().string();

@@ -189,7 +189,8 @@ class GithubBenchmarkFormat : public ReportFormat {
     // The b ratios as words: the cheapest's own cost is what a service alerts on.
     std::string ranking(const ReportResult& result) const override {
         const std::string bmf = bmf_format().ranking(result);
-        Extras extras{context_lines(result.context), {}, {}};
+        // Each build's own library beside its entries, instead of A's and B's.
+        Extras extras{{"unit: " + std::string(unit_name(result.context.unit))}, {}, {}};
         for (const RankedBuild& build : result.ranking->builds) {
             Lines& own = extras.own["kexbench/" + build.label];
             if (build.crypto) own.push_back("crypto: " + *build.crypto);

@@ -85,26 +85,22 @@ Table ranking_table(const Ranking& ranking, CellStyle style) {
     const std::string ci = confidence_label();
     table.columns = {{"rank"},
                      {"build", Align::left},
-                     {"crypto", Align::left},
-                     {"code", Align::left},
                      {"b"},
-                     {"b " + ci + " interval"},
+                     {ci + " interval"},
                      {"x cheapest"},
                      {ci + " interval"},
                      {"judged", Align::left},
                      {"="},
-                     {"a"},
-                     {"a " + ci + " interval"}};
+                     {"a"}};
     for (std::size_t r = 0; r < ranking.builds.size(); ++r) {
         const RankedBuild& b = ranking.builds[r];
         table.rows.push_back(
-            {std::to_string(r + 1), b.label, b.crypto.value_or("-"), b.crypto_code.value_or("-"),
+            {std::to_string(r + 1), b.label,
              b.derivation ? format_cycles(*b.derivation) + (b.trustworthy ? "" : " (!)") : "no fit",
              cycles_interval(b.derivation_ci),
              b.ratio_to_cheapest ? format_ratio(*b.ratio_to_cheapest) : "", ratio_interval_text(b),
              b.judged ? judged_name(*b.judged) : "", b.tied_with_above ? "=" : "",
-             b.key_generation_per_party ? format_cycles(*b.key_generation_per_party) : "",
-             cycles_interval(b.key_generation_per_party_ci)});
+             b.key_generation_per_party ? format_cycles(*b.key_generation_per_party) : ""});
     }
     return table;
 }
@@ -148,13 +144,14 @@ std::vector<std::string> ranking_names(const ReportResult& result) {
 
 std::string markup_ranking(const ReportResult& result, const Style& style) {
     const Ranking& ranking = *result.ranking;
+    const std::string unit = result.context.unit == Unit::core_cycles ? " core cycles" : " cycles";
     const auto paragraph = [&](const std::string& text) { return style.text(text) + '\n'; };
     std::string out;
     // The answer first: the cheapest and how far the next stands from it.
     if (!ranking.builds.empty() && ranking.builds.front().derivation) {
         const RankedBuild& first = ranking.builds.front();
         std::string answer = "Cheapest one derivation (b): " + first.label + ", " +
-                             format_cycles(*first.derivation) + " cycles";
+                             format_cycles(*first.derivation) + unit;
         if (ranking.builds.size() > 1 && ranking.builds[1].ratio_to_cheapest) {
             const RankedBuild& next = ranking.builds[1];
             answer += "; next " + next.label + " x" + format_ratio(*next.ratio_to_cheapest) +
@@ -163,13 +160,15 @@ std::string markup_ranking(const ReportResult& result, const Style& style) {
         out += style.markdown ? "**" + escape_markdown(answer + ".") + "**\n\n"
                               : wrapped(answer + ".") + "\n\n";
     }
-    std::vector<std::string> folders;
-    for (const RankedBuild& build : ranking.builds)
-        folders.push_back(style.bullet() + build.label + ": " + result.sides[build.side].folder +
-                          " (" + std::to_string(result.sides[build.side].report.sweeps) +
-                          (result.sides[build.side].report.sweeps == 1 ? " sweep)" : " sweeps)"));
-    for (const std::string& line : folders)
-        out += (style.markdown ? escape_markdown(line) : line) + '\n';
+    // Each build's folder and code, which the table has no room for.
+    for (const RankedBuild& build : ranking.builds) {
+        const std::size_t sweeps = result.sides[build.side].report.sweeps;
+        const std::string line = build.label + ": " + result.sides[build.side].folder + " (" +
+                                 std::to_string(sweeps) + (sweeps == 1 ? " sweep" : " sweeps") +
+                                 "), crypto " + build.crypto.value_or("unknown") + ", code " +
+                                 build.crypto_code.value_or("unknown");
+        out += style.bullet() + (style.markdown ? escape_markdown(line) : wrapped(line)) + '\n';
+    }
     out += '\n' + report_preamble(result.context, style.markdown, ranking_names(result));
     out += style.table(ranking_table(ranking, CellStyle::readable));
     std::string notes =
@@ -182,8 +181,10 @@ std::string markup_ranking(const ReportResult& result, const Style& style) {
     out += '\n' + paragraph(notes);
     if (!ranking.at.empty()) {
         const std::string heading =
-            "Predicted whole key setup, a*N + b*N*(N-1); seconds at each build's clock (median "
-            "core clock in core cycles)";
+            result.context.unit == Unit::core_cycles
+                ? "Whole key setup predicted, a*N + b*N*(N-1); seconds at the build's median core "
+                  "clock"
+                : "Whole key setup predicted, a*N + b*N*(N-1); seconds at the counter's frequency";
         out += style.markdown ? "\n**" + escape_markdown(heading) + "**\n\n"
                               : '\n' + wrapped(heading) + "\n\n";
         out += style.table(prediction_table(ranking, CellStyle::readable));

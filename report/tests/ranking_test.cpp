@@ -1,0 +1,106 @@
+// The ranked table on folders whose answer is known: the order by b, each ratio to the cheapest,
+// a tie marked, a build with fewer rounds than the others, and the predicted setups.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "analysis/report_result.hpp"
+#include "input/loaded_side.hpp"
+#include "temp_dir.hpp"
+
+namespace kexbench::report {
+namespace {
+
+using testing::TempDir;
+
+constexpr double kA = 80'000;
+
+// Runs of one count: `runs` values a hair apart around `cost`, so that p1 is cost.
+std::string runs_of(double cost, int runs = 40) {
+    std::string text;
+    for (int i = 0; i < runs; ++i)
+        text += std::to_string(static_cast<std::uint64_t>(std::llround(cost)) + i) + ',';
+    return text;
+}
+
+// A set of sweeps of one build whose b is `b`, each sweep scaled by its factor.
+void write_build(const TempDir& dir, const std::string& name, double b,
+                 const std::vector<double>& sweep_factors) {
+    for (std::size_t s = 0; s < sweep_factors.size(); ++s)
+        for (unsigned n = 3; n <= 12; ++n)
+            dir.write(name + "/" + std::to_string(s + 1) + "/" + std::to_string(n) + ".txt",
+                      runs_of(sweep_factors[s] * (kA * n + b * n * (n - 1))));
+}
+
+class Ranked : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        write_build(dir_, "slow", 160'000, {0.995, 1.005});  // only in two rounds
+        write_build(dir_, "fast", 100'000, {0.995, 1.0, 1.005});
+        write_build(dir_, "tie-a", 130'000, {0.995, 1.005, 1.0});
+        write_build(dir_, "tie-b", 130'100, {1.005, 0.995, 1.002});
+    }
+    ReportResult ranked(std::vector<unsigned> at = {}) const {
+        std::vector<std::string> folders;
+        for (const char* name : {"slow", "fast", "tie-a", "tie-b"})
+            folders.push_back((dir_.path() / name).string());
+        loaded_ = load_sides(folders);
+        return build_report(loaded_, ReportRequest{Unit::cycles, false, at, std::nullopt});
+    }
+    TempDir dir_;
+    mutable LoadedSides loaded_;
+};
+
+TEST_F(Ranked, OrdersByBWithRatiosTiesAndTheBuildOfFewerRounds) {
+    const ReportResult result = ranked();
+    ASSERT_TRUE(result.ranking);
+    EXPECT_FALSE(result.comparison);
+    struct Row {
+        const char* label;
+        double ratio;
+        bool tied;
+    };
+    const std::vector<Row> expected{
+        {"fast", 1, false}, {"tie-a", 1.3, false}, {"tie-b", 1.3014, true}, {"slow", 1.6, false}};
+    const auto& builds = result.ranking->builds;
+    ASSERT_EQ(builds.size(), expected.size());
+    for (std::size_t r = 0; r < expected.size(); ++r) {
+        SCOPED_TRACE(expected[r].label);
+        EXPECT_EQ(builds[r].label, expected[r].label);
+        ASSERT_TRUE(builds[r].ratio_to_cheapest);
+        // The sweeps' factors average out to within 0.1 %.
+        EXPECT_NEAR(*builds[r].ratio_to_cheapest, expected[r].ratio, 2e-3);
+        EXPECT_EQ(builds[r].tied_with_above, expected[r].tied);
+        ASSERT_TRUE(builds[r].derivation_ci);
+        EXPECT_TRUE(builds[r].derivation_ci->contains(*builds[r].derivation));
+        if (r == 0) {
+            EXPECT_FALSE(builds[r].judged);
+            continue;
+        }
+        EXPECT_EQ(builds[r].judged, Judged::sweeps);
+        ASSERT_TRUE(builds[r].ratio_to_cheapest_ci);
+        EXPECT_TRUE(builds[r].ratio_to_cheapest_ci->contains(expected[r].ratio));
+        EXPECT_FALSE(builds[r].ratio_to_cheapest_ci->contains(1));
+    }
+    EXPECT_EQ(result.sides[builds[3].side].report.sweeps, 2u);
+}
+
+TEST_F(Ranked, PredictsTheWholeSetupAtTheGroupSizesAsked) {
+    const ReportResult result = ranked({50, 1000});
+    const RankedBuild& fast = result.ranking->builds.front();
+    ASSERT_EQ(fast.predicted.size(), 2u);
+    for (const PredictedSetup& setup : fast.predicted) {
+        SCOPED_TRACE(setup.parties);
+        const double n = setup.parties, truth = kA * n + 100'000 * n * (n - 1);
+        EXPECT_NEAR(setup.cycles / truth, 1, 2e-3);
+        ASSERT_TRUE(setup.cycles_ci);
+        EXPECT_TRUE(setup.cycles_ci->contains(truth));
+        EXPECT_FALSE(setup.seconds);  // no tsc_hz without context.txt
+    }
+    EXPECT_EQ(fast.predicted[0].parties, 50u);
+}
+
+}  // namespace
+}  // namespace kexbench::report
