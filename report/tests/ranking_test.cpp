@@ -8,6 +8,7 @@
 
 #include "analysis/report_result.hpp"
 #include "input/loaded_side.hpp"
+#include "output/ranking_chart.hpp"
 #include "temp_dir.hpp"
 
 namespace kexbench::report {
@@ -100,6 +101,22 @@ TEST_F(Ranked, PredictsTheWholeSetupAtTheGroupSizesAsked) {
         EXPECT_FALSE(setup.seconds);  // no tsc_hz without context.txt
     }
     EXPECT_EQ(fast.predicted[0].parties, 50u);
+}
+
+// The chart: the answer first, then the builds in ranked order, the tie marked.
+TEST_F(Ranked, ChartGivesTheAnswerFirstAndTheBuildsInOrder) {
+    const std::string svg = render_ranking_svg(ranked());
+    std::size_t at = svg.find("Cheapest one derivation (b): fast");
+    ASSERT_NE(at, std::string::npos);
+    for (const char* row : {"1. fast", "2. tie-a", "3. tie-b", "4. slow"}) {
+        SCOPED_TRACE(row);
+        const std::size_t next = svg.find(row);
+        ASSERT_NE(next, std::string::npos);
+        EXPECT_GT(next, at);
+        at = next;
+    }
+    EXPECT_EQ(svg.find("= above"), svg.rfind("= above"));  // one tie
+    EXPECT_NE(svg.find("= above"), std::string::npos);
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "input/runner_record.hpp"
 #include "output/chart_data.hpp"
 #include "output/escaped_text.hpp"
+#include "output/ranking_chart.hpp"
 #include "output/report_output.hpp"
 #include "output/text_file_writer.hpp"
 
@@ -122,7 +123,9 @@ int run_report(const Options& options, std::ostream& out, std::ostream& err) {
         const std::string report = render_report(result, options.format, options.details);
         if (report_findings(result.context.findings, options.strict, err)) return kExitBadInput;
         if (options.svg_path)
-            write_text_file(*options.svg_path, render_chart_svg(report_chart(result)));
+            write_text_file(*options.svg_path, result.ranking
+                                                   ? render_ranking_svg(result)
+                                                   : render_chart_svg(report_chart(result)));
         errno = 0;
         out << report << std::flush;
         if (!out) {
