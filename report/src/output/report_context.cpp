@@ -132,9 +132,9 @@ void add_report_context(Json& json, const ReportContext& context,
     if (context.sides.empty()) return;
     json["unit"] = unit_name(context.unit);
     if (!names.empty()) {
-        Json sides = Json::object();
+        Json sides = Json::array();
         for (std::size_t s = 0; s < context.sides.size() && s < names.size(); ++s)
-            sides[names[s]] = side_json(context.sides[s]);
+            sides.push_back({{"label", names[s]}, {"sweeps", side_json(context.sides[s])}});
         json["context"] = std::move(sides);
     } else if (context.sides.size() == 1) {
         json["counter_hz"] = hz_json(context.sides[0].counter_hz);

@@ -18,7 +18,8 @@ std::string report_preamble(const ReportContext& context, bool markdown,
                             const std::vector<std::string>& names = {});
 
 // Adds "unit", "counter_hz" (or "counter_hz_a" and "counter_hz_b"), "context" (with each sweep's
-// "readings") and "warnings"; with `names`, "context" holds each side's under its name instead.
+// "readings") and "warnings"; with `names`, "context" is a list of each side's name ("label") and
+// sweeps ("sweeps") instead.
 void add_report_context(nlohmann::ordered_json& json, const ReportContext& context,
                         const std::vector<std::string>& names = {});
 
