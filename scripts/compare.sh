@@ -5,7 +5,7 @@
 #   compare.sh [--rounds K] [--schedule lockstep|duet|alternating] [--cpus LIST]
 #              [--counts LIST] [--runs R] EXE_A EXE_B OUT
 #   compare.sh --schedule ring [--rounds K] [--cpus CPU] [--counts LIST] [--runs R]
-#              EXE_A EXE_B EXE_C ... OUT
+#              [--labels L1,L2,...] EXE_A EXE_B EXE_C ... OUT
 #   compare.sh [--rounds K] [--cpus CPU] [--counts LIST] [--runs R] EXE OUT
 #
 # Two executables: K rounds, each one sweep of A into OUT/a/R and one of B into OUT/b/R, then the
@@ -58,7 +58,7 @@ usage() {
 Usage: $program [--rounds K] [--schedule lockstep|duet|alternating] [--cpus LIST]
                   [--counts LIST] [--runs R] EXE_A EXE_B OUT
        $program --schedule ring [--rounds K] [--cpus CPU] [--counts LIST] [--runs R]
-                  EXE_A EXE_B EXE_C ... OUT
+                  [--labels L1,L2,...] EXE_A EXE_B EXE_C ... OUT
        $program [--rounds K] [--cpus CPU] [--counts LIST] [--runs R] EXE OUT
 
 Runs K rounds of full kexbench sweeps of EXE_A and EXE_B into OUT/a/1..K and OUT/b/1..K, then
@@ -78,6 +78,9 @@ With one executable, fills OUT/1..K and prints its report (chart in OUT/chart.sv
                    report of A against each of the others; with two, exactly lockstep
   --cpus LIST      the CPUs to pin to, comma-separated: two for duet, one otherwise
                    (default: the last CPUs this process may use)
+  --labels LIST    for a ring: the sides' folder names in OUT instead of a, b, c, ..., one per
+                   executable, comma-separated, each of lower-case letters, digits, '.', '_'
+                   and '-' (starting with a letter or digit), all different
   --counts LIST    only these party counts in every sweep (kexbench --counts, such as 3,10,20)
   --runs R         R runs of each count in every sweep (kexbench --runs, 1 to 1000)
                    (default: the full sweep, 3 to 20, 1000 runs each); each executable is
@@ -119,15 +122,17 @@ resolve_executable() {
 rounds=
 schedule=
 cpu_list=
+label_list=
 # The options every sweep is given, kexbench's own: it checks their values.
 sweep_options=()
 positional=()
 while (($#)); do
   case $1 in
-  --rounds | --schedule | --cpus | --counts | --runs)
+  --rounds | --schedule | --cpus | --labels | --counts | --runs)
     (($# >= 2)) || refuse "$1 needs a value"
     case $1 in
     --rounds) rounds=$2 ;;
+    --labels) label_list=$2 ;;
     --schedule) schedule=$2 ;;
     --cpus) cpu_list=$2 ;;
     *) sweep_options+=("$1" "$2") ;;
@@ -137,6 +142,7 @@ while (($#)); do
   --rounds=*) rounds=${1#*=} && shift ;;
   --schedule=*) schedule=${1#*=} && shift ;;
   --cpus=*) cpu_list=${1#*=} && shift ;;
+  --labels=*) label_list=${1#*=} && shift ;;
   --counts=* | --runs=*) sweep_options+=("${1%%=*}" "${1#*=}") && shift ;;
   -h | --help) usage && exit 0 ;;
   --) shift && positional+=("$@") && break ;;
@@ -174,7 +180,22 @@ sides=(a b)
 if [ "$schedule" = ring ]; then
   ((${#given_exes[@]} <= max_sides)) || refuse "a ring takes at most $max_sides executables, got ${#given_exes[@]}"
   sides=("${side_letters[@]:0:${#given_exes[@]}}")
-  ((${#given_exes[@]} > 2)) || schedule=lockstep
+  if [ -n "$label_list" ]; then
+    IFS=, read -ra sides <<<"$label_list,"
+    ((${#sides[@]} == ${#given_exes[@]})) ||
+      refuse "--labels names ${#sides[@]} side(s) for ${#given_exes[@]} executables: '$label_list'"
+    declare -A seen=()
+    for label in "${sides[@]}"; do
+      [[ $label =~ ^[a-z0-9][a-z0-9._-]*$ ]] && [ "$label" != incomplete ] ||
+        refuse "--labels: '$label' cannot name a side's folder (lower-case letters, digits, '.', '_' and '-'; not 'incomplete')"
+      [ -z "${seen[$label]:-}" ] || refuse "--labels names '$label' twice"
+      seen[$label]=1
+    done
+  elif ((${#given_exes[@]} == 2)); then
+    schedule=lockstep
+  fi
+elif [ -n "$label_list" ]; then
+  refuse "--labels names the sides of a ring (--schedule ring)"
 fi
 [ "$schedule" != single ] || sides=()
 
@@ -208,7 +229,7 @@ if ((${#sweep_options[@]})); then
 fi
 # A ring's sweeps take turns with --ring; asked with two descriptors that --take-turns accepts,
 # an executable without it says so before any round starts.
-if [ "$schedule" = ring ]; then
+if [ "$schedule" = ring ] && ((${#sides[@]} > 2)); then
   for exe in "${exes[@]}"; do
     status=0
     answer=$("$exe" --take-turns 3,4 --ring "${#sides[@]}" --help 2>&1 >/dev/null 3</dev/null 4>/dev/null) || status=$?
@@ -291,6 +312,11 @@ set_aside_round() {
     fi
   done
   ((${#moved[@]} == 0)) || echo "the incomplete round $round was moved to ${moved[*]}"
+}
+
+# How messages name a side: A, B, C for the letters, a label as it is.
+side_name() {
+  if [[ $1 == [a-z] ]]; then echo "${1^^}"; else echo "$1"; fi
 }
 
 # Words joined as in a sentence: "x", "x and y", "x, y and z".
@@ -386,7 +412,7 @@ round_failed() {
   aside=$(set_aside_round)
   while (($#)); do
     side=$1
-    what+=("the sweep${side:+ of ${side^^}} $2")
+    what+=("the sweep${side:+ of $(side_name "$side")} $2")
     see+=("$(sweep_folder "$side")/stderr.txt")
     shift 2
   done
@@ -461,7 +487,7 @@ single) plan="$rounds sweep(s) of ${exes[0]} on CPU ${cpus[0]}" ;;
 lockstep) plan="$rounds round(s), A = ${exes[0]} and B = ${exes[1]} taking turns run by run on CPU ${cpus[0]}" ;;
 ring)
   named=()
-  for i in "${!sides[@]}"; do named+=("${sides[i]^^} = ${exes[i]}"); done
+  for i in "${!sides[@]}"; do named+=("$(side_name "${sides[i]}") = ${exes[i]}"); done
   plan="$rounds round(s), $(joined "${named[@]}") taking turns run by run in a ring on CPU ${cpus[0]}"
   ;;
 duet) plan="$rounds round(s), A = ${exes[0]} on CPU ${cpus[0]} and B = ${exes[1]} on CPU ${cpus[1]} at the same time" ;;
@@ -499,7 +525,9 @@ for round in $(seq "$rounds"); do
     if [ "$schedule" = lockstep ]; then
       echo "round $round of $rounds: A and B taking turns on CPU ${cpus[0]}, ${order[0]^^} first ..." >&2
     else
-      echo "round $round of $rounds: $(joined "${order[@]^^}") taking turns in a ring on CPU ${cpus[0]} ..." >&2
+      names=()
+      for side in "${order[@]}"; do names+=("$(side_name "$side")"); done
+      echo "round $round of $rounds: $(joined "${names[@]}") taking turns in a ring on CPU ${cpus[0]} ..." >&2
     fi
     # pipes[j] is the pipe of order[j]'s turns, written by the side before it.
     pipes=()
@@ -543,12 +571,12 @@ round=
 echo "$program: sweeps done in $(((SECONDS - started) / 60)) min $(((SECONDS - started) % 60)) s" >&2
 
 if [ "$schedule" = ring ]; then
-  # Until the report ranks more than two sides: A against each of the others, run by run.
+  # Until the report ranks more than two sides: the first against each of the others, run by run.
   : >"$out/report.txt" || fail "$out/report.txt: cannot write"
   for side in "${sides[@]:1}"; do
-    report_args=("$out/a" "$out/$side" --svg "$out/compare-$side.svg")
-    [ "$side" = b ] || echo | tee -a "$out/report.txt"
-    printf '%s\n\n' "A against ${side^^} (kexbench-report ${report_args[*]}):" | tee -a "$out/report.txt"
+    report_args=("$out/${sides[0]}" "$out/$side" --svg "$out/compare-$side.svg")
+    [ "$side" = "${sides[1]}" ] || echo | tee -a "$out/report.txt"
+    printf '%s\n\n' "$(side_name "${sides[0]}") against $(side_name "$side") (kexbench-report ${report_args[*]}):" | tee -a "$out/report.txt"
     status=0
     "$report" "${report_args[@]}" | tee -a "$out/report.txt" || status=$?
     ((status == 0)) || fail "kexbench-report ${report_args[*]} failed with exit status $status; the sweeps are kept in $out"

@@ -15,7 +15,7 @@
 # and its sweeps'. Environment: KEXBENCH_COMPARE (default scripts/compare.sh).
 set -euo pipefail
 
-program=ring-cost.sh
+program="ring-cost.sh"
 repo=$(cd "$(dirname "$0")/../.." && pwd)
 # shellcheck source=../lib/cpus.sh
 source "$repo/scripts/lib/cpus.sh"
@@ -29,7 +29,7 @@ usage() {
   exit 2
 }
 
-cpu_list= passes=2 sweep_options=()
+cpu_list="" passes=2 sweep_options=()
 while (($#)); do
   case $1 in
   --cpus | --passes | --counts | --runs)

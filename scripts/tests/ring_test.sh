@@ -198,6 +198,37 @@ expect "$(awk '{ print $1, $3, $4, $5, $6, $7, $8, $9, $10 }' "$work/args.log" |
   "arguments of the sweeps"
 expect_in "$out/runner.txt" "1 round(s), A = $a, B = $b, C = $c and D = $d taking turns run by run in a ring on CPU $cpu, each sweep with --counts 3,10 --runs 50" "runner.txt"
 expect_in "$out/runner.txt" "sides: a, b, c, d" "runner.txt"
+expect_runner_record "$out/runner.txt" "schedule: lockstep
+a_first_in_odd_rounds: yes
+sides: a b c d"
+
+# Labels name the sides' folders and the sides in messages, runner.txt and the report; the first
+# is compared with each other one. A ring of two with labels stays a ring: its sides: line lets
+# the report pair folders that are not a and b.
+out=$work/labels
+run labels STANDIN_RUNS=2 FAIL_AT=c/2 --schedule ring --rounds 2 --cpus "$cpu" --labels sodium,mono-4.0.2,x \
+  "$a" "$b" "$c" "$out"
+expect "$status" 1 "exit status"
+expect "$(turns 1)" "a1 b1 c1 a2 b2 c2 " "turns of round 1"
+expect "$(entries "$out")" "incomplete mono-4.0.2 runner.txt sodium x " "files of the output folder"
+expect "$(entries "$out/incomplete")" "mono-4.0.2 sodium x " "sides set aside"
+expect_in "$out/runner.txt" "2 round(s), sodium = $a, mono-4.0.2 = $b and X = $c taking turns" "runner.txt"
+expect_in "$out/runner.txt" "sides: sodium, mono-4.0.2, x" "runner.txt"
+expect_runner_record "$out/runner.txt" "schedule: lockstep
+a_first_in_odd_rounds: yes
+sides: sodium mono-4.0.2 x"
+expect_in "$work/stderr" "round 2 of 2: the sweep of sodium ended with exit status 1, the sweep of mono-4.0.2 ended with exit status 1 and the sweep of X ended with exit status 3" "message"
+expect_in "$work/stderr" "the finished rounds 1..1 are kept in $out/sodium, $out/mono-4.0.2 and $out/x" "message"
+expect_in "$work/stderr" "round 2 of 2: X, mono-4.0.2 and sodium taking turns in a ring on CPU $cpu ..." "progress"
+out=$work/labels-two
+run labels-two STANDIN_RUNS=2 --schedule ring --cpus "$cpu" --labels=new,old "$a" "$b" "$out"
+expect "$status" 0 "exit status"
+expect "$(entries "$out")" "new old report.txt runner.txt " "files of the output folder"
+expect_runner_record "$out/runner.txt" "schedule: lockstep
+a_first_in_odd_rounds: yes
+sides: new old"
+expect "$(cat "$work/report-args")" "$out/new $out/old --svg $out/compare-old.svg" "report arguments"
+expect_in "$out/report.txt" "new against old (kexbench-report $out/new $out/old --svg $out/compare-old.svg):" "report.txt"
 
 # A ring of two is the lockstep pair: the same folders, sweeps and runner.txt as compare.sh
 # lockstep writes.
@@ -211,6 +242,8 @@ expect "$(awk '{ $2 = ""; print }' "$work/args.log" | sort | tr '\n' ' ')" "$pai
 expect "$(grep -v started: "$work/ring-of-two/runner.txt" | sed "s|$work/ring-of-two||")" \
   "$(grep -v started: "$work/lockstep/runner.txt" | sed "s|$work/lockstep||")" "runner.txt"
 expect "$(entries "$work/ring-of-two")" "a b report.txt runner.txt " "files of the output folder"
+expect_runner_record "$work/ring-of-two/runner.txt" "schedule: lockstep
+a_first_in_odd_rounds: yes"
 expect "$(cat "$work/report-args")" "$work/ring-of-two/a $work/ring-of-two/b --svg $work/ring-of-two/compare.svg" "report arguments"
 
 # A side that fails, hangs, answers twice or out of turn (kexbench's own checks of the order,
@@ -275,6 +308,12 @@ three executables without ring||got 4 argument(s) (more executables: --schedule 
 one executable|STANDIN_RUNS=1|--schedule needs two executables|--schedule ring $a $work/o
 two CPUs|STANDIN_RUNS=1|the ring schedule needs 1 CPU(s)|--schedule ring --cpus $cpu,$cpu $a $b $c $work/o
 27 executables|STANDIN_RUNS=1|a ring takes at most 26 executables, got 27|--schedule ring ${many[*]} $work/o
+labels for a pair|STANDIN_RUNS=1|--labels names the sides of a ring (--schedule ring)|--labels x,y $a $b $work/o
+too few labels|STANDIN_RUNS=1|--labels names 2 side(s) for 3 executables: 'x,y'|--schedule ring --labels x,y $a $b $c $work/o
+an empty label|STANDIN_RUNS=1|--labels names 4 side(s) for 3 executables: 'x,y,z,'|--schedule ring --labels x,y,z, $a $b $c $work/o
+a label twice|STANDIN_RUNS=1|--labels names 'x' twice|--schedule ring --labels x,y,x $a $b $c $work/o
+a label that is no folder|STANDIN_RUNS=1|--labels: '../x' cannot name a side's folder|--schedule ring --labels a,../x,c $a $b $c $work/o
+the folder of incomplete rounds|STANDIN_RUNS=1|--labels: 'incomplete' cannot name a side's folder|--schedule ring --labels a,incomplete,c $a $b $c $work/o
 CASES
 [ ! -e "$work/o" ] || fail "a refused run created its output folder"
 
@@ -297,6 +336,14 @@ if [ -n "${KEXBENCH:-}" ] && [ -n "${REAL_REPORT:-}" ]; then
   expect "$(grep -c "^change: from runs that took turns on one CPU" "$out/report.txt")" 2 "reports paired run by run"
 else
   echo "SKIP [a ring of real sweeps]: KEXBENCH and REAL_REPORT are not set (ctest sets them)"
+fi
+
+# Every runner.txt this test made, the failed and interrupted rings' too, parses cleanly.
+case_name="every runner.txt"
+if [ -n "${RUNNER_FORMAT_CHECK:-}" ]; then
+  while IFS= read -r file; do
+    "$RUNNER_FORMAT_CHECK" "$file" >/dev/null || fail "$file does not parse cleanly: $("$RUNNER_FORMAT_CHECK" "$file")"
+  done < <(find "$work" -name runner.txt)
 fi
 
 finish "all ring checks passed"
