@@ -36,7 +36,7 @@ int print_context_file_failure(const context_file_result& result) {
 }
 
 // The counts need no counter frequency, readings or turns; context.txt still says what was built
-// and where, beside the counts.
+// and where, beside the counts, without the readings' keys (none are taken).
 int count_instructions(const sweep_plan& plan) {
     run_context context = collect_run_context();
     context.plan = plan;

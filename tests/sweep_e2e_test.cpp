@@ -319,7 +319,7 @@ TEST(PartialSweep, RunsTheCountsAndRunsAskedForAndRecordsThemInTheContext) {
     EXPECT_EQ(parties, (std::vector<int>{3, 4}));
 
     static const std::regex twenty_values("(?:[0-9]+,){20}");
-    static const std::regex twenty_lines("(?:[0-9]+ [0-9]+ [0-9]+ [0-9]+\n){20}");
+    static const std::regex twenty_lines("(?:[0-9]+ [0-9]+ [0-9]+ [0-9]+ [0-9]+\n){20}");
     for (const char* count : {"3", "4"}) {
         SCOPED_TRACE(count);
         EXPECT_TRUE(

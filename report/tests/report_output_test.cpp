@@ -75,10 +75,10 @@ std::vector<std::string> keys_of(const nlohmann::ordered_json& object) {
 }
 
 const std::vector<std::string> kCountKeys{
-    "parties", "estimate", "estimate_ci", "steady",       "runs",
-    "min",     "median",   "mean",        "stddev",       "cov_percent",
-    "p5",      "p95",      "max",         "far_outliers", "median_per_derivation",
-    "iqr"};
+    "parties", "estimate",   "estimate_ci", "steady",       "runs",
+    "min",     "median",     "mean",        "stddev",       "cov_percent",
+    "p5",      "p95",        "max",         "far_outliers", "median_per_derivation",
+    "iqr",     "no_estimate"};
 const std::vector<std::string> kCsvCountKeys{"parties",
                                              "estimate",
                                              "estimate_ci_low",

@@ -270,6 +270,13 @@ SweepReport summarise_in_unit(const ReviewedSide& side, Unit unit, SideContext& 
                              ? *side.core->by_reference_summary
                              : summarize_side(*side.core->by_reference, kReferenceMedian);
     widen_side_for_level(report, single_sweep_level_se(side));
+    for (const CoreCount& count : context.core_counts) {
+        const bool estimated =
+            std::any_of(report.counts.begin(), report.counts.end(),
+                        [&](const CountSummary& c) { return c.parties == count.parties; });
+        if (!estimated)
+            report.without_estimate.push_back({count.parties, count.kept_runs, count.runs});
+    }
     return report;
 }
 

@@ -107,6 +107,22 @@ double draw_cost_panel(SvgWriter& svg, const ChartData& chart, double top) {
                           {"fill", "#A0302A"}},
                          whose + " NOT TRUSTWORTHY (dotted grey)");
     }
+    // Counts with runs but no estimate: named above the plot, marked on the party axis below.
+    std::string without;
+    for (std::size_t s = 0; s < chart.sides.size(); ++s)
+        for (const ChartNoEstimate& count : chart.sides[s].without_estimate)
+            without += (without.empty() ? "" : "; ") + std::string("N = ") +
+                       std::to_string(count.parties) +
+                       (chart.sides.size() > 1 ? " (" + side_name(chart, s) + ")" : "") + ": " +
+                       count.why;
+    if (!without.empty())
+        svg.text_element("text",
+                         {{"class", "no-estimate"},
+                          {"x", svg_number(kLeft)},
+                          {"y", svg_number(top + 16)},
+                          {"font-size", "12"},
+                          {"fill", "#A0302A"}},
+                         without);
     const AxisTicks x_ticks = nice_ticks(x.low, x.high, 18, 1);
     draw_axes(
         svg, plot, x_ticks, [](double v) { return tick_label(v); }, y_ticks,
@@ -158,6 +174,15 @@ double draw_cost_panel(SvgWriter& svg, const ChartData& chart, double top) {
                                    {"cy", svg_number(y(range.centre))},
                                    {"r", "4"}});
         svg.close();
+        for (const ChartNoEstimate& count : side.without_estimate)
+            svg.text_element("text",
+                             {{"class", "no-estimate-mark"},
+                              {"x", svg_number(x(count.parties + offset))},
+                              {"y", svg_number(plot.bottom() - 4)},
+                              {"text-anchor", "middle"},
+                              {"font-size", "12"},
+                              {"fill", colour(s)}},
+                             "\xC3\x97");
         svg.close();
     }
     svg.close();

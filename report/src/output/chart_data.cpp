@@ -7,6 +7,7 @@
 #include "analysis/run_trace.hpp"
 #include "analysis/statistics.hpp"
 #include "output/number_format.hpp"
+#include "output/report_tables.hpp"
 
 namespace kexbench::report {
 
@@ -88,6 +89,12 @@ ChartSide chart_side(const SweepSet& set, const SweepReport& report, std::string
     if (side.model) {
         side.model->key_generation_per_party *= scale;
         side.model->derivation *= scale;
+        const auto scaled = [scale](const std::optional<Interval>& ci) {
+            return ci ? std::optional<Interval>(Interval{ci->low * scale, ci->high * scale})
+                      : std::nullopt;
+        };
+        side.derivation_ci = scaled(report.model->derivation_ci);
+        side.key_generation_ci = scaled(report.model->key_generation_ci);
     }
     for (const CountSummary& count : report.counts) {
         const double per_operation = scale / key_operations(count.parties);
@@ -119,6 +126,8 @@ ChartSide chart_side(const SweepSet& set, const SweepReport& report, std::string
             }
         side.per_operation.push_back(range);
     }
+    for (const CountWithoutEstimate& count : report.without_estimate)
+        side.without_estimate.push_back({count.parties, no_estimate_words(count)});
     for (std::size_t s = 0; s < set.sweeps.size(); ++s) {
         std::vector<TraceCount> counts;
         const auto& results = set.sweeps[s].results;

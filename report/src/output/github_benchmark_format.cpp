@@ -15,6 +15,7 @@
 #include "output/interval_words.hpp"
 #include "output/number_format.hpp"
 #include "output/report_format.hpp"
+#include "output/report_tables.hpp"
 
 namespace kexbench::report {
 
@@ -92,7 +93,7 @@ std::string entries(const std::string& bmf, const Extras& extras, bool changes_a
         std::string extra;
         for (const std::string& line : lines) extra += (extra.empty() ? "" : "\n") + line;
         for (const auto& [measure, metric] : measures.items()) {
-            if (changes_as_words && is_change(measure)) continue;
+            if ((changes_as_words && is_change(measure)) || measure == "kept_runs") continue;
             Json entry{{"name", benchmark + " " + measure},
                        {"unit", unit_of(measure)},
                        {"value", metric["value"]}};
@@ -136,6 +137,10 @@ class GithubBenchmarkFormat : public ReportFormat {
             extras.every.push_back("model NOT TRUSTWORTHY (" + reasons +
                                    "): kexbench/b and kexbench/a left out");
         }
+        // Its kept_runs is no cost to alert on: words beside every figure instead.
+        for (const CountWithoutEstimate& count : report.without_estimate)
+            extras.every.push_back("kexbench/N=" + std::to_string(count.parties) + ": " +
+                                   no_estimate_words(count));
         return entries(bmf_format().sweep(report, details, context), extras, false);
     }
 

@@ -43,6 +43,16 @@ Json counting_json(const InstructionSide& side) {
             {"crypto", side.crypto ? Json(*side.crypto) : Json(nullptr)}};
 }
 
+Json warnings_json(const std::vector<InstructionWarning>& warnings) {
+    Json out = Json::array();
+    for (const InstructionWarning& warning : warnings)
+        out.push_back({{"kind", warning.kind},
+                       {"severity", "warning"},
+                       {"message", warning.message},
+                       {"files", warning.files}});
+    return out;
+}
+
 Json model_json(const std::optional<CostModel>& model) {
     if (!model) return nullptr;
     return {{"key_generation_per_party", model->key_generation_per_party},
@@ -93,7 +103,8 @@ std::string render_instruction_summary(const InstructionSide& side,
                         {"unit", "instructions"},
                         {"counting", counting_json(side)},
                         {"counts", std::move(counts)},
-                        {"model", model_json(summary.model)}};
+                        {"model", model_json(summary.model)},
+                        {"warnings", warnings_json(instruction_warnings(side))}};
         return json.dump(2) + "\n";
     }
     Table table{
@@ -133,7 +144,8 @@ std::string render_instruction_comparison(const InstructionSide& a, const Instru
                         {"derivation_ratio", or_null(comparison.derivation_ratio)},
                         {"key_generation_ratio", or_null(comparison.key_generation_ratio)},
                         {"model_a", model_json(comparison.a.model)},
-                        {"model_b", model_json(comparison.b.model)}};
+                        {"model_b", model_json(comparison.b.model)},
+                        {"warnings", warnings_json(instruction_warnings(a, b))}};
         return json.dump(2) + "\n";
     }
     Table table{{{"parties"},
@@ -159,11 +171,14 @@ std::string render_instruction_comparison(const InstructionSide& a, const Instru
                      ? percent_text((*comparison.geomean_ratio - 1) * 100, true)
                      : std::string("0 (every count equal)")) +
                 "\n";
+    // The model's ratios as changes, in the rows' form (JSON keeps the ratios exact).
+    const auto change = [](double ratio) { return percent_text((ratio - 1) * 100, true); };
     if (comparison.derivation_ratio)
-        text += "one derivation (b): B / A = " + format_exact(*comparison.derivation_ratio) + "\n";
+        text += "change in one derivation (b): " + change(*comparison.derivation_ratio) + "\n";
     if (comparison.key_generation_ratio)
-        text += "key generation per party (a): B / A = " +
-                format_exact(*comparison.key_generation_ratio) + "\n";
+        text +=
+            "change in key generation per party (a): " + change(*comparison.key_generation_ratio) +
+            "\n";
     if (!comparison.only_in_a.empty())
         text += "only in A: " + format_count_list(comparison.only_in_a) + "\n";
     if (!comparison.only_in_b.empty())
