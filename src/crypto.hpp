@@ -34,6 +34,15 @@ void crypto_party_key_exchange(std::uint8_t shared_key[32], crypto_party_key* ke
                                const std::uint8_t their_public_key[32]);
 void crypto_party_key_free(crypto_party_key* key);
 
+// The reference exchange of a key-object backend: a derivation on a context prepared once for
+// fixed keys, then the step after X25519. Nothing is made or freed when it runs, so its cost
+// follows the core's state and not the heap's, which a run's objects leave different at each N.
+struct crypto_prepared_exchange;
+// Allocation failure throws std::bad_alloc; a library that fails otherwise stops the process.
+crypto_prepared_exchange* crypto_prepared_exchange_new(const std::uint8_t secret_key[32],
+                                                       const std::uint8_t their_public_key[32]);
+void crypto_prepared_exchange_run(std::uint8_t shared_key[32], crypto_prepared_exchange* prepared);
+
 // For example "libsodium 1.0.18".
 const char* crypto_backend_description();
 // An address inside the library's X25519 code, by which the file it was loaded from is found.

@@ -145,6 +145,35 @@ void crypto_party_key_free(crypto_party_key* key) {
     EVP_PKEY_free(reinterpret_cast<EVP_PKEY*>(key));
 }
 
+struct crypto_prepared_exchange {
+    key_object own;
+    key_object peer;
+    derive_context context;
+};
+
+crypto_prepared_exchange* crypto_prepared_exchange_new(const std::uint8_t secret_key[32],
+                                                       const std::uint8_t their_public_key[32]) {
+    auto prepared = std::make_unique<crypto_prepared_exchange>();
+    prepared->own = private_key_object(secret_key);
+    prepared->peer.reset(
+        EVP_PKEY_new_raw_public_key(EVP_PKEY_X25519, nullptr, their_public_key, 32));
+    if (!prepared->peer) failed("make an X25519 key object from a 32-byte public key");
+    prepared->context.reset(EVP_PKEY_CTX_new_from_pkey(nullptr, prepared->own.get(), nullptr));
+    if (!prepared->context) failed("make an X25519 derivation context");
+    if (EVP_PKEY_derive_init(prepared->context.get()) != 1) failed("start an X25519 derivation");
+    if (EVP_PKEY_derive_set_peer(prepared->context.get(), prepared->peer.get()) != 1)
+        failed("set the peer of an X25519 derivation");
+    return prepared.release();
+}
+
+void crypto_prepared_exchange_run(std::uint8_t shared_key[32], crypto_prepared_exchange* prepared) {
+    std::uint8_t raw_shared[32];
+    std::size_t length = 32;
+    if (EVP_PKEY_derive(prepared->context.get(), raw_shared, &length) != 1 || length != 32)
+        failed("derive an X25519 shared secret on a prepared context");
+    hchacha20(shared_key, raw_shared, HCHACHA_ZERO_INPUT);
+}
+
 // The raw-key functions make the secret's object at every call, which computes its public key
 // again: what a derivation costs a user who keeps only raw bytes.
 void crypto_layer_x25519(std::uint8_t raw_shared[32], const std::uint8_t scalar[32],

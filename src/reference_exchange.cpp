@@ -14,15 +14,13 @@ constexpr std::uint8_t REFERENCE_POINT[32] = {
     0x72, 0x66, 0x24, 0xec, 0x26, 0xb3, 0x35, 0x3b, 0x10, 0xa9, 0x03, 0xa6, 0xd0, 0xab, 0x1c, 0x4c};
 
 #ifdef KEXBENCH_CRYPTO_KEY_OBJECTS
-// A key-object backend's runs derive from a party's object made once, so the reference does the
-// same work: its object made on the first call, outside the timed exchanges, and kept. Timing
-// the free function instead would remake the object, and its public key, every time.
-crypto_party_key* reference_key() {
-    static crypto_party_key* const key = [] {
-        std::uint8_t public_key[32];
-        return crypto_party_key_new(public_key, REFERENCE_SCALAR);
-    }();
-    return key;
+// A key-object backend's derivations make and free objects, whose cost follows the heap a run
+// left behind (it moved by N, 4 % over the counts with OpenSSL 3.0): the reference is a
+// derivation on a context prepared once instead, the X25519 arithmetic and the step after it.
+crypto_prepared_exchange* reference_exchange() {
+    static crypto_prepared_exchange* const prepared =
+        crypto_prepared_exchange_new(REFERENCE_SCALAR, REFERENCE_POINT);
+    return prepared;
 }
 #endif
 
@@ -31,7 +29,7 @@ std::uint64_t reference_exchanges(std::uint64_t exchanges) {
     std::uint64_t digest = 0;
     for (std::uint64_t i = 0; i < exchanges; ++i) {
 #ifdef KEXBENCH_CRYPTO_KEY_OBJECTS
-        crypto_party_key_exchange(shared_key, reference_key(), REFERENCE_POINT);
+        crypto_prepared_exchange_run(shared_key, reference_exchange());
 #else
         crypto_key_exchange(shared_key, REFERENCE_SCALAR, REFERENCE_POINT);
 #endif
@@ -44,7 +42,7 @@ std::uint64_t reference_exchanges(std::uint64_t exchanges) {
 
 std::uint64_t time_reference_exchange() {
 #ifdef KEXBENCH_CRYPTO_KEY_OBJECTS
-    reference_key();
+    reference_exchange();
 #endif
     return ticks_of(reference_exchanges, REFERENCE_EXCHANGES);
 }

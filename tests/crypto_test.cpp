@@ -167,6 +167,21 @@ TEST(Crypto, PartyKeyObjectsGiveTheFreeFunctionsKeys) {
         crypto_party_key_free(object);
     }
 }
+
+// The reference's prepared exchange gives the free function's shared key, run after run.
+TEST(Crypto, APreparedExchangeGivesTheFreeFunctionsKeyEveryTime) {
+    const key secret = from_hex<32>(ALICE_SECRET), peer = from_hex<32>(BOB_PUBLIC);
+    key expected;
+    crypto_key_exchange(expected.data(), secret.data(), peer.data());
+    crypto_prepared_exchange* prepared = crypto_prepared_exchange_new(secret.data(), peer.data());
+    ASSERT_NE(prepared, nullptr);
+    for (int run = 0; run < 3; ++run) {
+        key shared;
+        shared.fill(0xa5);
+        crypto_prepared_exchange_run(shared.data(), prepared);
+        EXPECT_EQ(shared, expected) << "run " << run;
+    }
+}
 #endif
 
 #ifdef KEXBENCH_CRYPTO_SODIUM

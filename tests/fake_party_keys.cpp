@@ -15,3 +15,20 @@ void crypto_party_key_exchange(std::uint8_t shared_key[32], crypto_party_key* ke
 }
 
 void crypto_party_key_free(crypto_party_key*) {}
+
+// The prepared reference is its two inputs: running it is one key exchange on them.
+struct crypto_prepared_exchange {
+    const std::uint8_t* secret_key;
+    const std::uint8_t* their_public_key;
+};
+
+crypto_prepared_exchange* crypto_prepared_exchange_new(const std::uint8_t secret_key[32],
+                                                       const std::uint8_t their_public_key[32]) {
+    static crypto_prepared_exchange prepared;
+    prepared = {secret_key, their_public_key};
+    return &prepared;
+}
+
+void crypto_prepared_exchange_run(std::uint8_t shared_key[32], crypto_prepared_exchange* prepared) {
+    crypto_key_exchange(shared_key, prepared->secret_key, prepared->their_public_key);
+}

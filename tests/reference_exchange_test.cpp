@@ -30,8 +30,7 @@ extern "C" void crypto_key_exchange(std::uint8_t shared_key[32],
 }
 
 #ifdef KEXBENCH_CRYPTO_KEY_OBJECTS
-// The reference's key object is made once, before the timed exchanges: its public key is not
-// what this test measures.
+// The faked key objects make public keys through it; the reference, prepared once, makes none.
 extern "C" void crypto_x25519_public_key(std::uint8_t public_key[32], const std::uint8_t[32]) {
     std::memset(public_key, 0, 32);
 }

@@ -5,8 +5,8 @@
 #include <cmath>
 
 #include "analysis/student_t.hpp"
+#include "common/number_format.hpp"
 #include "noisy_sweeps.hpp"
-#include "output/number_format.hpp"
 #include "output/report_tables.hpp"
 
 namespace kexbench::report {

@@ -1,4 +1,4 @@
-#include "input/lockstep_pairing.hpp"
+#include "analysis/lockstep_pairing.hpp"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +23,8 @@ std::vector<std::optional<RunContext>> contexts_of(const SweepSet& set) {
 
 SidePairing pair_folders(const std::filesystem::path& a, const std::filesystem::path& b) {
     const SweepSet set_a = load_sweep_set(a), set_b = load_sweep_set(b);
-    return pair_sides(set_a, contexts_of(set_a), set_b, contexts_of(set_b));
+    return pair_sides(set_a, contexts_of(set_a), set_b, contexts_of(set_b),
+                      read_pair_runner(set_a.folder, set_b.folder));
 }
 
 TEST(LockstepPairing, TheRunnersLockstepSidesArePairedRoundByRoundWithTheirOrder) {
@@ -31,7 +32,8 @@ TEST(LockstepPairing, TheRunnersLockstepSidesArePairedRoundByRoundWithTheirOrder
     write_lockstep_folder(dir, "out", 2, 1.0);
     const SweepSet a = load_sweep_set(dir.path() / "out/a"),
                    b = load_sweep_set(dir.path() / "out/b");
-    const SidePairing pairing = pair_sides(a, contexts_of(a), b, contexts_of(b));
+    const SidePairing pairing =
+        pair_sides(a, contexts_of(a), b, contexts_of(b), read_pair_runner(a.folder, b.folder));
     ASSERT_TRUE(pairing.paired());
     EXPECT_EQ(pairing.schedule, "lockstep");
     ASSERT_EQ(pairing.rounds.size(), 2u);
@@ -44,14 +46,16 @@ TEST(LockstepPairing, TheRunnersLockstepSidesArePairedRoundByRoundWithTheirOrder
     EXPECT_EQ(pairing.rounds[1].counts[0].b.data(), b.sweeps[1].results[0].cycles.data());
 
     // B against A given the other way round: the runner's b took the first turn in odd rounds.
-    const SidePairing reversed = pair_sides(b, contexts_of(b), a, contexts_of(a));
+    const SidePairing reversed =
+        pair_sides(b, contexts_of(b), a, contexts_of(a), read_pair_runner(b.folder, a.folder));
     ASSERT_TRUE(reversed.paired());
     EXPECT_EQ(reversed.rounds[0].a_first, false);
     EXPECT_EQ(reversed.rounds[1].a_first, true);
 
     // A runner that does not say who went first: still paired, the order unknown.
     dir.write("out/runner.txt", "schedule: lockstep\n");
-    const SidePairing unordered = pair_sides(a, contexts_of(a), b, contexts_of(b));
+    const SidePairing unordered =
+        pair_sides(a, contexts_of(a), b, contexts_of(b), read_pair_runner(a.folder, b.folder));
     ASSERT_TRUE(unordered.paired());
     EXPECT_FALSE(unordered.rounds[0].a_first);
     EXPECT_FALSE(unordered.rounds[1].a_first);

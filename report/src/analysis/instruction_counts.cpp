@@ -4,8 +4,8 @@
 #include <cmath>
 #include <filesystem>
 
+#include "common/number_format.hpp"
 #include "formats/context_format.hpp"
-#include "output/number_format.hpp"
 
 namespace kexbench::report {
 namespace {

@@ -60,10 +60,10 @@ std::string dumped(const Json& json) {
 
 class BmfFormat : public ReportFormat {
   public:
-    std::string sweep(const SweepReport& report, bool,
-                      const ReportContext& context) const override {
+    std::string sweep(const ReportResult& result, bool) const override {
+        const SweepReport& report = result.sides.front().report;
         Json out = Json::object();
-        const auto units = measures(context, 0);
+        const auto units = measures(result.context, 0);
         for (const CountSummary& count : report.counts)
             for (const Measure& m : units)
                 out[count_name(count.parties)][m.name] =
@@ -83,10 +83,10 @@ class BmfFormat : public ReportFormat {
         return dumped(out);
     }
 
-    std::string comparison(const SweepComparison& comparison, const std::string&,
-                           const std::string&, const ReportContext& context) const override {
+    std::string comparison(const ReportResult& result) const override {
+        const SweepComparison& comparison = *result.comparison;
         Json out = Json::object();
-        const auto units = measures(context, 1);
+        const auto units = measures(result.context, 1);
         for (const CountComparison& row : comparison.counts) {
             Json& bench = out[count_name(row.parties)];
             for (const Measure& m : units)

@@ -2,9 +2,10 @@
 // and key generation per party (a) with their intervals, or why they are not to be quoted.
 #include <string>
 
+#include "analysis/student_t.hpp"
+#include "common/number_format.hpp"
 #include "output/chart_layout.hpp"
 #include "output/chart_panel.hpp"
-#include "output/number_format.hpp"
 
 namespace kexbench::report {
 namespace {

@@ -7,8 +7,9 @@
 #include "analysis/contention.hpp"
 #include "analysis/level_uncertainty.hpp"
 #include "analysis/reference_level.hpp"
+#include "analysis/student_t.hpp"
+#include "common/number_format.hpp"
 #include "output/interval_words.hpp"
-#include "output/number_format.hpp"
 #include "output/report_tables.hpp"
 
 namespace kexbench::report {

@@ -4,9 +4,10 @@
 #include <optional>
 
 #include "analysis/estimator.hpp"
+#include "analysis/student_t.hpp"
+#include "common/number_format.hpp"
 #include "output/count_statistics.hpp"
 #include "output/interval_words.hpp"
-#include "output/number_format.hpp"
 
 namespace kexbench::report {
 namespace {

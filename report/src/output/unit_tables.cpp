@@ -3,9 +3,10 @@
 #include <optional>
 #include <string>
 
+#include "analysis/student_t.hpp"
+#include "common/number_format.hpp"
 #include "output/core_columns.hpp"
 #include "output/count_statistics.hpp"
-#include "output/number_format.hpp"
 #include "output/unit_columns.hpp"
 
 namespace kexbench::report {

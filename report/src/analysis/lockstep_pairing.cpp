@@ -1,10 +1,9 @@
-#include "input/lockstep_pairing.hpp"
+#include "analysis/lockstep_pairing.hpp"
 
 #include <stdexcept>
 #include <system_error>
 
 #include "input/result_file.hpp"
-#include "input/runner_record.hpp"
 
 namespace kexbench::report {
 namespace {
@@ -18,15 +17,6 @@ std::filesystem::path absolute_folder(const std::filesystem::path& folder) {
     // "OUT/a/" names the same folder as "OUT/a".
     if (resolved.filename().empty()) resolved = resolved.parent_path();
     return resolved;
-}
-
-// The folder holding both `a` and `b`, where a runner would have left its record.
-std::optional<std::filesystem::path> shared_folder(const SweepSet& a, const SweepSet& b) {
-    const std::filesystem::path folder_a = absolute_folder(a.folder);
-    const std::filesystem::path folder_b = absolute_folder(b.folder);
-    if (folder_a.parent_path() != folder_b.parent_path() || folder_a == folder_b)
-        return std::nullopt;
-    return folder_a.parent_path();
 }
 
 // Where the side named like `set`'s folder stands in the runner's order of sides, if it is one.
@@ -98,15 +88,15 @@ PairedRound pair_round(const SweepSet& set_a, const Sweep& a, const Sweep& b) {
 }  // namespace
 
 SidePairing pair_sides(const SweepSet& a, std::span<const std::optional<RunContext>> contexts_a,
-                       const SweepSet& b, std::span<const std::optional<RunContext>> contexts_b) {
+                       const SweepSet& b, std::span<const std::optional<RunContext>> contexts_b,
+                       const std::optional<PairRunner>& runner) {
     // A pair of counter ticks and core cycles would give the core clock's ratio as a change.
     if (a.values != b.values)
         throw std::invalid_argument("pair_sides: the sides' values are in different units");
     SidePairing pairing;
-    const auto folder = shared_folder(a, b);
-    if (!folder) return pairing;
-    const std::optional<RunnerRecord> record = read_runner_record(*folder);
-    if (!record) return pairing;
+    if (!runner) return pairing;
+    const std::filesystem::path* folder = &runner->folder;
+    const RunnerRecord* record = &runner->record;
     // Two of the runner's sides: a and b, or any two of a ring's.
     const std::optional<std::size_t> position_a = side_position(*record, a);
     const std::optional<std::size_t> position_b = side_position(*record, b);
