@@ -82,7 +82,8 @@ std::vector<std::string> with_statistics(std::vector<std::string> keys) {
     return keys;
 }
 const std::vector<std::string> kCountKeys = [] {
-    std::vector<std::string> keys = with_statistics({"parties", "estimate", "estimate_ci", "steady"});
+    std::vector<std::string> keys =
+        with_statistics({"parties", "estimate", "estimate_ci", "steady"});
     keys.push_back("no_estimate");
     return keys;
 }();
