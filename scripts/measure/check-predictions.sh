@@ -30,13 +30,13 @@ done
 (($# >= 1)) || usage
 command -v jq > /dev/null || { echo "$program: jq is needed (apt-get install jq)" >&2; exit 1; }
 
-echo "| sweep | crypto | fitted on | predicted at N = $at (95 % interval) | measured | in the interval |"
+echo "| sweep | crypto, code | fitted on | predicted at N = $at (95 % interval) | measured | in the interval |"
 echo "|---|---|---|---|---|---|"
 held=0
 for sweep in "$@"; do
   # A ranking of the sweep beside itself gives its prediction; the report refuses a ranking of one.
   predicted=$("$report" --rank "$sweep" "$sweep" --fit-counts "$fit" --at "$at" --format json 2> /dev/null |
-    jq -r '.ranking[0] | [.crypto // "unknown", .predicted[0].cycles, .predicted[0].cycles_ci[0], .predicted[0].cycles_ci[1]] | @tsv') ||
+    jq -r '.ranking[0] | [(.crypto // "unknown") + ", " + (.crypto_code // "code unknown"), .predicted[0].cycles, .predicted[0].cycles_ci[0], .predicted[0].cycles_ci[1]] | @tsv') ||
     { echo "$program: $sweep: no prediction (see $report --rank $sweep $sweep --at $at)" >&2; exit 1; }
   measured=$("$report" "$sweep" --format json 2> /dev/null |
     jq -r --argjson n "$at" '.counts[] | select(.parties == $n) | .estimate')
