@@ -71,6 +71,33 @@ TEST(InstructionReport, SummarisesEachCountAndRecoversTheCostModel) {
     EXPECT_NEAR(json["model"]["derivation"].get<double>(), kDerivation, 1e-3);
 }
 
+// Ranked exactly: by b, ratios without intervals, equal counts tied, the setup predicted.
+TEST(InstructionReport, RanksFoldersByBExactlyWithTiesAndPredictions) {
+    const TempDir dir;
+    write_side(dir, "slow", kKeyGeneration, kDerivation * 1.5);
+    write_side(dir, "fast", kKeyGeneration, kDerivation);
+    write_side(dir, "same", kKeyGeneration, kDerivation);
+    std::vector<std::string> folders;
+    for (const char* name : {"slow", "fast", "same"})
+        folders.push_back((dir.path() / name).string());
+    folders.insert(folders.end(), {"--at", "100"});
+    const Json json = report_json(folders);
+    EXPECT_EQ(json["unit"], "instructions");
+    const Json& ranking = json["ranking"];
+    ASSERT_EQ(ranking.size(), 3u);
+    EXPECT_EQ(ranking[0]["label"], "fast");
+    EXPECT_EQ(ranking[1]["label"], "same");
+    EXPECT_EQ(ranking[2]["label"], "slow");
+    EXPECT_EQ(ranking[1]["ratio_to_cheapest"], 1.0);
+    EXPECT_TRUE(ranking[1]["tied_with_above"].get<bool>());
+    EXPECT_EQ(ranking[1]["judged"], "exact");
+    EXPECT_TRUE(ranking[1]["ratio_to_cheapest_ci"].is_null());
+    EXPECT_NEAR(ranking[2]["ratio_to_cheapest"].get<double>(), 1.5, 1e-6);
+    EXPECT_FALSE(ranking[2]["tied_with_above"].get<bool>());
+    EXPECT_NEAR(ranking[0]["predicted"][0]["cycles"].get<double>(),
+                100 * kKeyGeneration + 9900 * kDerivation, 1);
+}
+
 TEST(InstructionReport, TheSameCountsTwiceGiveExactlyNoChangeAndPassTheGate) {
     const TempDir dir;
     write_side(dir, "a", kKeyGeneration, kDerivation);

@@ -23,21 +23,72 @@ std::string folder_name(const std::string& folder) {
     return path.filename().string();
 }
 
+// Each folder's name, or the folder as given when names repeat.
+std::vector<std::string> labels_of(const std::vector<std::string>& folders) {
+    std::vector<std::string> names, labels;
+    for (const std::string& folder : folders) names.push_back(folder_name(folder));
+    for (std::size_t i = 0; i < folders.size(); ++i) {
+        const bool unique = std::count(names.begin(), names.end(), names[i]) == 1;
+        labels.push_back(unique && !names[i].empty() ? names[i] : folders[i]);
+    }
+    return labels;
+}
+
+void sort_by_derivation(std::vector<RankedBuild>& builds) {
+    std::stable_sort(builds.begin(), builds.end(), [](const RankedBuild& x, const RankedBuild& y) {
+        if (!y.derivation) return x.derivation.has_value();
+        return x.derivation && *x.derivation < *y.derivation;
+    });
+}
+
 }  // namespace
+
+Ranking rank_instructions(const std::vector<std::string>& folders,
+                          const std::vector<std::optional<std::string>>& crypto,
+                          const std::vector<InstructionSummary>& summaries,
+                          const std::vector<unsigned>& at) {
+    Ranking ranking{{}, at, std::nullopt, true};
+    const std::vector<std::string> labels = labels_of(folders);
+    for (std::size_t i = 0; i < folders.size(); ++i) {
+        RankedBuild build;
+        build.side = i;
+        build.label = labels[i];
+        build.crypto = crypto[i];
+        if (const auto& model = summaries[i].model) {
+            build.derivation = model->derivation;
+            build.key_generation_per_party = model->key_generation_per_party;
+            build.trustworthy = true;  // a fit to exact counts has nothing to distrust
+        }
+        ranking.builds.push_back(std::move(build));
+    }
+    sort_by_derivation(ranking.builds);
+    for (std::size_t r = 0; r < ranking.builds.size(); ++r) {
+        RankedBuild& build = ranking.builds[r];
+        if (!build.derivation) continue;
+        const double cheapest = *ranking.builds.front().derivation;
+        if (cheapest > 0) build.ratio_to_cheapest = *build.derivation / cheapest;
+        if (r > 0 && *ranking.builds[r - 1].derivation > 0) {
+            build.ratio_to_above = *build.derivation / *ranking.builds[r - 1].derivation;
+            build.tied_with_above = *build.derivation == *ranking.builds[r - 1].derivation;
+        }
+        for (const unsigned parties : at)
+            build.predicted.push_back({parties, summaries[build.side].model->predict(parties),
+                                       std::nullopt, std::nullopt, std::nullopt});
+    }
+    return ranking;
+}
 
 Ranking rank_sides(const std::vector<ReviewedSide>& sides, const std::vector<SweepReport>& reports,
                    const std::vector<std::string>& folders, const LoadedSides& loaded,
                    const std::vector<std::optional<double>>& clocks, bool through_reference,
                    const std::vector<unsigned>& at, const std::optional<CountRange>& fit_counts,
                    std::vector<Finding>& findings) {
-    Ranking ranking{{}, at, fit_counts};
-    std::vector<std::string> names;
-    for (const std::string& folder : folders) names.push_back(folder_name(folder));
+    Ranking ranking{{}, at, fit_counts, false};
+    const std::vector<std::string> labels = labels_of(folders);
     for (std::size_t i = 0; i < sides.size(); ++i) {
         RankedBuild build;
         build.side = i;
-        const bool unique = std::count(names.begin(), names.end(), names[i]) == 1;
-        build.label = unique && !names[i].empty() ? names[i] : folders[i];
+        build.label = labels[i];
         const auto& context = loaded.sides[i].contexts.front();
         if (context) {
             build.crypto = context->crypto;
@@ -53,11 +104,7 @@ Ranking rank_sides(const std::vector<ReviewedSide>& sides, const std::vector<Swe
         build.clock_hz = clocks[i];
         ranking.builds.push_back(std::move(build));
     }
-    std::stable_sort(ranking.builds.begin(), ranking.builds.end(),
-                     [](const RankedBuild& x, const RankedBuild& y) {
-                         if (!y.derivation) return x.derivation.has_value();
-                         return x.derivation && *x.derivation < *y.derivation;
-                     });
+    sort_by_derivation(ranking.builds);
 
     std::vector<std::string> seen;
     const auto compare = [&](std::size_t a, std::size_t b) {

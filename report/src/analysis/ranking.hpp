@@ -1,7 +1,7 @@
 // Builds ranked by one derivation (b): each with its interval, its b over the cheapest's judged as
 // any two sides are, whether it stands apart from the build above it, a, and the whole key
-// setup's predicted cost at chosen group sizes. Offers PredictedSetup, RankedBuild, Ranking and
-// rank_sides().
+// setup's predicted cost at chosen group sizes. Offers PredictedSetup, RankedBuild, Ranking,
+// rank_sides() and rank_instructions().
 #pragma once
 
 #include <cstddef>
@@ -11,6 +11,7 @@
 
 #include "analysis/comparison.hpp"
 #include "analysis/folder_checks.hpp"
+#include "analysis/instruction_counts.hpp"
 #include "analysis/sweep_report.hpp"
 #include "input/loaded_side.hpp"
 
@@ -56,6 +57,9 @@ struct Ranking {
     std::vector<RankedBuild> builds;  // cheapest b first; builds without a fit last
     std::vector<unsigned> at;
     std::optional<CountRange> fit_counts;
+    // Instruction counts: every figure exact, without intervals, nothing judged, and builds tied
+    // when their b are equal.
+    bool exact = false;
 };
 
 // The sides ranked; `clocks` per side as ReportResult holds them (nothing when unknown). Each
@@ -65,5 +69,11 @@ Ranking rank_sides(const std::vector<ReviewedSide>& sides, const std::vector<Swe
                    const std::vector<std::optional<double>>& clocks, bool through_reference,
                    const std::vector<unsigned>& at, const std::optional<CountRange>& fit_counts,
                    std::vector<Finding>& findings);
+
+// Instruction counts of the folders, ranked by their b (exact); `crypto` per folder, as read.
+Ranking rank_instructions(const std::vector<std::string>& folders,
+                          const std::vector<std::optional<std::string>>& crypto,
+                          const std::vector<InstructionSummary>& summaries,
+                          const std::vector<unsigned>& at);
 
 }  // namespace kexbench::report

@@ -214,10 +214,8 @@ std::variant<Options, int> parse_command_line(int argc, const char* const* argv,
     }
     if (ranking && options.fail_if_slower_percent)
         return refuse("--fail-if-slower judges B against A, not a ranking");
-    if (ranking && unit_name == "instructions")
-        return refuse(
-            "--unit instructions: a ranking of instruction counts is not offered; compare two "
-            "folders");
+    if (ranking && unit_name == "instructions" && !fit_text.empty())
+        return refuse("--fit-counts: instruction counts are exact; their fit uses every count");
     for (const FormatEntry& entry : output_formats())
         if (format_name == entry.name) options.format = OutputFormat{entry.name};
     if (unit_name == "instructions") {

@@ -26,7 +26,27 @@ int run_instruction_report(const Options& options, std::ostream& out, std::ostre
         std::optional<GateVerdict> verdict;
         std::vector<InstructionWarning> warnings;
         const InstructionSide a = load_instruction_folder(options.folders.front());
-        if (options.folders.size() == 1) {
+        if (options.folders.size() > 2 || options.rank) {
+            // Ranked exactly: each folder's model, no intervals to judge by.
+            std::vector<std::string> folders;
+            std::vector<std::optional<std::string>> crypto;
+            std::vector<InstructionSummary> summaries;
+            ReportResult result;
+            for (const std::string& folder : options.folders) {
+                const InstructionSide side =
+                    folder == options.folders.front() ? a : load_instruction_folder(folder);
+                for (InstructionWarning& warning : instruction_warnings(side))
+                    warnings.push_back(std::move(warning));
+                folders.push_back(folder);
+                crypto.push_back(side.crypto);
+                summaries.push_back(summarize_instructions(side.counts));
+                SweepReport one;
+                one.sweeps = 1;
+                result.sides.push_back({nullptr, folder, one, std::nullopt});
+            }
+            result.ranking = rank_instructions(folders, crypto, summaries, options.at);
+            report = format_named(options.format).ranking(result);
+        } else if (options.folders.size() == 1) {
             warnings = instruction_warnings(a);
             report =
                 format_named(options.format).instruction_sweep(a, summarize_instructions(a.counts));

@@ -121,14 +121,16 @@ class BmfFormat : public ReportFormat {
             Json& bench = out["kexbench/" + build.label];
             bench = Json::object();
             if (!build.derivation) continue;
-            for (const Measure& m : measures(result.context, build.side))
+            const std::vector<Measure> units = result.ranking->exact
+                                                   ? std::vector<Measure>{{"instructions"}}
+                                                   : measures(result.context, build.side);
+            for (const Measure& m : units)
                 bench[m.name] = metric(*build.derivation, build.derivation_ci, m.divisor);
             if (build.ratio_to_cheapest)
                 bench["ratio"] = metric(*build.ratio_to_cheapest, build.ratio_to_cheapest_ci);
             for (const PredictedSetup& setup : build.predicted) {
                 const std::string n = "setup_N=" + std::to_string(setup.parties) + "_";
-                bench[n + measures(result.context, build.side).front().name] =
-                    metric(setup.cycles, setup.cycles_ci);
+                bench[n + units.front().name] = metric(setup.cycles, setup.cycles_ci);
                 if (setup.seconds) bench[n + "seconds"] = metric(*setup.seconds, setup.seconds_ci);
             }
         }

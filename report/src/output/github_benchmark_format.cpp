@@ -190,12 +190,16 @@ class GithubBenchmarkFormat : public ReportFormat {
     std::string ranking(const ReportResult& result) const override {
         const std::string bmf = bmf_format().ranking(result);
         // Each build's own library beside its entries, instead of A's and B's.
-        Extras extras{{"unit: " + std::string(unit_name(result.context.unit))}, {}, {}};
+        Extras extras{{"unit: " + (result.ranking->exact ? std::string("instructions")
+                                                         : unit_name(result.context.unit))},
+                      {},
+                      {}};
         for (const RankedBuild& build : result.ranking->builds) {
             Lines& own = extras.own["kexbench/" + build.label];
             if (build.crypto) own.push_back("crypto: " + *build.crypto);
             if (build.crypto_code) own.push_back("crypto_code: " + *build.crypto_code);
-            if (build.ratio_to_cheapest && build.judged) {
+            if (build.ratio_to_cheapest && (build.judged || result.ranking->exact) &&
+                &build != &result.ranking->builds.front()) {
                 std::string line =
                     "b over the cheapest's: x" + format_exact(*build.ratio_to_cheapest);
                 if (const auto words =
@@ -206,7 +210,7 @@ class GithubBenchmarkFormat : public ReportFormat {
                             format_exact(build.ratio_to_cheapest_ci->low) + " .. " +
                             format_exact(build.ratio_to_cheapest_ci->high) + ")";
                 own.push_back(
-                    line + ", judged " + judged_name(*build.judged) +
+                    line + ", judged " + (build.judged ? judged_name(*build.judged) : "exact") +
                     (build.tied_with_above ? ", not told apart from the build above" : ""));
             }
         }

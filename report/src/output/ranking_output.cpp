@@ -40,6 +40,14 @@ std::string ratio_interval_text(const RankedBuild& build) {
            format_ratio(build.ratio_to_cheapest_ci->high);
 }
 
+// How the build's ratio was judged: as a comparison of the two sides, or exactly (instruction
+// counts); nothing for the cheapest.
+std::string judged_text(const Ranking& ranking, std::size_t rank) {
+    const RankedBuild& build = ranking.builds[rank];
+    if (build.judged) return judged_name(*build.judged);
+    return ranking.exact && rank > 0 && build.ratio_to_cheapest ? "exact" : "";
+}
+
 Json or_null(const std::optional<double>& value) { return value ? Json(*value) : Json(nullptr); }
 Json or_null(const std::optional<std::string>& value) {
     return value ? Json(*value) : Json(nullptr);
@@ -76,9 +84,9 @@ Table ranking_table(const Ranking& ranking, CellStyle style) {
                  exact_or_empty(b.derivation), low(b.derivation_ci), high(b.derivation_ci),
                  exact_or_empty(b.key_generation_per_party), low(b.key_generation_per_party_ci),
                  high(b.key_generation_per_party_ci), exact_or_empty(b.ratio_to_cheapest),
-                 low(b.ratio_to_cheapest_ci), high(b.ratio_to_cheapest_ci),
-                 b.judged ? judged_name(*b.judged) : "", b.tied_with_above ? "yes" : "no",
-                 b.trustworthy ? "yes" : "no", exact_or_empty(b.clock_hz)});
+                 low(b.ratio_to_cheapest_ci), high(b.ratio_to_cheapest_ci), judged_text(ranking, r),
+                 b.tied_with_above ? "yes" : "no", b.trustworthy ? "yes" : "no",
+                 exact_or_empty(b.clock_hz)});
         }
         return table;
     }
@@ -99,7 +107,7 @@ Table ranking_table(const Ranking& ranking, CellStyle style) {
              b.derivation ? format_cycles(*b.derivation) + (b.trustworthy ? "" : " (!)") : "no fit",
              cycles_interval(b.derivation_ci),
              b.ratio_to_cheapest ? format_ratio(*b.ratio_to_cheapest) : "", ratio_interval_text(b),
-             b.judged ? judged_name(*b.judged) : "", b.tied_with_above ? "=" : "",
+             judged_text(ranking, r), b.tied_with_above ? "=" : "",
              b.key_generation_per_party ? format_cycles(*b.key_generation_per_party) : ""});
     }
     return table;
@@ -144,7 +152,9 @@ std::vector<std::string> ranking_names(const ReportResult& result) {
 
 std::string markup_ranking(const ReportResult& result, const Style& style) {
     const Ranking& ranking = *result.ranking;
-    const std::string unit = result.context.unit == Unit::core_cycles ? " core cycles" : " cycles";
+    const std::string unit = ranking.exact                              ? " instructions"
+                             : result.context.unit == Unit::core_cycles ? " core cycles"
+                                                                        : " cycles";
     const auto paragraph = [&](const std::string& text) { return style.text(text) + '\n'; };
     std::string out;
     // The answer first: the cheapest and how far the next stands from it.
@@ -176,12 +186,17 @@ std::string markup_ranking(const ReportResult& result, const Style& style) {
         "as a comparison of the two (pairs: by the lockstep pairs of runs; quiet_state: each at "
         "its own reference level; sweeps: as sets of sweeps). =: not told apart from the build "
         "above (the interval of their b ratio holds 1). (!): a model the report does not trust.";
+    if (ranking.exact)
+        notes =
+            "Builds by one derivation (b), cheapest first; x cheapest: b over the cheapest's. "
+            "Instruction counts are exact: no intervals, and = marks a b equal to the one above.";
     if (ranking.fit_counts)
         notes += " Models fitted on N = " + count_range_text(*ranking.fit_counts) + " alone.";
     out += '\n' + paragraph(notes);
     if (!ranking.at.empty()) {
         const std::string heading =
-            result.context.unit == Unit::core_cycles
+            ranking.exact ? "Whole key setup predicted, a*N + b*N*(N-1), in instructions"
+            : result.context.unit == Unit::core_cycles
                 ? "Whole key setup predicted, a*N + b*N*(N-1); seconds at the build's median core "
                   "clock"
                 : "Whole key setup predicted, a*N + b*N*(N-1); seconds at the counter's frequency";
@@ -194,7 +209,9 @@ std::string markup_ranking(const ReportResult& result, const Style& style) {
 
 Json ranking_json(const Ranking& ranking) {
     Json entries = Json::array();
-    for (const RankedBuild& b : ranking.builds) {
+    for (std::size_t r = 0; r < ranking.builds.size(); ++r) {
+        const RankedBuild& b = ranking.builds[r];
+        const std::string judged = judged_text(ranking, r);
         Json entry = {
             {"label", b.label},
             {"crypto", or_null(b.crypto)},
@@ -206,7 +223,7 @@ Json ranking_json(const Ranking& ranking) {
             {"trustworthy", b.trustworthy},
             {"ratio_to_cheapest", or_null(b.ratio_to_cheapest)},
             {"ratio_to_cheapest_ci", interval_or_null(b.ratio_to_cheapest_ci)},
-            {"judged", b.judged ? Json(judged_name(*b.judged)) : Json(nullptr)},
+            {"judged", judged.empty() ? Json(nullptr) : Json(judged)},
             {"ratio_to_above", or_null(b.ratio_to_above)},
             {"ratio_to_above_ci", interval_or_null(b.ratio_to_above_ci)},
             {"tied_with_above", b.tied_with_above},
@@ -226,7 +243,10 @@ Json ranking_json(const Ranking& ranking) {
     Json fit = nullptr;
     if (ranking.fit_counts)
         fit = Json::array({ranking.fit_counts->first, ranking.fit_counts->last});
-    return {{"ranking", std::move(entries)}, {"at", ranking.at}, {"fit_counts", std::move(fit)}};
+    Json out = {
+        {"ranking", std::move(entries)}, {"at", ranking.at}, {"fit_counts", std::move(fit)}};
+    if (ranking.exact) out["unit"] = "instructions";
+    return out;
 }
 
 }  // namespace kexbench::report
