@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "analysis/report_result.hpp"
 #include "input/loaded_side.hpp"
+#include "lockstep_fixture.hpp"
 #include "output/ranking_chart.hpp"
 #include "temp_dir.hpp"
 
@@ -101,6 +103,39 @@ TEST_F(Ranked, PredictsTheWholeSetupAtTheGroupSizesAsked) {
         EXPECT_FALSE(setup.seconds);  // no tsc_hz without context.txt
     }
     EXPECT_EQ(fast.predicted[0].parties, 50u);
+}
+
+// The sides of a ring are ranked by their pairs of runs: any two of its sides ran in lockstep.
+// c holds b's runs again (one build twice in the ring), so the two are tied.
+TEST(RankedRing, JudgesEveryPairOfItsSidesByTheirPairsOfRuns) {
+    const TempDir dir;
+    testing::write_lockstep_folder(dir, "out", 2, 1.1);
+    std::filesystem::copy(dir.path() / "out/b", dir.path() / "out/c",
+                          std::filesystem::copy_options::recursive);
+    dir.write("out/runner.txt",
+              "2 round(s), a, b and c taking turns in a ring\nschedule: lockstep\n"
+              "first: the sides in order in odd rounds, in reverse order in even rounds\n"
+              "sides: a, b, c\n");
+    std::vector<std::string> folders;
+    for (const char* side : {"c", "a", "b"})
+        folders.push_back((dir.path() / "out" / side).string());
+    const LoadedSides loaded = load_sides(folders);
+    const ReportResult result =
+        build_report(loaded, ReportRequest{Unit::cycles, false, {}, std::nullopt});
+    const auto& builds = result.ranking->builds;
+    ASSERT_EQ(builds.size(), 3u);
+    EXPECT_EQ(builds[0].label, "a");
+    for (std::size_t r = 1; r < 3; ++r) {
+        SCOPED_TRACE(builds[r].label);
+        EXPECT_EQ(builds[r].judged, Judged::pairs);
+        ASSERT_TRUE(builds[r].ratio_to_cheapest_ci);
+        EXPECT_TRUE(builds[r].ratio_to_cheapest_ci->contains(*builds[r].ratio_to_cheapest));
+        EXPECT_NEAR(*builds[r].ratio_to_cheapest, 1.1, 0.01);
+    }
+    EXPECT_FALSE(builds[1].tied_with_above);
+    EXPECT_TRUE(builds[2].tied_with_above);
+    ASSERT_TRUE(builds[2].ratio_to_above);
+    EXPECT_NEAR(*builds[2].ratio_to_above, 1, 1e-3);
 }
 
 // The chart: the answer first, then the builds in ranked order, the tie marked.
