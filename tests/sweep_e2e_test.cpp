@@ -9,6 +9,7 @@
 #include <sstream>
 #include <vector>
 
+#include "formats/context_format.hpp"
 #include "process_runner.hpp"
 #include "temp_dir.hpp"
 
@@ -219,29 +220,10 @@ TEST_F(FullSweep, ContextFileDescribesTheSweepFromStartToFinish) {
         keys.push_back(match[1]);
         value[match[1]] = match[2];
     }
-    const std::vector<std::string> expected_keys = {"kexbench",
-                                                    "crypto",
-                                                    "crypto_library",
-                                                    "crypto_library_sha256",
-                                                    "crypto_code",
-                                                    "compiler",
-                                                    "flags",
-                                                    "cpu",
-                                                    "cpus",
-                                                    "tsc_invariant",
-                                                    "tsc_hz",
-                                                    "governor",
-                                                    "kernel",
-                                                    "take_turns",
-                                                    "clock_chain_adds",
-                                                    "canary",
-                                                    "canary_ops",
-                                                    "reference_exchanges",
-                                                    "run_cpu_time",
-                                                    "counts",
-                                                    "runs_per_count",
-                                                    "started",
-                                                    "finished"};
+    // A full sweep writes every key of the format.
+    std::vector<std::string> expected_keys;
+    for (const kexbench::formats::ContextKey& key : kexbench::formats::kContextKeys)
+        expected_keys.emplace_back(key.name);
     ASSERT_EQ(keys, expected_keys) << text;
     EXPECT_EQ(value["take_turns"], "no");
     EXPECT_EQ(value["clock_chain_adds"], "32768");
