@@ -316,10 +316,10 @@ TEST(PartialSweep, RunsTheCountsAndRunsAskedForAndRecordsThemInTheContext) {
     EXPECT_EQ(read_file(dir / "5.txt"), "11,12,13,");
     EXPECT_FALSE(std::filesystem::exists(dir / "5.readings.txt"));
     const std::string context = read_file(dir / "context.txt");
-    EXPECT_NE(context.find("\nrun_cpu_time: yes\ncounts: 3,4\nruns_per_count: 20\nstarted: "),
-              std::string::npos)
-        << context;
-    EXPECT_NE(context.find("\nfinished: "), std::string::npos) << context;
+    // Line by line: a key added to the format may come between them.
+    for (const char* line : {"\nrun_cpu_time: yes\n", "\ncounts: 3,4\n", "\nruns_per_count: 20\n",
+                             "\nstarted: ", "\nfinished: "})
+        EXPECT_NE(context.find(line), std::string::npos) << line << " in:\n" << context;
     EXPECT_NE(outcome.standard_error.find("\nsweep:     counts 3,4, 20 runs each\n"),
               std::string::npos)
         << outcome.standard_error;
