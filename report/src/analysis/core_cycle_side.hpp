@@ -93,7 +93,7 @@ struct CoreSide {
     // (reference_level.hpp), preempted runs left out, estimated by kReferenceMedian; a count
     // with fewer than kMinUnpreemptedRuns runs left is left out of its sweep.
     std::optional<SweepSet> by_reference;
-    // by_reference summarised by kReferenceMedian (summarize_side) when the side is one sweep:
+    // by_reference summarised by kReferenceMedian (summarise_side) when the side is one sweep:
     // the check of its level against its ticks needs it, and the report shows it.
     std::optional<SweepReport> by_reference_summary;
     // The same runs, every run in its place, a preempted one as 0 (no ratio): what pairs of runs

@@ -10,10 +10,10 @@ namespace kexbench::report {
 
 SweepReport summarise_in_unit(const ReviewedSide& side, Unit unit, SideContext& context,
                               bool by_reference) {
-    if (unit != Unit::core_cycles) return summarize_side(*side.set);
+    if (unit != Unit::core_cycles) return summarise_side(*side.set);
     context.core_counts = side.core->counts;
     context.canary = side.core->canary;
-    if (!by_reference) return summarize_side(side.core->estimated);
+    if (!by_reference) return summarise_side(side.core->estimated);
     // Every run is kept: the reference, not the canary, takes the host's state out.
     for (CoreCount& count : context.core_counts) {
         count.kept_runs =
@@ -25,7 +25,7 @@ SweepReport summarise_in_unit(const ReviewedSide& side, Unit unit, SideContext& 
     context.references_near_level = side.core->references_near_level;
     SweepReport report = side.core->by_reference_summary
                              ? *side.core->by_reference_summary
-                             : summarize_side(*side.core->by_reference, kReferenceMedian);
+                             : summarise_side(*side.core->by_reference, kReferenceMedian);
     widen_side_for_level(report, single_sweep_level_se(side));
     for (const CoreCount& count : context.core_counts) {
         const bool estimated =

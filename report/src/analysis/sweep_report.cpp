@@ -30,7 +30,7 @@ Interval around(double centre, double half_width) {
     return {centre - half_width, centre + half_width};
 }
 
-ModelSummary summarize_model(const CostModel& fit, const std::vector<CostModel>& sweep_fits) {
+ModelSummary summarise_model(const CostModel& fit, const std::vector<CostModel>& sweep_fits) {
     ModelSummary model{fit, std::nullopt, std::nullopt, false, {}};
     if (sweep_fits.size() >= 2) {
         std::vector<double> a, b;
@@ -54,7 +54,7 @@ ModelSummary summarize_model(const CostModel& fit, const std::vector<CostModel>&
 
 }  // namespace
 
-SweepReport summarize_side(const SweepSet& set, const CountStatistic& statistic) {
+SweepReport summarise_side(const SweepSet& set, const HeadlineEstimator& statistic) {
     SweepReport report;
     report.statistic = statistic;
     report.folder = set.folder.string();
@@ -94,7 +94,7 @@ SweepReport summarize_side(const SweepSet& set, const CountStatistic& statistic)
     for (auto& [parties, g] : gathered) {
         CountSummary count;
         count.parties = parties;
-        count.stats = summarize(g.runs);
+        count.stats = summarise(g.runs);
         if (parties >= 2)
             count.median_per_derivation =
                 count.stats.median / (static_cast<double>(parties) * (parties - 1));
@@ -121,12 +121,12 @@ SweepReport summarize_side(const SweepSet& set, const CountStatistic& statistic)
     }
     if (auto fit = fit_estimates(combined))
         report.model =
-            summarize_model(*fit, set.sweeps.size() >= 2 ? sweep_fits : std::vector<CostModel>{});
+            summarise_model(*fit, set.sweeps.size() >= 2 ? sweep_fits : std::vector<CostModel>{});
     return report;
 }
 
-SweepReport summarize_sweep(const Sweep& sweep) {
-    return summarize_side(SweepSet{sweep.folder, {sweep}});
+SweepReport summarise_sweep(const Sweep& sweep) {
+    return summarise_side(SweepSet{sweep.folder, {sweep}});
 }
 
 }  // namespace kexbench::report

@@ -1,6 +1,6 @@
 // One side's summary, from one sweep or a set of sweeps of the same build: per party count the
 // undisturbed-cost estimate with its 95 % interval, steadiness and today's statistics, and the
-// cost model fitted to the estimates with intervals and a trust verdict. Offers summarize_side().
+// cost model fitted to the estimates with intervals and a trust verdict. Offers summarise_side().
 #pragma once
 
 #include <map>
@@ -60,7 +60,7 @@ struct ModelSummary {
 struct SweepReport {
     std::string folder;
     SetValues values = SetValues::counter_ticks;  // the summarised set's: every figure's unit
-    CountStatistic statistic;                     // what each sweep's count estimate is
+    HeadlineEstimator statistic;                  // what each sweep's count estimate is
     std::size_t sweeps = 0;
     std::vector<CountSummary> counts;   // ascending party count
     std::optional<ModelSummary> model;  // nothing when too few counts to fit
@@ -73,7 +73,8 @@ struct SweepReport {
     std::vector<std::map<unsigned, double>> estimates_by_sweep;
 };
 
-SweepReport summarize_side(const SweepSet& set, const CountStatistic& statistic = kLowPercentile);
-SweepReport summarize_sweep(const Sweep& sweep);  // a set of one
+SweepReport summarise_side(const SweepSet& set,
+                           const HeadlineEstimator& statistic = kLowPercentile);
+SweepReport summarise_sweep(const Sweep& sweep);  // a set of one
 
 }  // namespace kexbench::report
