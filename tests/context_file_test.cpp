@@ -165,7 +165,7 @@ TEST(ContextFile, CpuListUsesRangesForRunsOfTwoOrMore) {
 }
 
 TEST(ContextFile, HeaderReplacesAnOldFileAndTheFinishedLineFollowsIt) {
-    temp_dir dir;
+    TempDir dir;
     std::ofstream(dir.path / "context.txt") << std::string(5000, 'x') << "\nfinished: old\n";
     in_directory(dir.path, [] {
         EXPECT_TRUE(write_context_header(known_context()).ok);
@@ -191,7 +191,7 @@ class ContextFileFailure : public ::testing::TestWithParam<FailureCase> {};
 
 TEST_P(ContextFileFailure, NamesTheFileTheStepAndTheReasonAndLeavesNoTemporaryFile) {
     const FailureCase& c = GetParam();
-    temp_dir dir;
+    TempDir dir;
     if (c.prepare != nullptr) c.prepare(dir.path / "context.txt");
     const auto before = file_names(dir.path);
     context_file_result result;
@@ -224,7 +224,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return info.param.name; });
 
 TEST(ContextFileInTheBinary, UncreatableContextFileStopsBeforeAnyRun) {
-    temp_dir root;
+    TempDir root;
     const auto dir = root.path / "results";
     std::filesystem::create_directories(dir / "context.txt");
     const process_outcome outcome = run_process({KEXBENCH_BINARY, {}, dir, {}, {}});

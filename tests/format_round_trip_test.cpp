@@ -34,7 +34,7 @@ class FormatRoundTrip : public ::testing::Test {
             run_process({FORMAT_ROUND_TRIP_WRITER, {dir_.path.string()}, dir_.path, {}, ""});
         ASSERT_TRUE(result.exited && result.exit_status == 0) << result.standard_error;
     }
-    temp_dir dir_;
+    TempDir dir_;
 };
 
 TEST_F(FormatRoundTrip, TheContextReadsBackKeyForKeyAndLineForLine) {

@@ -29,7 +29,7 @@ process_outcome run_kexbench(const std::filesystem::path& dir,
 class FullSweep : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
-        root = new temp_dir;
+        root = new TempDir;
         dir = root->path / "results";
         std::filesystem::create_directory(dir);
         // A longer stale file must be replaced, not overwritten in place.
@@ -40,12 +40,12 @@ class FullSweep : public ::testing::Test {
     }
     static void TearDownTestSuite() { delete root; }
 
-    static temp_dir* root;
+    static TempDir* root;
     static std::filesystem::path dir;
     static process_outcome outcome;
 };
 
-temp_dir* FullSweep::root = nullptr;
+TempDir* FullSweep::root = nullptr;
 std::filesystem::path FullSweep::dir;
 process_outcome FullSweep::outcome;
 
@@ -274,7 +274,7 @@ TEST_F(FullSweep, ContextFileDescribesTheSweepFromStartToFinish) {
 // A shorter sweep: the counts asked for, in ascending order, R runs each, its blocks as the full
 // sweep's with Avg over R runs and COV over all its runs; other counts' files stay as they were.
 TEST(PartialSweep, RunsTheCountsAndRunsAskedForAndRecordsThemInTheContext) {
-    temp_dir root;
+    TempDir root;
     const auto dir = root.path / "results";
     std::filesystem::create_directory(dir);
     std::ofstream(dir / "3.txt") << std::string(100000, '7') << ",";
@@ -332,7 +332,7 @@ TEST(CommandLine, HelpAndVersionPrintAndTouchNoFile) {
     } cases[] = {
         {"--help", "Usage: kexbench"}, {"-h", "Usage: kexbench"}, {"--version", "kexbench "}};
     for (const auto& c : cases) {
-        temp_dir root;
+        TempDir root;
         const auto dir = root.path / "results";
         std::filesystem::create_directory(dir);
         const process_outcome result = run_kexbench(dir, {c.argument});
@@ -357,7 +357,7 @@ class SweepFault : public ::testing::TestWithParam<FaultCase> {};
 
 TEST_P(SweepFault, StopsWithAMessageAndANonZeroStatus) {
     const FaultCase& fault = GetParam();
-    temp_dir root;
+    TempDir root;
     const auto dir = root.path / "results";
     std::filesystem::create_directory(dir);
     if (fault.prepare != nullptr) fault.prepare(dir);
