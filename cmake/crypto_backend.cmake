@@ -1,10 +1,12 @@
 # Chooses the library behind crypto_x25519_public_key and crypto_key_exchange.
-# Sets KEXBENCH_CRYPTO_BACKEND (monocypher3, monocypher4 or sodium), KEXBENCH_CRYPTO_VERSION
-# and the imported target kexbench::crypto_dependency.
-set(KEXBENCH_CRYPTO auto CACHE STRING "Crypto backend: auto, monocypher or sodium")
-set_property(CACHE KEXBENCH_CRYPTO PROPERTY STRINGS auto monocypher sodium)
-if(NOT KEXBENCH_CRYPTO MATCHES "^(auto|monocypher|sodium)$")
-  message(FATAL_ERROR "KEXBENCH_CRYPTO must be auto, monocypher or sodium, not '${KEXBENCH_CRYPTO}'")
+# Sets KEXBENCH_CRYPTO_BACKEND (monocypher3, monocypher4, sodium or openssl),
+# KEXBENCH_CRYPTO_VERSION and the imported target kexbench::crypto_dependency. OpenSSL is chosen
+# only by name: auto keeps to the libraries built for this interface.
+set(KEXBENCH_CRYPTO auto CACHE STRING "Crypto backend: auto, monocypher, sodium or openssl")
+set_property(CACHE KEXBENCH_CRYPTO PROPERTY STRINGS auto monocypher sodium openssl)
+if(NOT KEXBENCH_CRYPTO MATCHES "^(auto|monocypher|sodium|openssl)$")
+  message(FATAL_ERROR
+    "KEXBENCH_CRYPTO must be auto, monocypher, sodium or openssl, not '${KEXBENCH_CRYPTO}'")
 endif()
 
 # pkg-config also searches <prefix>/lib/pkgconfig of every CMAKE_PREFIX_PATH entry (variable or
@@ -145,7 +147,24 @@ function(_kexbench_find_sodium)
   endif()
 endfunction()
 
+# OpenSSL 3 (libcrypto), whose X25519 is reached through EVP_PKEY key objects.
+function(_kexbench_find_openssl)
+  if(PkgConfig_FOUND)
+    pkg_check_modules(LIBCRYPTO QUIET IMPORTED_TARGET GLOBAL libcrypto>=3)
+  endif()
+  if(NOT LIBCRYPTO_FOUND)
+    message(FATAL_ERROR "KEXBENCH_CRYPTO=openssl, but pkg-config found no libcrypto of OpenSSL 3 "
+                        "or later (Debian: libssl-dev)")
+  endif()
+  add_library(kexbench::crypto_dependency ALIAS PkgConfig::LIBCRYPTO)
+  set(KEXBENCH_CRYPTO_BACKEND openssl PARENT_SCOPE)
+  set(KEXBENCH_CRYPTO_VERSION "${LIBCRYPTO_VERSION}" PARENT_SCOPE)
+endfunction()
+
 unset(KEXBENCH_CRYPTO_BACKEND)
+if(KEXBENCH_CRYPTO STREQUAL "openssl")
+  _kexbench_find_openssl()
+endif()
 if(KEXBENCH_CRYPTO STREQUAL "auto" OR KEXBENCH_CRYPTO STREQUAL "monocypher")
   _kexbench_find_monocypher()
   if(KEXBENCH_CRYPTO STREQUAL "monocypher" AND NOT KEXBENCH_CRYPTO_BACKEND)
@@ -162,6 +181,11 @@ endif()
 
 if(KEXBENCH_CRYPTO_BACKEND STREQUAL "sodium")
   set(KEXBENCH_CRYPTO_NAME "libsodium")
+elseif(KEXBENCH_CRYPTO_BACKEND STREQUAL "openssl")
+  set(KEXBENCH_CRYPTO_NAME "OpenSSL")
+  # Its careful use keeps each party's key in a key object (crypto.hpp), which the party record
+  # holds: every file that sees the record sees the same one.
+  add_compile_definitions(KEXBENCH_CRYPTO_KEY_OBJECTS)
 else()
   set(KEXBENCH_CRYPTO_NAME "Monocypher")
 endif()

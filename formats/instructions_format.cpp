@@ -1,6 +1,8 @@
 #include "instructions_format.hpp"
 
+#include <algorithm>
 #include <charconv>
+#include <iterator>
 
 #include "context_format.hpp"
 
@@ -72,6 +74,17 @@ std::string format_counting_context(const CountingContext& context) {
 CountingContext parse_counting_context(std::string_view text) {
     CountingContext context;
     std::size_t line = 0;
+    // A key that is not one of the four is named, wherever it stands: a file from another
+    // tool or version must not read as a missing or misplaced key.
+    const auto unknown_key = [&line](std::string_view key) {
+        return InstructionsParseError(
+            line, "unknown key '" + std::string(key.substr(0, 40)) +
+                      "' (counting.txt holds tool, valgrind, runs and event, in this order)");
+    };
+    const auto known = [](std::string_view key) {
+        return std::find(std::begin(kCountingKeys), std::end(kCountingKeys), key) !=
+               std::end(kCountingKeys);
+    };
     for (const std::string_view key : kCountingKeys) {
         ++line;
         if (text.empty())
@@ -82,12 +95,29 @@ CountingContext parse_counting_context(std::string_view text) {
             throw InstructionsParseError(line, "the line is not ended");
         const auto split = split_context_line(text.substr(0, end));
         text.remove_prefix(end + 1);
+        if (split && !known(split->first)) throw unknown_key(split->first);
         if (!split || split->first != key)
-            throw InstructionsParseError(line, "expected '" + std::string(key) + ": ...'");
+            throw InstructionsParseError(
+                line, "expected '" + std::string(key) + ": ...'" +
+                          (split ? ", found '" + std::string(split->first) + "'" : std::string()));
         const std::string value(split->second);
-        if (key == "tool") context.tool = value;
+        if (key == "tool") {
+            // Only callgrind's requests mark and dump the windows; another tool's figures are
+            // not these counts.
+            if (value != kCountingTool)
+                throw InstructionsParseError(line, "tool must be " + std::string(kCountingTool) +
+                                                       ", not '" + value.substr(0, 40) + "'");
+            context.tool = value;
+        }
         if (key == "valgrind") context.valgrind = value;
-        if (key == "event") context.event = value;
+        if (key == "event") {
+            // Ir is instructions executed; any other event (Dr, data reads) is not.
+            if (value != kCountingEvent)
+                throw InstructionsParseError(line, "event must be " + std::string(kCountingEvent) +
+                                                       " (instructions executed), not '" +
+                                                       value.substr(0, 40) + "'");
+            context.event = value;
+        }
         if (key == "runs") {
             const auto runs = whole_decimal<unsigned>(value);
             if (!runs || *runs == 0 || *runs > kMaxCountedRuns)
@@ -97,7 +127,12 @@ CountingContext parse_counting_context(std::string_view text) {
             context.runs = *runs;
         }
     }
-    if (!text.empty()) throw InstructionsParseError(line + 1, "unexpected text after 'event'");
+    if (!text.empty()) {
+        ++line;
+        const auto split = split_context_line(text.substr(0, text.find('\n')));
+        if (split && !known(split->first)) throw unknown_key(split->first);
+        throw InstructionsParseError(line, "unexpected text after 'event', the last key");
+    }
     return context;
 }
 

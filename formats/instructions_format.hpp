@@ -17,6 +17,9 @@ namespace kexbench::formats {
 
 inline constexpr const char* kCountingFileName = "counting.txt";
 inline constexpr unsigned kMaxCountedRuns = 1000;
+// What counting.txt may say counted: callgrind's instructions executed, nothing else.
+inline constexpr const char* kCountingTool = "callgrind";
+inline constexpr const char* kCountingEvent = "Ir";
 
 std::string instructions_file_name(unsigned parties);  // "7.instructions.txt" beside "7.txt"
 
@@ -42,7 +45,8 @@ struct CountingContext {
     bool operator==(const CountingContext&) const = default;
 };
 std::string format_counting_context(const CountingContext& context);
-// Every key present, once, in order; runs in range. Throws InstructionsParseError.
+// Every key present, once, in order; runs in range; tool callgrind and event Ir. Throws
+// InstructionsParseError, naming a key it does not know.
 CountingContext parse_counting_context(std::string_view text);
 
 // The label of the dump that closes the window of run `run` (from 0) with `parties` parties:

@@ -8,7 +8,8 @@
 # Each folder receives <N>.instructions.txt (one count per run), counting.txt (tool, Valgrind
 # version, runs), context.txt, callgrind's dumps (callgrind.out), kexbench's standard output
 # (summary.txt) and callgrind's standard error (stderr.txt); the report also goes to
-# OUT/report.txt. The counts do not depend on the host's load: no CPU is chosen.
+# OUT/report.txt. OUT must not exist yet or be an empty folder: results are never overwritten.
+# The counts do not depend on the host's load: no CPU is chosen.
 # Environment: KEXBENCH_REPORT names the kexbench-report to use (default: this repository's
 # build/report/kexbench-report), KEXBENCH_COUNT_RUNS the runs per party count (default 10),
 # KEXBENCH_CALLGRIND_COUNTS the kexbench-callgrind-counts to use (default: build/). Extra
@@ -17,7 +18,6 @@
 set -euo pipefail
 
 program=count-instructions.sh
-repo=$(cd "$(dirname "$0")/.." && pwd)
 
 usage() {
   cat <<USAGE
@@ -25,7 +25,9 @@ Usage: $program [--quick] EXE_A EXE_B OUT
        $program [--quick] EXE OUT
 Counts the instructions of every stored window of kexbench under valgrind --tool=callgrind
 (kexbench --count-instructions), KEXBENCH_COUNT_RUNS runs per party count (default 10), and
-reports them with kexbench-report --unit instructions (KEXBENCH_REPORT_ARGS adds arguments).
+reports them with kexbench-report --unit instructions (KEXBENCH_REPORT_ARGS adds arguments),
+exiting with the report's status (3: --fail-if-slower found B slower).
+OUT must not exist yet or be an empty folder: results are never overwritten.
 --quick counts N = 3, 10 and 20 only, 3 runs each unless KEXBENCH_COUNT_RUNS says otherwise.
 Environment: KEXBENCH_REPORT, the kexbench-report to run (default: build/report/kexbench-report);
 KEXBENCH_CALLGRIND_COUNTS, the converter (default: build/kexbench-callgrind-counts).
@@ -45,6 +47,14 @@ if (($# != 2 && $# != 3)); then
   exit 2
 fi
 
+out=${*: -1}
+if [ -e "$out" ] && { [ ! -d "$out" ] || [ -n "$(ls -A "$out")" ]; }; then
+  echo "$program: $out already exists and is not an empty folder; results are never overwritten" >&2
+  echo >&2
+  usage >&2
+  exit 2
+fi
+
 if ! command -v valgrind >/dev/null 2>&1; then
   echo "$program: valgrind is not installed; install it with: sudo apt-get install valgrind" >&2
   exit 1
@@ -54,8 +64,10 @@ if ! [[ $runs =~ ^[1-9][0-9]*$ ]] || ((runs > 1000)); then
   echo "$program: KEXBENCH_COUNT_RUNS must be a whole number from 1 to 1000, not '$runs'" >&2
   exit 2
 fi
-report=${KEXBENCH_REPORT:-$repo/build/report/kexbench-report}
-counts=${KEXBENCH_CALLGRIND_COUNTS:-$repo/build/kexbench-callgrind-counts}
+# shellcheck source=lib/programs.sh
+source "$(dirname "$0")/lib/programs.sh"
+report=${KEXBENCH_REPORT:-$(kexbench_program kexbench-report)}
+counts=${KEXBENCH_CALLGRIND_COUNTS:-$(kexbench_program kexbench-callgrind-counts)}
 for tool in "$report" "$counts"; do
   if [ ! -x "$tool" ]; then
     echo "$program: $tool is not an executable; build it (bash scripts/setup.sh) or name it with KEXBENCH_REPORT / KEXBENCH_CALLGRIND_COUNTS" >&2
@@ -85,16 +97,18 @@ count_build() {
     tail -n 5 "$dir/stderr.txt" >&2
     return 1
   fi
-  "$counts" "$dir/callgrind.out" "$dir"
+  # A converter that fails must stop the count: the report would read whatever files it left.
+  if ! "$counts" "$dir/callgrind.out" "$dir"; then
+    echo "$program: $counts could not turn $dir/callgrind.out into counts; nothing is reported" >&2
+    return 1
+  fi
 }
 
 if (($# == 3)); then
-  out=$3
   count_build "$1" "$out/a"
   count_build "$2" "$out/b"
   folders=("$out/a" "$out/b")
 else
-  out=$2
   count_build "$1" "$out"
   folders=("$out")
 fi

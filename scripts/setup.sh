@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what the build needs (Debian 12 packages) when it is missing, then configures and
-# builds kexbench in ./build. Environment: KEXBENCH_CRYPTO=auto|monocypher|sodium chooses the
-# crypto library (default auto: Monocypher when one is installed, else libsodium, which is then
-# installed); a Monocypher under a prefix is found through PKG_CONFIG_PATH or CMAKE_PREFIX_PATH.
+# builds kexbench in ./build. Environment: KEXBENCH_CRYPTO=auto|monocypher|sodium|openssl chooses
+# the crypto library (default auto: Monocypher when one is installed, else libsodium, which is then
+# installed; openssl: OpenSSL 3's libcrypto from libssl-dev); a Monocypher under a prefix is found
+# through PKG_CONFIG_PATH or CMAKE_PREFIX_PATH.
 # KEXBENCH_WERROR=ON turns warnings into errors, BUILD_DIR chooses another build directory,
 # BUILD_TARGETS limits what is built, and extra arguments go to cmake.
 set -euo pipefail
@@ -10,9 +11,9 @@ cd "$(dirname "$0")/.."
 
 backend=${KEXBENCH_CRYPTO:-auto}
 case $backend in
-  auto | monocypher | sodium) ;;
+  auto | monocypher | sodium | openssl) ;;
   *)
-    echo "setup.sh: KEXBENCH_CRYPTO must be auto, monocypher or sodium, not '$backend'" >&2
+    echo "setup.sh: KEXBENCH_CRYPTO must be auto, monocypher, sodium or openssl, not '$backend'" >&2
     exit 2
     ;;
 esac
@@ -23,7 +24,8 @@ esac
 # libxml2-utils and jq: the tests check charts with xmllint and run check-goals.sh, which reads
 # the report's JSON with jq; valgrind: its client-request headers mark the counted windows, and
 # the instruction-count test runs kexbench under callgrind; libssl-dev: OpenSSL's SHA-256 of the
-# crypto library in context.txt; help2man: the man pages, made from each program's --help.
+# crypto library in context.txt, and the openssl backend's library; help2man: the man pages,
+# made from each program's --help.
 bash scripts/install-packages.sh build-essential cmake pkg-config libgtest-dev libgmock-dev \
   libbenchmark-dev nlohmann-json3-dev libcli11-dev libboost-math-dev libxml2-utils jq valgrind \
   libssl-dev help2man
@@ -44,7 +46,10 @@ monocypher_installed() {
   return 1
 }
 
-if [ "$backend" = sodium ] || { [ "$backend" = auto ] && ! monocypher_installed; }; then
+if [ "$backend" = openssl ]; then
+  # libssl-dev is installed above; libsodium-dev too, for the test of the same keys as libsodium.
+  bash scripts/install-packages.sh libssl-dev libsodium-dev
+elif [ "$backend" = sodium ] || { [ "$backend" = auto ] && ! monocypher_installed; }; then
   bash scripts/install-packages.sh libsodium-dev
 elif [ "$backend" = monocypher ] && ! monocypher_installed; then
   echo "setup.sh: KEXBENCH_CRYPTO=monocypher, but no Monocypher was found (pkg-config" \

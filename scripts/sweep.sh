@@ -2,7 +2,7 @@
 # Sets up and builds, then runs the full sweep in ./results, pinned to one CPU: the cycle files
 # 3.txt ... 20.txt, context.txt, summary.txt (a copy of the standard output), and the report of
 # kexbench-report with its chart. KEXBENCH_CPU chooses the CPU (default: the last one this
-# process may use); KEXBENCH_CRYPTO=auto|monocypher|sodium chooses the crypto library,
+# process may use); KEXBENCH_CRYPTO=auto|monocypher|sodium|openssl chooses the crypto library,
 # PKG_CONFIG_PATH or CMAKE_PREFIX_PATH where to find a Monocypher installed under a prefix (see
 # setup.sh). ./results is reused: each file is replaced as the new sweep writes it, so rename
 # the folder first to keep a sweep (compare.sh, whose folders hold sweeps that belong together,

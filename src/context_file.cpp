@@ -34,6 +34,18 @@ std::string governor_value(const std::vector<std::string>& governors) {
     return value;
 }
 
+// The readings' setup, only for a sweep that takes readings (the instruction count takes none):
+// without these keys a reader sees a folder without readings files, which is what it is.
+std::string readings_lines(const run_context& context) {
+    using fmt::context_key;
+    if (context.clock_chain_adds == 0) return "";
+    return line(context_key("clock_chain_adds"), std::to_string(context.clock_chain_adds)) +
+           line(context_key("canary"), context.canary) +
+           line(context_key("canary_ops"), std::to_string(context.canary_ops)) +
+           line(context_key("reference_exchanges"), std::to_string(context.reference_exchanges)) +
+           line(context_key("run_cpu_time"), fmt::yes_no(context.run_cpu_time));
+}
+
 context_file_result failed(const char* step, int os_error) { return {false, step, os_error}; }
 
 }  // namespace
@@ -54,12 +66,7 @@ std::string format_context_header(const run_context& context) {
            line(context_key("governor"), governor_value(context.governors)) +
            line(context_key("kernel"), context.kernel_release) +
            line(context_key("take_turns"), fmt::yes_no(context.take_turns)) +
-           line(context_key("clock_chain_adds"), std::to_string(context.clock_chain_adds)) +
-           line(context_key("canary"), context.canary) +
-           line(context_key("canary_ops"), std::to_string(context.canary_ops)) +
-           line(context_key("reference_exchanges"), std::to_string(context.reference_exchanges)) +
-           line(context_key("run_cpu_time"), fmt::yes_no(context.run_cpu_time)) +
-           line(context_key("counts"), party_counts_text(context.plan)) +
+           readings_lines(context) + line(context_key("counts"), party_counts_text(context.plan)) +
            line(context_key("runs_per_count"), std::to_string(context.plan.runs)) +
            line(context_key("started"), iso_8601_utc(context.started));
 }

@@ -13,7 +13,8 @@ constexpr const char* CONTEXT_FILE_NAME = kexbench::formats::kContextFileName;
 
 using context_file_result = replace_result;
 
-// Every line of the header, "started:" last; values are flattened to one line each.
+// Every line of the header, "started:" last; values are flattened to one line each. The readings'
+// keys (clock_chain_adds .. run_cpu_time) only when clock_chain_adds is above 0.
 std::string format_context_header(const run_context& context);
 std::string format_finished_line(std::time_t finished);
 

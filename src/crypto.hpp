@@ -1,6 +1,7 @@
 // The two key-agreement functions of the Monocypher 3 interface, whichever library provides them,
-// plus the raw X25519 and HChaCha20 steps behind crypto_key_exchange, and what identifies the
-// backend: its name, where its X25519 code is, and which implementation of it runs.
+// plus the raw X25519 and HChaCha20 steps behind crypto_key_exchange, the per-party key objects
+// of libraries used through them (OpenSSL), and what identifies the backend: its name, where
+// its X25519 code is, and which implementation of it runs.
 #pragma once
 
 #include <cstdint>
@@ -19,9 +20,32 @@ void crypto_layer_x25519(std::uint8_t raw_shared[32], const std::uint8_t scalar[
 void crypto_layer_hchacha20(std::uint8_t out[32], const std::uint8_t key[32],
                             const std::uint8_t input[16]);
 
+// A party's key as a library holds it between derivations, for backends whose careful use is an
+// object made once per key (OpenSSL's EVP_PKEY; KEXBENCH_CRYPTO_KEY_OBJECTS is then defined).
+// The free-function libraries have none, and the party calls the two functions above.
+struct crypto_party_key;
+// Makes the object of a 32-byte secret and writes its public key. Allocation failure throws
+// std::bad_alloc; a library that fails otherwise stops the process with its reason.
+crypto_party_key* crypto_party_key_new(std::uint8_t public_key[32],
+                                       const std::uint8_t secret_key[32]);
+// crypto_key_exchange's result for the object's secret and the peer's public key, the objects
+// the library needs for the peer made and released within the call.
+void crypto_party_key_exchange(std::uint8_t shared_key[32], crypto_party_key* key,
+                               const std::uint8_t their_public_key[32]);
+void crypto_party_key_free(crypto_party_key* key);
+
+// The reference exchange of a key-object backend: a derivation on a context prepared once for
+// fixed keys, then the step after X25519. Nothing is made or freed when it runs, so its cost
+// follows the core's state and not the heap's, which a run's objects leave different at each N.
+struct crypto_prepared_exchange;
+// Allocation failure throws std::bad_alloc; a library that fails otherwise stops the process.
+crypto_prepared_exchange* crypto_prepared_exchange_new(const std::uint8_t secret_key[32],
+                                                       const std::uint8_t their_public_key[32]);
+void crypto_prepared_exchange_run(std::uint8_t shared_key[32], crypto_prepared_exchange* prepared);
+
 // For example "libsodium 1.0.18".
 const char* crypto_backend_description();
 // An address inside the library's X25519 code, by which the file it was loaded from is found.
 const void* crypto_x25519_code();
-// Which of the library's X25519 implementations runs: libsodium chooses one at run time.
+// Which of the library's X25519 implementations runs: libsodium and OpenSSL choose at run time.
 const char* crypto_x25519_implementation();

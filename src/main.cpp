@@ -36,7 +36,7 @@ int print_context_file_failure(const context_file_result& result) {
 }
 
 // The counts need no counter frequency, readings or turns; context.txt still says what was built
-// and where, beside the counts.
+// and where, beside the counts, without the readings' keys (none are taken).
 int count_instructions(const sweep_plan& plan) {
     run_context context = collect_run_context();
     context.plan = plan;
@@ -80,7 +80,7 @@ int run(int argc, char** argv) {
         // A partner that has gone shows as EPIPE on the next write, which names it, instead of
         // a silent death by signal.
         std::signal(SIGPIPE, SIG_IGN);
-        turns.emplace(*choice.take_turns, TURN_TIMEOUT_MILLISECONDS);
+        turns.emplace(*choice.take_turns, TURN_TIMEOUT_MILLISECONDS, choice.turn_sides);
         hooks = taking_turns(*turns, hooks);
         // The counter-frequency probe and context.txt are work between runs too: done while
         // holding the turn, so that they never share the CPU with the partner's runs.

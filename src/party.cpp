@@ -16,7 +16,11 @@ int slot_count(int party_count) { return party_count > 0 ? party_count : 0; }
 void party_init(party* self, int party_count, int id) {
     self->id = static_cast<std::uint8_t>(id);
     random_fill(self->secret_key, KEY_SIZE);
+#ifdef KEXBENCH_CRYPTO_KEY_OBJECTS
+    self->key = crypto_party_key_new(self->public_key, self->secret_key);
+#else
     crypto_x25519_public_key(self->public_key, self->secret_key);
+#endif
     const int slots = slot_count(party_count);
     self->shared_keys = new std::uint8_t*[slots];
     for (int slot = 0; slot < slots; ++slot) self->shared_keys[slot] = new std::uint8_t[KEY_SIZE];
@@ -25,7 +29,11 @@ void party_init(party* self, int party_count, int id) {
 
 void party_exchange(party* self, const party* other) {
     std::uint8_t shared_key[KEY_SIZE];
+#ifdef KEXBENCH_CRYPTO_KEY_OBJECTS
+    crypto_party_key_exchange(shared_key, self->key, other->public_key);
+#else
     crypto_key_exchange(shared_key, self->secret_key, other->public_key);
+#endif
     std::memcpy(self->shared_keys[self->key_count], shared_key, KEY_SIZE);
     ++self->key_count;
 }
@@ -34,6 +42,9 @@ void party_free(party* self, int party_count) {
     const int slots = slot_count(party_count);
     for (int slot = 0; slot < slots; ++slot) delete[] self->shared_keys[slot];
     delete[] self->shared_keys;
+#ifdef KEXBENCH_CRYPTO_KEY_OBJECTS
+    crypto_party_key_free(self->key);
+#endif
     delete self;
 }
 

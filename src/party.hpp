@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+struct crypto_party_key;
+
 constexpr int RUNS = 1000;
 constexpr int KEY_SIZE = 32;
 
@@ -13,10 +15,14 @@ struct party {
     std::uint8_t secret_key[KEY_SIZE];
     std::uint8_t key_count;      // keys stored so far, and the next free slot
     std::uint8_t** shared_keys;  // party_count slots of KEY_SIZE bytes each
+#ifdef KEXBENCH_CRYPTO_KEY_OBJECTS
+    crypto_party_key* key;  // the library's object for secret_key, made with the public key
+#endif
 };
 
 // Fills a record the caller allocated: id, a fresh secret key from the random device, its public
-// key, and party_count empty slots. Allocation failure throws std::bad_alloc.
+// key (and its key object, where the library has them), and party_count empty slots. Allocation
+// failure throws std::bad_alloc.
 void party_init(party* self, int party_count, int id);
 
 // Derives the key self shares with other into self's next slot. The caller keeps the number of

@@ -49,8 +49,10 @@ std::string compiler_name() {
 // The -m flags reach kexbench's own code only; the crypto library was compiled elsewhere.
 std::string library_code_note(const std::string& crypto_backend) {
     const std::string library = crypto_backend.substr(0, crypto_backend.find(' '));
-    // libsodium checks the CPU in sodium_init and uses its AVX code where the CPU has AVX.
+    // libsodium checks the CPU in sodium_init and uses its AVX code where the CPU has AVX;
+    // OpenSSL chooses by the CPU capabilities it reads at start-up.
     if (library == "libsodium") return "libsodium picks its code at run time";
+    if (library == "OpenSSL") return "OpenSSL picks its code at run time";
     return library + " keeps the flags it was built with";
 }
 

@@ -16,10 +16,10 @@
 #include <vector>
 
 #include "analysis/estimator.hpp"
+#include "analysis/lockstep_pairing.hpp"
 #include "analysis/paired_comparison.hpp"
 #include "analysis/statistics.hpp"
 #include "analysis/student_t.hpp"
-#include "input/lockstep_pairing.hpp"
 #include "input/result_file.hpp"
 #include "input/run_context.hpp"
 #include "input/sweep_set.hpp"
@@ -39,7 +39,8 @@ Loaded load(const std::string& out) {
     std::vector<std::optional<RunContext>> ca, cb;
     for (const Sweep& s : loaded.a.sweeps) ca.push_back(read_run_context(s.folder));
     for (const Sweep& s : loaded.b.sweeps) cb.push_back(read_run_context(s.folder));
-    loaded.pairing = pair_sides(loaded.a, ca, loaded.b, cb);
+    loaded.pairing =
+        pair_sides(loaded.a, ca, loaded.b, cb, read_pair_runner(loaded.a.folder, loaded.b.folder));
     if (!loaded.pairing.paired()) throw InputError(out + ": not a lockstep pair");
     return loaded;
 }

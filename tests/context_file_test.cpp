@@ -137,6 +137,25 @@ TEST(ContextFile, TheReadingsSetupGivesTheCanaryALengthOnlyWhenItRuns) {
     }
 }
 
+// The instruction count takes no readings: its header holds none of their keys, so that a reader
+// sees a folder without readings files, not a core-clock reading of 0 adds.
+TEST(ContextFile, AHeaderWithoutReadingsHoldsNoneOfTheirKeys) {
+    run_context context = known_context();
+    context.clock_chain_adds = 0;
+    context.canary.clear();
+    context.canary_ops = 0;
+    context.reference_exchanges = 0;
+    context.run_cpu_time = false;
+    const std::string header = format_context_header(context);
+    EXPECT_NE(header.find("take_turns: no\ncounts: 3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,"
+                          "20\nruns_per_count: 1000\nstarted: 2026-12-20T09:43:28Z\n"),
+              std::string::npos)
+        << header;
+    for (const char* key : {"clock_chain_adds", "canary", "reference_exchanges", "run_cpu_time"})
+        EXPECT_EQ(header.find(key), std::string::npos) << key << ":\n" << header;
+    EXPECT_EQ(std::count(header.begin(), header.end(), '\n'), 17);
+}
+
 TEST(ContextFile, FinishedLineIsUtcInWholeSeconds) {
     EXPECT_EQ(format_finished_line(START_2026_12_20_09_43_28 + 97),
               "finished: 2026-12-20T09:45:05Z\n");

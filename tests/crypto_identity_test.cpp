@@ -55,6 +55,8 @@ TEST(IdentifyCode, TheCryptoCodeIsFoundInTheFileItCameFrom) {
     const std::string path = library_path(identity.library);
 #ifdef KEXBENCH_CRYPTO_SODIUM
     EXPECT_NE(path.find("libsodium"), std::string::npos) << path;
+#elif defined(KEXBENCH_CRYPTO_OPENSSL)
+    EXPECT_NE(path.find("libcrypto"), std::string::npos) << path;
 #endif
     ASSERT_EQ(path.front(), '/') << identity.library;
     EXPECT_EQ(identity.sha256, sha256sum(path));

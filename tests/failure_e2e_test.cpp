@@ -25,6 +25,24 @@ namespace {
 // ---------------------------------------------------------------------------------------------
 // Unknown arguments
 
+// Refused with status 2 and exactly `message` before anything runs or is written: a folder
+// holding one earlier count file keeps it as it was, and nothing is added.
+void expect_refused_untouched(const std::vector<std::string>& arguments,
+                              const std::string& message) {
+    SCOPED_TRACE(testing::PrintToString(arguments));
+    temp_dir root;
+    const auto dir = root.path / "results";
+    std::filesystem::create_directory(dir);
+    std::ofstream(dir / "3.txt") << "11,12,13,";
+    const process_outcome result = run_process({KEXBENCH_BINARY, arguments, dir, {}, {}});
+    ASSERT_TRUE(result.exited);
+    EXPECT_EQ(result.exit_status, 2);
+    EXPECT_EQ(result.standard_error, message);
+    EXPECT_EQ(result.standard_output, "");
+    EXPECT_EQ(file_names(dir), std::set<std::string>{"3.txt"});
+    EXPECT_EQ(read_file(dir / "3.txt"), "11,12,13,");
+}
+
 TEST(UnknownArgument, IsRefusedWithStatusTwoBeforeAnythingRunsOrIsWritten) {
     const struct {
         std::vector<std::string> arguments;
@@ -36,21 +54,9 @@ TEST(UnknownArgument, IsRefusedWithStatusTwoBeforeAnythingRunsOrIsWritten) {
         {{"extra", "--version"}, "extra"},
         {{""}, ""},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.arguments.front());
-        temp_dir root;
-        const auto dir = root.path / "results";
-        std::filesystem::create_directory(dir);
-        std::ofstream(dir / "3.txt") << "11,12,13,";
-        const process_outcome result = run_process({KEXBENCH_BINARY, c.arguments, dir, {}, {}});
-        ASSERT_TRUE(result.exited);
-        EXPECT_EQ(result.exit_status, 2);
-        EXPECT_EQ(result.standard_error,
-                  std::string("kexbench: unknown argument '") + c.named + "' (see --help)\n");
-        EXPECT_EQ(result.standard_output, "");
-        EXPECT_EQ(file_names(dir), std::set<std::string>{"3.txt"});
-        EXPECT_EQ(read_file(dir / "3.txt"), "11,12,13,");
-    }
+    for (const auto& c : cases)
+        expect_refused_untouched(c.arguments, std::string("kexbench: unknown argument '") +
+                                                  c.named + "' (see --help)\n");
 }
 
 // A shorter sweep's values outside their bounds: refused with status 2 before anything runs or
@@ -68,20 +74,7 @@ TEST(ShorterSweepOutsideItsBounds, IsRefusedWithStatusTwoBeforeAnythingRunsOrIsW
          "3,10,20), not '3,21'\n"},
         {{"--counts", "4,4", "--runs", "5"}, "kexbench: --counts names 4 twice\n"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(testing::PrintToString(c.arguments));
-        temp_dir root;
-        const auto dir = root.path / "results";
-        std::filesystem::create_directory(dir);
-        std::ofstream(dir / "3.txt") << "11,12,13,";
-        const process_outcome result = run_process({KEXBENCH_BINARY, c.arguments, dir, {}, {}});
-        ASSERT_TRUE(result.exited);
-        EXPECT_EQ(result.exit_status, 2);
-        EXPECT_EQ(result.standard_error, c.message);
-        EXPECT_EQ(result.standard_output, "");
-        EXPECT_EQ(file_names(dir), std::set<std::string>{"3.txt"});
-        EXPECT_EQ(read_file(dir / "3.txt"), "11,12,13,");
-    }
+    for (const auto& c : cases) expect_refused_untouched(c.arguments, c.message);
 }
 
 // ---------------------------------------------------------------------------------------------

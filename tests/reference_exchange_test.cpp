@@ -29,6 +29,13 @@ extern "C" void crypto_key_exchange(std::uint8_t shared_key[32],
     virtual_cycle_counter::advance(EXCHANGE_TICKS);
 }
 
+#ifdef KEXBENCH_CRYPTO_KEY_OBJECTS
+// The faked key objects make public keys through it; the reference, prepared once, makes none.
+extern "C" void crypto_x25519_public_key(std::uint8_t public_key[32], const std::uint8_t[32]) {
+    std::memset(public_key, 0, 32);
+}
+#endif
+
 namespace {
 
 TEST(ReferenceExchange, TimesOneExchangeOnTheSamePublicInputsBetweenTwoCounterReads) {

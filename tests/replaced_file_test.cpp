@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <new>
 #include <set>
 #include <string>
 
@@ -177,6 +178,30 @@ TEST(ReplacedFilesTogether, LandTogetherOrNotAtAll) {
         if (!c.second_is_a_folder) {
             EXPECT_EQ(read_file(dir.path / NAME), result.ok ? "201,202,203," : "17,18,19,");
         }
+    }
+}
+
+// A count's two files when a step runs out of memory: the sweep stops as out of memory (the
+// driver's message and status), not as a failed file, and both earlier files stay as they were.
+TEST(ReplacedFilesTogether, OutOfMemoryAtAStepThrowsAndKeepsTheEarlierFiles) {
+    for (const bool at_rename : {false, true}) {
+        SCOPED_TRACE(at_rename ? "rename" : "sync");
+        temp_dir dir;
+        std::ofstream(dir.path / "5.readings.txt") << "old readings";
+        std::ofstream(dir.path / NAME) << "17,18,19,";
+        (at_rename ? failing_rename_error : failing_sync_error) = ENOMEM;
+        renames_before_failure = 0;
+        in_directory(dir.path, [&] {
+            EXPECT_THROW(replace_named_files_together(
+                             {{"5.readings.txt",
+                               [](std::FILE* file) { return std::fputs("new", file) >= 0; }},
+                              {NAME, write_new_content}}),
+                         std::bad_alloc);
+        });
+        failing_rename_error = failing_sync_error = 0;
+        EXPECT_EQ(read_file(dir.path / "5.readings.txt"), "old readings");
+        EXPECT_EQ(read_file(dir.path / NAME), "17,18,19,");
+        EXPECT_EQ(file_names(dir.path), (std::set<std::string>{"5.readings.txt", NAME}));
     }
 }
 

@@ -144,6 +144,7 @@ TEST_F(FullSweep, EveryCountHasAReadingsFileOfThousandLines) {
         const auto path = dir / (std::to_string(parties) + ".readings.txt");
         const std::string content = read_file(path);
         std::vector<double> chain_ticks, reference_ticks, cpu_over_ticks, reference_cpu_over_ticks;
+        std::size_t impossible = 0;
         const std::string results = read_file(dir / (std::to_string(parties) + ".txt"));
         std::size_t comma = 0;
         std::smatch match;
@@ -161,9 +162,11 @@ TEST_F(FullSweep, EveryCountHasAReadingsFileOfThousandLines) {
             cpu_over_ticks.push_back(std::stod(match[4]) / 1e6 / run_seconds);
             const double reference_us = std::stod(match[3]) / tsc_hz * 1e6;
             reference_cpu_over_ticks.push_back(std::stod(match[5]) / reference_us);
-            // Never above what one thread can read (formats::cpu_time_impossible()).
-            EXPECT_LE(std::stod(match[5]) - reference_us, 0.05 * reference_us + 200)
-                << path << " at offset " << (position - content.cbegin());
+            // Above what one thread can read (formats::cpu_time_impossible()): an interrupt
+            // handled between the CPU reading and the reference's first tick counts in one and
+            // not the other, so a line can be; the report keeps a sweep's CPU times while at
+            // most 1 % of its lines are.
+            if (std::stod(match[5]) - reference_us > 0.05 * reference_us + 200) ++impossible;
         }
         // Runs that shared the CPU have less CPU time than ticks, and on a busy machine (tests
         // running beside this one) nearly every run of a count can: the highest is a run that
@@ -177,6 +180,7 @@ TEST_F(FullSweep, EveryCountHasAReadingsFileOfThousandLines) {
         std::nth_element(reference_cpu_over_ticks.begin(), reference_cpu_over_ticks.begin() + 500,
                          reference_cpu_over_ticks.end());
         EXPECT_NEAR(reference_cpu_over_ticks[500], 1, 0.3) << path;
+        EXPECT_LE(impossible, 10u) << path;
         ASSERT_EQ(chain_ticks.size(), 1000u) << path;
         std::nth_element(chain_ticks.begin(), chain_ticks.begin() + 500, chain_ticks.end());
         const double core_ghz = 32768 * tsc_hz / chain_ticks[500] / 1e9;
@@ -319,7 +323,7 @@ TEST(PartialSweep, RunsTheCountsAndRunsAskedForAndRecordsThemInTheContext) {
     EXPECT_EQ(parties, (std::vector<int>{3, 4}));
 
     static const std::regex twenty_values("(?:[0-9]+,){20}");
-    static const std::regex twenty_lines("(?:[0-9]+ [0-9]+ [0-9]+ [0-9]+\n){20}");
+    static const std::regex twenty_lines("(?:[0-9]+ [0-9]+ [0-9]+ [0-9]+ [0-9]+\n){20}");
     for (const char* count : {"3", "4"}) {
         SCOPED_TRACE(count);
         EXPECT_TRUE(

@@ -29,7 +29,11 @@ const char HELP[] =
     "Usage: kexbench-x25519-clock [--repetitions R] [--calls K]\n"
     "\n"
     "Times crypto_key_exchange (as kexbench calls it: X25519, then HChaCha20) and\n"
-    "crypto_x25519_public_key of the crypto library kexbench is built with. Each of R\n"
+    "crypto_x25519_public_key of the crypto library kexbench is built with; with a\n"
+    "library used through key objects (OpenSSL), the calls of kexbench's windows\n"
+    "instead: a party's key object made from 32 bytes with its public key, and a\n"
+    "derivation from a kept key object (the peer's key object, the context, the\n"
+    "derivation, HChaCha20). Each of R\n"
     "repetitions (default 100000, about 10 s) takes kexbench's readings (the core clock:\n"
     "32768 dependent adds timed with the cycle counter; then the vpmuludq canary), times\n"
     "K calls (default 1) of the key exchange between fenced counter reads, reads the\n"
@@ -91,6 +95,35 @@ struct keys {
 };
 keys moving_keys{};
 
+#ifdef KEXBENCH_CRYPTO_KEY_OBJECTS
+// As kexbench's windows call the library: one key object per party, kept for its derivations,
+// so here the peer's key moves. The objects a block makes are released after it, as a run's are.
+crypto_party_key* own_key = nullptr;
+std::vector<crypto_party_key*> made_keys;
+
+std::uint64_t run_key_exchanges(std::uint64_t calls) {
+    for (std::uint64_t i = 0; i < calls; ++i) {
+        crypto_party_key_exchange(moving_keys.out, own_key, moving_keys.peer_public);
+        std::memcpy(moving_keys.peer_public, moving_keys.out, 32);
+    }
+    return moving_keys.out[0];
+}
+
+std::uint64_t run_public_keys(std::uint64_t calls) {
+    for (std::uint64_t i = 0; i < calls; ++i) {
+        made_keys[i] = crypto_party_key_new(moving_keys.out, moving_keys.secret);
+        std::memcpy(moving_keys.secret, moving_keys.out, 32);
+    }
+    return moving_keys.out[0];
+}
+
+void release_made_keys() {
+    for (crypto_party_key*& key : made_keys) {
+        crypto_party_key_free(key);
+        key = nullptr;
+    }
+}
+#else
 std::uint64_t run_key_exchanges(std::uint64_t calls) {
     for (std::uint64_t i = 0; i < calls; ++i) {
         crypto_key_exchange(moving_keys.out, moving_keys.secret, moving_keys.peer_public);
@@ -106,6 +139,9 @@ std::uint64_t run_public_keys(std::uint64_t calls) {
     }
     return moving_keys.out[0];
 }
+
+void release_made_keys() {}
+#endif
 
 struct operation_costs {
     std::vector<double> core_cycles, ticks;
@@ -151,6 +187,11 @@ int main(int argc, char** argv) {
     for (int i = 0; i < 32; ++i) moving_keys.secret[i] = static_cast<std::uint8_t>(7 * i + 1);
     crypto_x25519_public_key(moving_keys.peer_public, moving_keys.secret);
     moving_keys.secret[0] ^= 0x55;
+#ifdef KEXBENCH_CRYPTO_KEY_OBJECTS
+    std::uint8_t own_public[32];
+    own_key = crypto_party_key_new(own_public, moving_keys.secret);
+    made_keys.assign(static_cast<std::size_t>(chosen.calls), nullptr);
+#endif
     const double tsc_hz = measure_tsc_hz();  // also wakes the core before the first repetition
 
     const canary_support canary = detect_canary();
@@ -165,6 +206,7 @@ int main(int argc, char** argv) {
         const std::uint64_t chain_at = cycle_count();
         const std::uint64_t chain = ticks_of(run_add_chain, CLOCK_CHAIN_ADDS);
         public_block.push_back(ticks_of(run_public_keys, calls));
+        release_made_keys();
         chains.push_back({readings_at, readings.chain_ticks});
         chains.push_back({chain_at, chain});
         canary_ticks.push_back(readings.canary_ticks);

@@ -159,7 +159,7 @@ TEST(BenchmarkFormats, ASweepGivesEachFigureWithItsOwnInterval) {
     context.unit = Unit::core_cycles;
     context.sides = {side_of("libsodium 1.0.18", 1, 1e9)};
     const Json bmf = Json::parse(
-        format_named(OutputFormat{"bmf"}).sweep(two_count_report(true), false, context));
+        render_sweep_report(two_count_report(true), OutputFormat{"bmf"}, false, context));
     EXPECT_EQ(bmf["kexbench/N=4"]["core_cycles"],
               (Json{{"value", 1600.0}, {"lower_value", 1580.0}, {"upper_value", 1620.0}}));
     EXPECT_EQ(bmf["kexbench/b"]["core_cycles"],
@@ -182,8 +182,8 @@ TEST(BenchmarkFormats, EachUnitNamesItsOwnMeasureAndUnit) {
         ReportContext context;
         context.unit = c.unit;
         context.sides = {side_of("libsodium 1.0.18", 1, 1e9)};
-        const Json list = Json::parse(format_named(OutputFormat{"github-benchmark"})
-                                          .sweep(two_count_report(true), false, context));
+        const Json list = Json::parse(render_sweep_report(
+            two_count_report(true), OutputFormat{"github-benchmark"}, false, context));
         const Json& entry = entry_named(list, std::string("kexbench/N=4 ") + c.measure);
         EXPECT_EQ(entry["unit"], c.unit_text) << c.measure;
         EXPECT_DOUBLE_EQ(entry["value"].get<double>(), c.value) << c.measure;
@@ -196,12 +196,12 @@ TEST(BenchmarkFormats, AnUntrustworthyModelIsLeftOutAndSaidSo) {
     context.unit = Unit::core_cycles;
     context.sides = {side_of("libsodium 1.0.18", 1, 1e9)};
     const SweepReport report = two_count_report(false);
-    const Json bmf = Json::parse(format_named(OutputFormat{"bmf"}).sweep(report, false, context));
+    const Json bmf = Json::parse(render_sweep_report(report, OutputFormat{"bmf"}, false, context));
     EXPECT_FALSE(bmf.contains("kexbench/b"));
     EXPECT_FALSE(bmf.contains("kexbench/a"));
     EXPECT_TRUE(bmf.contains("kexbench/N=3"));
     const Json list =
-        Json::parse(format_named(OutputFormat{"github-benchmark"}).sweep(report, false, context));
+        Json::parse(render_sweep_report(report, OutputFormat{"github-benchmark"}, false, context));
     ASSERT_EQ(list.size(), 2u);  // the two counts
     for (const Json& entry : list)
         EXPECT_NE(entry["extra"].get<std::string>().find("NOT TRUSTWORTHY (R^2 0.9000"),
@@ -209,9 +209,8 @@ TEST(BenchmarkFormats, AnUntrustworthyModelIsLeftOutAndSaidSo) {
 
     SweepComparison comparison = two_count_comparison();
     comparison.models_trustworthy = false;
-    const Json compared =
-        Json::parse(format_named(OutputFormat{"bmf"})
-                        .comparison(comparison, "a", "b", comparison_context(Unit::cycles)));
+    const Json compared = Json::parse(render_comparison_report(
+        comparison, "a", "b", OutputFormat{"bmf"}, comparison_context(Unit::cycles)));
     EXPECT_FALSE(compared.contains("kexbench/b"));
     EXPECT_FALSE(compared.contains("kexbench/a"));
     EXPECT_TRUE(compared.contains("kexbench/geomean"));
@@ -223,7 +222,7 @@ TEST(BenchmarkFormats, AComparisonGivesBsFiguresAndTheChangesInWords) {
     const SweepComparison comparison = two_count_comparison();
     const ReportContext context = comparison_context(Unit::time);
     const Json bmf =
-        Json::parse(format_named(OutputFormat{"bmf"}).comparison(comparison, "a", "b", context));
+        Json::parse(render_comparison_report(comparison, "a", "b", OutputFormat{"bmf"}, context));
     EXPECT_DOUBLE_EQ(bmf["kexbench/N=3"]["seconds"]["value"].get<double>(), 1020 / 2e9);
     EXPECT_DOUBLE_EQ(bmf["kexbench/geomean"]["seconds"]["value"].get<double>(), 1020 / 2e9);
     EXPECT_EQ(bmf["kexbench/N=3"]["change_percent"],
@@ -231,7 +230,7 @@ TEST(BenchmarkFormats, AComparisonGivesBsFiguresAndTheChangesInWords) {
     EXPECT_EQ(bmf["kexbench/b"]["ratio"]["value"], 1.03);
 
     const Json list = Json::parse(
-        format_named(OutputFormat{"github-benchmark"}).comparison(comparison, "a", "b", context));
+        render_comparison_report(comparison, "a", "b", OutputFormat{"github-benchmark"}, context));
     std::vector<std::string> names;
     for (const Json& entry : list) names.push_back(entry["name"]);
     EXPECT_EQ(names,
@@ -255,8 +254,8 @@ TEST(BenchmarkFormats, AComparisonGivesBsFiguresAndTheChangesInWords) {
 TEST(BenchmarkFormats, ExtraNamesEachSidesContextOnceAndHowItWasJudged) {
     ReportContext context = comparison_context(Unit::cycles);
     context.sides = {side_of("libsodium 1.0.18", 3, 1e9), side_of("Monocypher 4.0.2", 2, 1e9)};
-    const Json list = Json::parse(format_named(OutputFormat{"github-benchmark"})
-                                      .comparison(two_count_comparison(), "a", "b", context));
+    const Json list = Json::parse(render_comparison_report(
+        two_count_comparison(), "a", "b", OutputFormat{"github-benchmark"}, context));
     ASSERT_FALSE(list.empty());
     const std::string extra = list[0]["extra"];
     EXPECT_EQ(occurrences(extra, "A crypto: libsodium 1.0.18"), 1u) << extra;

@@ -11,6 +11,7 @@
 #include "core_readings.hpp"
 #include "input/run_context.hpp"
 #include "output/chart_data.hpp"
+#include "output/chart_layout.hpp"
 #include "output/text_file_writer.hpp"
 #include "process_runner.hpp"
 #include "temp_dir.hpp"
@@ -69,6 +70,29 @@ class ChartDocument : public ::testing::Test {
 
     TempDir dir_;
 };
+
+// A sweep's chart opens with its answer, as a comparison's opens with its verdict: b and a with
+// their intervals, or, for a model the report distrusts, that they are not to be quoted.
+TEST_F(ChartDocument, OneSweepOpensWithItsBAndInterval) {
+    const std::vector<unsigned> counts{3, 4, 5, 6, 7, 8};
+    ChartData chart;
+    chart.sides.push_back(side_of(exact_sweep("a", 120000, 131000, counts, 50), "a"));
+    chart.sides[0].derivation_ci = Interval{130000, 132000};
+    std::string svg = render_chart_svg(chart);
+    expect_well_formed(svg);
+    const std::string headline = query(svg, "string(//*[@class='headline-line'])");
+    EXPECT_TRUE(headline.starts_with("One derivation (b): ")) << headline;
+    EXPECT_TRUE(headline.ends_with(" cycles (95% interval 130.0k .. 132.0k)\n")) << headline;
+    // The headline comes first, above the cost panel.
+    EXPECT_LT(svg.find("headline-line"), svg.find("cost-per-operation"));
+
+    Sweep kinked = exact_sweep("k", 1e5, 1e5, counts, 30);
+    for (auto& value : kinked.results[2].cycles) value = value * 14 / 10;
+    chart.sides = {side_of(kinked, "k")};
+    svg = render_chart_svg(chart);
+    EXPECT_EQ(query(svg, "string(//*[@class='headline-line'])"),
+              "Cost model NOT TRUSTWORTHY: do not quote a and b\n");
+}
 
 TEST_F(ChartDocument, OneSweepHasTheCostAndTracePanelsOnly) {
     ChartData chart;
@@ -478,6 +502,33 @@ TEST_F(ChartDocument, TheCostAxisShowsTheIntervalsNotZero) {
     EXPECT_NE(svg.find("(uncapped: off the frame)"), std::string::npos);
 }
 
+// A count that lost over a twentieth of a sweep's runs to another process is ringed, as the
+// table marks it, and the panel's note says what the ring means; the others are not.
+TEST_F(ChartDocument, ACountThatLostRunsToPreemptionIsRinged) {
+    testing::ReadingsNoise noise;
+    noise.reference = true;
+    noise.cpu_time = true;
+    noise.preempted_counts = {4};
+    noise.preempted_share = 0.3;
+    const auto sweep = testing::readings_sweep(5, noise, {3, 4, 8}, 400);
+    const SweepSet set{"r", {sweep.sweep}};
+    const std::vector<RecordedSweep> readings{sweep.recorded()};
+    const std::vector<std::optional<RunContext>> contexts{sweep.context};
+    const CoreSide core = core_cycle_side(set, readings, contexts);
+    ASSERT_TRUE(core.by_reference);
+    ChartData chart;
+    chart.unit = Unit::core_cycles;
+    chart.estimates_through_reference = true;
+    chart.sides.push_back(chart_side(set, summarize_side(*core.by_reference, kReferenceMedian), "r",
+                                     std::nullopt, {&core, true}));
+    EXPECT_EQ(chart.sides.front().preempted_counts, std::vector<unsigned>{4});
+    const std::string svg = render_chart_svg(chart);
+    expect_well_formed(svg);
+    EXPECT_EQ(count(svg, "circle", "cost-per-operation") - 3, 1);
+    EXPECT_EQ(query(svg, "count(//*[@class='preempted-mark'])"), "1\n");
+    EXPECT_NE(svg.find("ringed: a sweep lost over 5 % of the count"), std::string::npos);
+}
+
 // Through the reference the trace is drawn as the estimates are: a count the host slowed by
 // 30 % by the clock alone lies on its estimate, and no spread reaches below the runs' real floor.
 TEST_F(ChartDocument, TheTraceIsOnTheEstimatesScaleThroughTheReference) {
@@ -517,6 +568,15 @@ TEST_F(ChartDocument, TheTraceIsOnTheEstimatesScaleThroughTheReference) {
     EXPECT_EQ(count(svg, "polyline", "run-trace"), 1);  // medians only: a minimum is noise here
     EXPECT_EQ(count(svg, "line", "estimates"), 3);      // one per count, over its runs
     EXPECT_NE(svg.find("from the clock-alone p1 up"), std::string::npos);
+}
+
+// The chart's changes read as the text's: a change that rounds to zero has no sign.
+TEST(ChartLabels, AChangeThatRoundsToZeroHasNoSign) {
+    const struct {
+        double percent;
+        const char* text;
+    } cases[] = {{-0.04, "0.0%"}, {0.04, "0.0%"}, {0, "0.0%"}, {-0.05, "-0.1%"}, {1.26, "+1.3%"}};
+    for (const auto& c : cases) EXPECT_EQ(chart_layout::signed_percent(c.percent), c.text);
 }
 
 TEST(ChartFile, AFailedCloseIsReportedWithTheFile) {

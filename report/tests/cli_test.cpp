@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "output/format_list.hpp"
 #include "process_runner.hpp"
 #include "temp_dir.hpp"
 
@@ -43,6 +44,16 @@ class CommandLine : public ::testing::Test {
     TempDir dir_;
 };
 
+// "text,csv,...": the list --format checks against, as CLI11 names it in a refusal.
+std::string format_names() {
+    std::string names;
+    for (const FormatEntry& entry : output_formats()) {
+        if (!names.empty()) names += ',';
+        names += entry.name;
+    }
+    return names;
+}
+
 struct Case {
     const char* name;
     std::vector<std::string> arguments;  // "@x" stands for the fixture folder x
@@ -73,7 +84,7 @@ TEST_F(CommandLine, ExitStatusAndMessageForEachKindOfRun) {
         {"unknown_format",
          {"@a", "--format", "xml"},
          2,
-         "kexbench-report: --format: xml not in {text,csv,json,markdown,bmf,github-benchmark}"},
+         "kexbench-report: --format: xml not in {" + format_names() + "}"},
         {"unknown_unit",
          {"@a", "--unit", "furlongs"},
          2,

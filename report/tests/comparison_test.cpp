@@ -5,8 +5,8 @@
 #include <cmath>
 
 #include "analysis/student_t.hpp"
+#include "common/number_format.hpp"
 #include "noisy_sweeps.hpp"
-#include "output/number_format.hpp"
 #include "output/report_tables.hpp"
 
 namespace kexbench::report {
@@ -214,6 +214,14 @@ TEST(CompareSides, ListsCountsOfOneSideAndNeedsSharedCountsForTheGeomean) {
     EXPECT_EQ(c.only_in_a[0].parties, 3u);
     ASSERT_EQ(c.only_in_b.size(), 1u);
     EXPECT_EQ(c.only_in_b[0].parties, 4u);
+    // One shared count gives a ratio without a scatter, and the reason names it.
+    const auto cost = [](unsigned n) { return model_cost(n); };
+    const SweepComparison one =
+        compare_sweeps(constant_sweep({3, 5}, cost), constant_sweep({5, 8}, cost));
+    EXPECT_TRUE(one.geomean_ratio);
+    EXPECT_FALSE(one.geomean_ci);
+    EXPECT_EQ(one.geomean_no_interval,
+              "one count (N = 5) in every sweep of both sides shows no scatter to measure");
 }
 
 }  // namespace

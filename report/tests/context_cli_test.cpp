@@ -511,10 +511,10 @@ TEST(Charts, FromTheBinaryWithThePanelsAndTheContextsLabels) {
     const std::vector<Expected> cases{
         {{a},
          {},
-         2,
+         3,
          {">libsodium 1.0.18, Test CPU 9000, 2.0000 GHz: " + a + "</text>",
-          ">cycles per key operation</text>"}},
-        {{a}, {"--unit", "time"}, 2, {">ns per key operation</text>"}},
+          ">cycles per key operation</text>", ">One derivation (b): "}},
+        {{a}, {"--unit", "time"}, 3, {">ns per key operation</text>", " ns (95% interval "}},
         {{a, b},
          {},
          4,

@@ -71,13 +71,20 @@ testing::ReadingsNoise lockstep_noise() {
     return noise;
 }
 
+// What a side's context says of its library: the file, its digest and the code that ran.
+constexpr const char* kLibraryLines =
+    "crypto_library: /usr/lib/x86_64-linux-gnu/libsodium.so.23.3.0\n"
+    "crypto_library_sha256: "
+    "1111111111111111111111111111111111111111111111111111111111111111\n"
+    "crypto_code: sandy2x (AVX, chosen at run time)\n";
+
 // A lockstep round OUT/a/1 and OUT/b/1 as compare.sh writes it, each side with the reference
 // read after each run and the CPU-time column; the two share the host's contended stretches.
-// `code_b`, when given, is B's crypto_code (A ran the library's AVX code).
+// `library_b`, when given, replaces kLibraryLines in B's context.
 std::filesystem::path write_lockstep_round(const TempDir& dir, const std::string& name,
                                            const testing::ReadingsNoise& a,
                                            const testing::ReadingsNoise& b,
-                                           const std::string& code_b = {}) {
+                                           const std::string& library_b = {}) {
     std::vector<unsigned> counts;
     for (unsigned n = 3; n <= 20; ++n) counts.push_back(n);
     const auto now = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
@@ -87,11 +94,7 @@ std::filesystem::path write_lockstep_round(const TempDir& dir, const std::string
         std::string context = kContextStart;
         const std::string crypto = "crypto: libsodium 1.0.18\n";
         context.insert(context.find(crypto) + crypto.size(),
-                       "crypto_code: " +
-                           (std::string(side) == "b" && !code_b.empty()
-                                ? code_b
-                                : std::string("sandy2x (AVX, chosen at run time)")) +
-                           "\n");
+                       std::string(side) == "b" && !library_b.empty() ? library_b : kLibraryLines);
         testing::write_readings_folder(
             dir, name + "/" + side + "/1", testing::readings_sweep(7, noise, counts, 500),
             context + "take_turns: yes\nclock_chain_adds: " + std::to_string(testing::kChainAdds) +
@@ -133,6 +136,14 @@ TEST(CoreCyclesCli, ALockstepPairOfDifferentCodeIsJudgedAtTheQuietState) {
         json_of({(round / "a").string(), (round / "b").string(), "--unit", "cycles"});
     EXPECT_EQ(ticks["judged"], "pairs");
     EXPECT_GT(ticks["derivation_ratio"].get<double>(), 1.36);
+
+    // B's reference cheaper than A's is as far apart: at the quiet state too.
+    testing::ReadingsNoise costly = b;
+    costly.cost_factor = 1.3;
+    const auto reversed = write_lockstep_round(dir, "ba", costly, a);
+    const auto ba = json_of({(reversed / "a").string(), (reversed / "b").string()});
+    EXPECT_EQ(ba["judged"], "quiet_state");
+    EXPECT_NEAR(ba["derivation_ratio"].get<double>(), 1 / 1.3, 0.01);
 
     // The same code on both sides is judged by raw pairs, and finds no change.
     const auto same = write_lockstep_round(dir, "aa", a, a);
@@ -237,41 +248,113 @@ TEST(CoreCyclesCli, ImpossibleCpuTimesSwitchThePreemptionCheckOffOrLeaveTheirRun
     }
 }
 
+// A count that kept too few runs to itself has no estimate, yet every output shows it with why,
+// and a comparison names it rather than calling it missing.
+TEST(CoreCyclesCli, ACountWithoutAnEstimateIsShownEverywhereWithWhy) {
+    const TempDir dir;
+    const testing::ReadingsNoise a = lockstep_noise();
+    testing::ReadingsNoise b = a;
+    b.preempted_counts = {20};
+    b.preempted_share = 0.95;
+    const auto round = write_lockstep_round(dir, "ab", a, b);
+    const std::string sweep = (round / "b" / "1").string();
+    const auto json = json_of({sweep});
+    const auto& last = json["counts"].back();
+    ASSERT_EQ(last["parties"], 20);
+    EXPECT_TRUE(last["estimate"].is_null());
+    EXPECT_EQ(last["runs"], 500);
+    const int kept = last["kept_runs"].get<int>();
+    EXPECT_GT(kept, 0);
+    EXPECT_LT(kept, 50);
+    EXPECT_EQ(last["preempted_runs"], 500 - kept);
+    const std::string why = "no estimate: " + std::to_string(kept) + " of 500 runs unpreempted";
+    EXPECT_EQ(last["no_estimate"], why);
+    EXPECT_TRUE(json["counts"].front()["no_estimate"].is_null());
+    EXPECT_EQ(json["counts"].size(), 18u);
+
+    const auto text = run_program({KEXBENCH_REPORT_BINARY, sweep});
+    EXPECT_NE(text.out.find(why), std::string::npos) << text.out;
+    const auto csv = run_program({KEXBENCH_REPORT_BINARY, "--format", "csv", sweep});
+    EXPECT_NE(csv.out.find(",preempted_runs,kept_runs\r\n"), std::string::npos) << csv.out;
+    EXPECT_NE(csv.out.find("\n20,,,,,500,"), std::string::npos) << csv.out;
+    // Appended, not concatenated: GCC 12 warns falsely on the latter.
+    std::string tail = ",";
+    tail += std::to_string(500 - kept);
+    tail += ',';
+    tail += std::to_string(kept);
+    tail += "\r\n";
+    EXPECT_NE(csv.out.find(tail), std::string::npos) << csv.out;
+    const auto bmf =
+        nlohmann::json::parse(run_program({KEXBENCH_REPORT_BINARY, "--format", "bmf", sweep}).out);
+    EXPECT_EQ(bmf["kexbench/N=20"], nlohmann::json({{"kept_runs", {{"value", kept}}}}));
+    const auto github = nlohmann::json::parse(
+        run_program({KEXBENCH_REPORT_BINARY, "--format", "github-benchmark", sweep}).out);
+    for (const auto& entry : github)
+        EXPECT_NE(entry["extra"].get<std::string>().find("kexbench/N=20: " + why),
+                  std::string::npos)
+            << entry["name"];
+    const auto chart = dir.path() / "chart.svg";
+    EXPECT_EQ(run_program({KEXBENCH_REPORT_BINARY, "--svg", chart.string(), sweep}).status, 0);
+    EXPECT_NE(testing::slurp(chart).find("N = 20: " + why), std::string::npos);
+
+    const auto compared =
+        run_program({KEXBENCH_REPORT_BINARY, (round / "a").string(), (round / "b").string()});
+    EXPECT_NE(compared.out.find("N = 20 in B: " + why + ", so it is not compared"),
+              std::string::npos)
+        << compared.out;
+    EXPECT_EQ(compared.out.find("missing from a sweep"), std::string::npos) << compared.out;
+    EXPECT_EQ(compared.out.find("only in A"), std::string::npos) << compared.out;
+    // Two sweeps compared as such leave it out of the geomean, and say why.
+    const auto sweeps = run_program({KEXBENCH_REPORT_BINARY, (round / "a" / "1").string(), sweep});
+    EXPECT_NE(sweeps.out.find("(N = 20 without an estimate"), std::string::npos) << sweeps.out;
+    EXPECT_EQ(sweeps.out.find("missing from a sweep"), std::string::npos) << sweeps.out;
+}
+
 // Two sides that claim one build, in lockstep on one CPU, whose levels differ beyond their
 // intervals: a warning naming both sweeps, which --strict stops on.
 TEST(CoreCyclesCli, LockstepSidesOfOneBuildWhoseLevelsDisagreeAreAWarning) {
     const TempDir dir;
-    testing::ReadingsNoise a = lockstep_noise();
-    testing::ReadingsNoise b = a;
-    b.cost_factor = 1.02;  // as a preloaded slowdown would make it, unseen by context.txt
-    const auto round = write_lockstep_round(dir, "ab", a, b);
-    const auto result =
-        run_program({KEXBENCH_REPORT_BINARY, (round / "a").string(), (round / "b").string()});
-    EXPECT_EQ(result.status, 0) << result.err;
-    EXPECT_NE(result.err.find((round / "a" / "1").string() + " and " +
-                              (round / "b" / "1").string() + " claim the same build"),
-              std::string::npos)
-        << result.err;
-    EXPECT_NE(result.err.find("reference levels are 2.0"), std::string::npos) << result.err;
-    EXPECT_EQ(run_program({KEXBENCH_REPORT_BINARY, "--strict", (round / "a").string(),
-                           (round / "b").string()})
-                  .status,
-              1);
+    // B dearer or cheaper by 2 %, as a preloaded library would make it, unseen by context.txt.
+    for (const double factor : {1.02, 1 / 1.02}) {
+        testing::ReadingsNoise a = lockstep_noise();
+        testing::ReadingsNoise b = a;
+        b.cost_factor = factor;
+        const auto round = write_lockstep_round(dir, factor > 1 ? "ab" : "ba", a, b);
+        const auto result =
+            run_program({KEXBENCH_REPORT_BINARY, (round / "a").string(), (round / "b").string()});
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_NE(result.err.find((round / "a" / "1").string() + " and " +
+                                  (round / "b" / "1").string() + " claim the same build"),
+                  std::string::npos)
+            << result.err;
+        EXPECT_NE(result.err.find("reference levels are 2.0"), std::string::npos) << result.err;
+        EXPECT_EQ(run_program({KEXBENCH_REPORT_BINARY, "--strict", (round / "a").string(),
+                               (round / "b").string()})
+                      .status,
+                  1);
+    }
 }
 
-// The same levels apart, but B's context says it ran the library's portable code: the sides claim
-// two codes, so their levels may differ, and no warning says they claim one build.
+// The same levels apart, but B's context says it ran the library's portable code, or a library
+// file of another digest: the sides claim two codes, so their levels may differ, and no warning
+// says they claim one build.
 TEST(CoreCyclesCli, LockstepSidesThatRanDifferentX25519CodeClaimNoOneBuild) {
     const TempDir dir;
     testing::ReadingsNoise a = lockstep_noise();
     testing::ReadingsNoise b = a;
     b.cost_factor = 1.02;
-    const auto round =
-        write_lockstep_round(dir, "ab", a, b, "ref10 (portable, chosen at run time)");
-    const auto result =
-        run_program({KEXBENCH_REPORT_BINARY, (round / "a").string(), (round / "b").string()});
-    EXPECT_EQ(result.status, 0) << result.err;
-    EXPECT_EQ(result.err.find("claim the same build"), std::string::npos) << result.err;
+    std::string portable = kLibraryLines, rebuilt = kLibraryLines;
+    portable.replace(portable.find("sandy2x (AVX"), 12, "ref10 (portable");
+    rebuilt.replace(rebuilt.find("1111"), 4, "2222");
+    for (const std::string& library_b : {portable, rebuilt}) {
+        const auto round =
+            write_lockstep_round(dir, library_b == portable ? "code" : "file", a, b, library_b);
+        const auto result =
+            run_program({KEXBENCH_REPORT_BINARY, (round / "a").string(), (round / "b").string()});
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(result.err.find("claim the same build"), std::string::npos)
+            << library_b << result.err;
+    }
 }
 
 TEST(CoreCyclesCli, ReadingsMakeCoreCyclesTheDefaultAndTicksStayAvailable) {

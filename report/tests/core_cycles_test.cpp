@@ -13,6 +13,8 @@
 #include "analysis/reference_level.hpp"
 #include "analysis/sweep_report.hpp"
 #include "core_readings.hpp"
+#include "output/core_columns.hpp"
+#include "output/report_tables.hpp"
 #include "quiet_repetitions.hpp"
 
 // kexbench-x25519-clock keeps its own copy of these rules (the report is an optional part of the
@@ -41,6 +43,25 @@ testing::ReadingsSweep steady_count(double ticks_per_add, std::uint64_t ticks, s
     out.readings[3] = std::vector<RunReading>(
         runs, {static_cast<std::uint64_t>(std::llround(kChainAdds * ticks_per_add)), 0});
     return out;
+}
+
+// The side of these sweeps, as the report builds it.
+CoreSide side_of(const std::vector<ReadingsSweep>& sweeps) {
+    SweepSet set{"s", {}};
+    std::vector<RecordedSweep> readings;
+    std::vector<std::optional<RunContext>> contexts;
+    for (const ReadingsSweep& sweep : sweeps) {
+        set.sweeps.push_back(sweep.sweep);
+        readings.push_back(sweep.recorded());
+        contexts.push_back(sweep.context);
+    }
+    return core_cycle_side(set, readings, contexts);
+}
+
+// The first `count` runs of N = `parties` shared their CPU: no CPU time at all.
+void preempt_runs(ReadingsSweep& sweep, unsigned parties, std::size_t count) {
+    std::vector<RunReading>& readings = sweep.readings.at(parties);
+    for (std::size_t i = 0; i < count; ++i) readings.at(i).cpu_microseconds = 0;
 }
 
 TEST(CoreClock, AKnownNumberOfTicksPerAddGivesTheClockAndTheCoreCycles) {
@@ -145,6 +166,28 @@ TEST(CoreCycleSide, ACountWithTooFewQuietRunsIsMarkedAndKeepsEveryRun) {
     EXPECT_LT(side.counts[1].quiet_runs, 20u);
     EXPECT_EQ(side.counts[1].kept_runs, 1000u);
     EXPECT_EQ(side.estimated.sweeps[0].results[1].cycles.size(), 1000u);
+}
+
+// A count keeps to its quiet runs while it has kMinQuietRuns of them, or while every run is
+// quiet when it has fewer: the canaries here are exact, each quiet or twice as long.
+TEST(CoreCycleSide, FewQuietRunsStartBelowTwoHundredOrBelowEveryRun) {
+    const struct {
+        std::size_t runs, contended;
+        bool few;
+    } cases[] = {{1000, 800, false}, {1000, 801, true}, {150, 0, false}, {150, 1, true}};
+    for (const auto& c : cases) {
+        ReadingsNoise noise;
+        auto sweep = readings_sweep(5, noise, {3, 4}, c.runs);
+        const std::uint64_t quiet = sweep.readings[3].front().canary_ticks;
+        for (auto& [parties, readings] : sweep.readings)
+            for (std::size_t i = 0; i < readings.size(); ++i)
+                readings[i].canary_ticks = parties == 4 && i < c.contended ? 2 * quiet : quiet;
+        const CoreSide side = side_of({sweep});
+        ASSERT_EQ(side.counts.size(), 2u);
+        EXPECT_EQ(side.counts[1].quiet_runs, c.runs - c.contended) << c.runs << ' ' << c.contended;
+        EXPECT_EQ(side.counts[1].few_quiet_runs, c.few) << c.runs << ' ' << c.contended;
+        EXPECT_EQ(side.counts[1].kept_runs, c.few ? c.runs : c.runs - c.contended);
+    }
 }
 
 TEST(CoreCycleSide, WithoutACanaryEveryRunIsQuiet) {
@@ -394,6 +437,13 @@ TEST(CoreCycleSide, BThroughTheReferenceFarFromTheTicksAtTheMedianClockIsAWarnin
             }
         EXPECT_TRUE(warned) << c.words;
     }
+    // In a set each sweep is checked on its own, and the warning names the one at fault.
+    const CoreSide set = side_of({readings_sweep(72, busy_host()), readings_sweep(71, drifting)});
+    std::vector<std::string> contradicted;
+    for (const Finding& finding : set.findings)
+        if (finding.kind == FindingKind::level_contradicted)
+            contradicted.push_back(finding.message.substr(0, finding.message.find(':')));
+    EXPECT_EQ(contradicted, std::vector<std::string>{"readings-71"});
 }
 
 // Another process on the sweep's CPU for a third of the sweep: its runs are left out and named,
@@ -505,6 +555,52 @@ TEST(CoreCycleSide, ARunWithAnImpossibleCpuTimeIsLeftOutButNotCountedPreempted) 
         EXPECT_NE(finding.kind, FindingKind::preempted_runs) << finding.message;
 }
 
+// A count keeps its estimate through the reference with 100 runs of its own, or a tenth of its
+// runs (rounded up) when it has fewer than 1000; a sweep that lost more than 5 % of a count's
+// runs warns, and the count's row is marked by the same rule, sweep by sweep.
+TEST(CoreCycleSide, TheBoundariesOfAnEstimateAndOfAWarningOnPreemptedRuns) {
+    const struct {
+        std::size_t runs, kept;
+        bool estimate;
+    } kept_cases[] = {{2000, 100, true}, {2000, 99, false}, {105, 11, true}, {105, 10, false}};
+    for (const auto& c : kept_cases) {
+        ReadingsSweep sweep = readings_sweep(61, busy_host(), {3, 4, 20}, c.runs);
+        preempt_runs(sweep, 20, c.runs - c.kept);
+        const CoreSide side = side_of({sweep});
+        const auto& scaled = side.by_reference->sweeps.at(0).results;
+        EXPECT_EQ(scaled.back().parties == 20, c.estimate) << c.runs << ' ' << c.kept;
+        if (c.estimate) {
+            EXPECT_EQ(scaled.back().cycles.size(), c.kept);
+        }
+        EXPECT_EQ(side.counts.back().too_few_unpreempted, !c.estimate) << c.runs << ' ' << c.kept;
+        EXPECT_EQ(side.counts.back().preempted_runs, c.runs - c.kept);
+    }
+    const struct {
+        std::vector<std::size_t> preempted;  // per sweep of 1000 runs, at N = 20
+        bool warning;
+    } share_cases[] = {{{50}, false}, {{51}, true}, {{60, 0}, true}, {{40, 40}, false}};
+    for (const auto& c : share_cases) {
+        std::vector<ReadingsSweep> sweeps;
+        for (const std::size_t preempted : c.preempted) {
+            sweeps.push_back(readings_sweep(61 + sweeps.size(), busy_host(), {3, 4, 20}));
+            preempt_runs(sweeps.back(), 20, preempted);
+        }
+        const CoreSide side = side_of(sweeps);
+        bool warned = false;
+        for (const Finding& finding : side.findings)
+            if (finding.kind == FindingKind::preempted_runs) warned = warned || finding.warning;
+        EXPECT_EQ(warned, c.warning) << c.preempted.front();
+        EXPECT_EQ(side.counts.back().many_preempted, c.warning) << c.preempted.front();
+        EXPECT_FALSE(side.counts.front().many_preempted);
+        // The table marks the count where the warning names it, and only there.
+        Table table =
+            sweep_table(summarize_side(*side.by_reference, kReferenceMedian), CellStyle::readable);
+        add_core_columns(table, side.counts, CellStyle::readable);
+        EXPECT_EQ(table.rows.at(2).back(), c.warning ? kPreemptedMark : "") << c.preempted.front();
+        EXPECT_EQ(table.rows.at(0).back(), "");
+    }
+}
+
 TEST(CoreCycleSide, ThroughTheReferenceWholeCountsSlowedUnseenByTheCanaryKeepTheirCost) {
     for (const std::uint64_t seed : {21u, 22u, 23u}) {
         ReadingsNoise noise;
@@ -519,6 +615,8 @@ TEST(CoreCycleSide, ThroughTheReferenceWholeCountsSlowedUnseenByTheCanaryKeepThe
         const CoreSide side = core_cycle_side(set, readings, contexts);
         ASSERT_TRUE(side.by_reference);
         ASSERT_EQ(side.reference_levels.size(), 1u);
+        // Without the CPU-time column no run is known to be preempted, nor known not to be.
+        for (const CoreCount& count : side.counts) EXPECT_FALSE(count.preempted_runs);
         // Four of nine counts slowed whole are more than a third: the level, their median, may
         // stand with them, and the warning says so; every count keeps its cost at that level.
         const double scale = side.reference_levels[0] / testing::kReferenceCycles;

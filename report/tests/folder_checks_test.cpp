@@ -40,6 +40,22 @@ struct Case {
     std::vector<std::string> files;  // the first finding's files
 };
 
+// The case's change made to `facts`: its findings' kinds, and the first one's message and files.
+std::vector<Finding> expect_findings(FolderFacts facts, const Case& c) {
+    c.change(facts);
+    const std::vector<Finding> findings = check_folder(facts);
+    std::vector<FindingKind> kinds;
+    for (const Finding& finding : findings) kinds.push_back(finding.kind);
+    EXPECT_EQ(kinds, c.kinds);
+    if (findings.empty() || c.kinds.empty()) return findings;
+    EXPECT_NE(findings.front().message.find(c.message), std::string::npos)
+        << findings.front().message;
+    std::vector<std::string> files;
+    for (const auto& file : findings.front().files) files.push_back(file.string());
+    EXPECT_EQ(files, c.files);
+    return findings;
+}
+
 TEST(FolderChecks, EachKindOfIncompleteOrMixedFolder) {
     const std::vector<Case> cases{
         {"whole sweep", [](FolderFacts&) {}, {}, "", {}},
@@ -138,18 +154,8 @@ TEST(FolderChecks, EachKindOfIncompleteOrMixedFolder) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        FolderFacts facts = whole_sweep();
-        c.change(facts);
-        const std::vector<Finding> findings = check_folder(facts);
-        std::vector<FindingKind> kinds;
-        for (const Finding& finding : findings) kinds.push_back(finding.kind);
-        EXPECT_EQ(kinds, c.kinds);
+        const std::vector<Finding> findings = expect_findings(whole_sweep(), c);
         if (findings.empty() || c.kinds.empty()) continue;
-        EXPECT_NE(findings.front().message.find(c.message), std::string::npos)
-            << findings.front().message;
-        std::vector<std::string> files;
-        for (const auto& file : findings.front().files) files.push_back(file.string());
-        EXPECT_EQ(files, c.files);
         EXPECT_EQ(findings.front().warning, c.kinds.front() != FindingKind::no_context);
     }
 }
@@ -223,18 +229,7 @@ TEST(FolderChecks, AShorterSweepIsWholeWhenItsFilesHoldTheCountsAndRunsItsContex
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        FolderFacts facts = quick_sweep();
-        c.change(facts);
-        const std::vector<Finding> findings = check_folder(facts);
-        std::vector<FindingKind> kinds;
-        for (const Finding& finding : findings) kinds.push_back(finding.kind);
-        EXPECT_EQ(kinds, c.kinds);
-        if (findings.empty() || c.kinds.empty()) continue;
-        EXPECT_NE(findings.front().message.find(c.message), std::string::npos)
-            << findings.front().message;
-        std::vector<std::string> files;
-        for (const auto& file : findings.front().files) files.push_back(file.string());
-        EXPECT_EQ(files, c.files);
+        expect_findings(quick_sweep(), c);
     }
 
     // A sweep from before the keys whose counts all hold the same fewer runs reads as before.

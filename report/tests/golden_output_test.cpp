@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core_readings.hpp"
+#include "output/format_list.hpp"
 #include "process_runner.hpp"
 #include "readings_folder.hpp"
 #include "temp_dir.hpp"
@@ -119,8 +120,10 @@ TEST_F(GoldenOutput, EveryFormatOfEveryKindOfReportIsAsKept) {
     };
     const bool update = std::getenv("KEXBENCH_UPDATE_GOLDEN") != nullptr;
     const std::string root = dir->path().string();
+    // Every format in the list, so that a new one gets its files with the next update.
     for (const Case& c : cases)
-        for (const char* format : {"text", "markdown", "csv", "json"}) {
+        for (const FormatEntry& entry : output_formats()) {
+            const std::string format = entry.name;
             std::vector<std::string> arguments{"--format", format};
             for (const std::string& folder : c.folders) arguments.push_back(root + "/" + folder);
             arguments.insert(arguments.end(), c.options.begin(), c.options.end());
@@ -131,6 +134,9 @@ TEST_F(GoldenOutput, EveryFormatOfEveryKindOfReportIsAsKept) {
                 std::ofstream(kept, std::ios::binary) << got;
                 continue;
             }
+            ASSERT_TRUE(std::filesystem::exists(kept))
+                << kept
+                << " is missing: a new format's files are written by KEXBENCH_UPDATE_GOLDEN=1";
             const std::string expected = testing::slurp(kept);
             EXPECT_TRUE(got == expected) << kept << " differs; the report now prints:\n"
                                          << got.substr(0, 4000);

@@ -1,4 +1,4 @@
-#include "input/lockstep_pairing.hpp"
+#include "analysis/lockstep_pairing.hpp"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +23,8 @@ std::vector<std::optional<RunContext>> contexts_of(const SweepSet& set) {
 
 SidePairing pair_folders(const std::filesystem::path& a, const std::filesystem::path& b) {
     const SweepSet set_a = load_sweep_set(a), set_b = load_sweep_set(b);
-    return pair_sides(set_a, contexts_of(set_a), set_b, contexts_of(set_b));
+    return pair_sides(set_a, contexts_of(set_a), set_b, contexts_of(set_b),
+                      read_pair_runner(set_a.folder, set_b.folder));
 }
 
 TEST(LockstepPairing, TheRunnersLockstepSidesArePairedRoundByRoundWithTheirOrder) {
@@ -31,7 +32,8 @@ TEST(LockstepPairing, TheRunnersLockstepSidesArePairedRoundByRoundWithTheirOrder
     write_lockstep_folder(dir, "out", 2, 1.0);
     const SweepSet a = load_sweep_set(dir.path() / "out/a"),
                    b = load_sweep_set(dir.path() / "out/b");
-    const SidePairing pairing = pair_sides(a, contexts_of(a), b, contexts_of(b));
+    const SidePairing pairing =
+        pair_sides(a, contexts_of(a), b, contexts_of(b), read_pair_runner(a.folder, b.folder));
     ASSERT_TRUE(pairing.paired());
     EXPECT_EQ(pairing.schedule, "lockstep");
     ASSERT_EQ(pairing.rounds.size(), 2u);
@@ -44,17 +46,60 @@ TEST(LockstepPairing, TheRunnersLockstepSidesArePairedRoundByRoundWithTheirOrder
     EXPECT_EQ(pairing.rounds[1].counts[0].b.data(), b.sweeps[1].results[0].cycles.data());
 
     // B against A given the other way round: the runner's b took the first turn in odd rounds.
-    const SidePairing reversed = pair_sides(b, contexts_of(b), a, contexts_of(a));
+    const SidePairing reversed =
+        pair_sides(b, contexts_of(b), a, contexts_of(a), read_pair_runner(b.folder, a.folder));
     ASSERT_TRUE(reversed.paired());
     EXPECT_EQ(reversed.rounds[0].a_first, false);
     EXPECT_EQ(reversed.rounds[1].a_first, true);
 
     // A runner that does not say who went first: still paired, the order unknown.
     dir.write("out/runner.txt", "schedule: lockstep\n");
-    const SidePairing unordered = pair_sides(a, contexts_of(a), b, contexts_of(b));
+    const SidePairing unordered =
+        pair_sides(a, contexts_of(a), b, contexts_of(b), read_pair_runner(a.folder, b.folder));
     ASSERT_TRUE(unordered.paired());
     EXPECT_FALSE(unordered.rounds[0].a_first);
     EXPECT_FALSE(unordered.rounds[1].a_first);
+}
+
+// A ring's runner names its sides: any two of them are paired, the one listed earlier going
+// first in odd rounds; a folder it does not name, or a c under a pair's runner, is no side.
+TEST(LockstepPairing, AnyTwoSidesOfARingArePairedWithTheirOrder) {
+    const TempDir dir;
+    write_lockstep_folder(dir, "out", 2, 1.0);
+    std::filesystem::copy(dir.path() / "out/b", dir.path() / "out/c",
+                          std::filesystem::copy_options::recursive);
+    std::filesystem::copy(dir.path() / "out/b", dir.path() / "out/x",
+                          std::filesystem::copy_options::recursive);
+    const std::string ring_runner =
+        "2 round(s), a, b and c taking turns in a ring\nschedule: lockstep\n"
+        "first: the sides in order in odd rounds, in reverse order in even rounds\n"
+        "sides: a, b, c\n";
+    dir.write("out/runner.txt", ring_runner);
+    const struct {
+        const char* a;
+        const char* b;
+        bool first_in_odd_rounds;
+    } pairs[] = {
+        {"a", "b", true}, {"a", "c", true}, {"b", "c", true}, {"c", "a", false}, {"c", "b", false}};
+    for (const auto& p : pairs) {
+        SCOPED_TRACE(std::string(p.a) + " against " + p.b);
+        const SidePairing pairing =
+            pair_folders(dir.path() / "out" / p.a, dir.path() / "out" / p.b);
+        ASSERT_TRUE(pairing.paired());
+        EXPECT_TRUE(pairing.runner_problems.empty());
+        ASSERT_EQ(pairing.rounds.size(), 2u);
+        EXPECT_EQ(pairing.rounds[0].a_first, p.first_in_odd_rounds);
+        EXPECT_EQ(pairing.rounds[1].a_first, !p.first_in_odd_rounds);
+    }
+    const SidePairing outsider = pair_folders(dir.path() / "out/a", dir.path() / "out/x");
+    EXPECT_FALSE(outsider.paired());
+    EXPECT_FALSE(outsider.schedule);
+
+    write_lockstep_folder(dir, "out", 2, 1.0);  // the pair's runner again
+    EXPECT_TRUE(pair_folders(dir.path() / "out/a", dir.path() / "out/b").paired());
+    const SidePairing not_a_side = pair_folders(dir.path() / "out/a", dir.path() / "out/c");
+    EXPECT_FALSE(not_a_side.paired());
+    EXPECT_FALSE(not_a_side.schedule);
 }
 
 TEST(LockstepPairing, NothingIsPairedWithoutBothRecords) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "analysis/comparison.hpp"
@@ -108,6 +109,25 @@ TEST(ModelRatio, ARatioWithoutAnIntervalSaysWhy) {
               "sweep 2 of B has a <= 0 in its own fit, which has no log");
     EXPECT_TRUE(c.derivation_ratio_ci);
     EXPECT_EQ(c.derivation_no_interval, "");
+}
+
+// A count of a sweep whose runs all read 0 (a broken counter) is left out of that sweep's own
+// fit, which keeps its interval; a sweep with too few counts to fit has none, and says so.
+TEST(ModelRatio, ASweepsOwnFitLeavesOutAZeroCountAndNamesASweepItCannotFit) {
+    const std::vector<unsigned> counts{3, 5, 8, 12, 20};
+    const Sweep a1 = constant_sweep(counts, cost(90e3, 100e3)),
+                a2 = constant_sweep(counts, cost(91e3, 101e3));
+    const Sweep b1 = constant_sweep(counts, cost(90e3, 80e3));
+    Sweep zero = constant_sweep(counts, cost(91e3, 80.8e3));
+    std::fill(zero.results[2].cycles.begin(), zero.results[2].cycles.end(), 0);
+    const SweepComparison kept = compare_sides(sweep_set_of({a1, a2}), sweep_set_of({b1, zero}));
+    ASSERT_TRUE(kept.derivation_ratio_ci) << kept.derivation_no_interval;
+    EXPECT_TRUE(kept.derivation_ratio_ci->contains(0.8));
+    const Sweep short_b = constant_sweep({3, 5}, cost(91e3, 80.8e3));
+    const SweepComparison cut = compare_sides(sweep_set_of({a1, a2}), sweep_set_of({b1, short_b}));
+    EXPECT_FALSE(cut.derivation_ratio_ci);
+    EXPECT_EQ(cut.derivation_no_interval,
+              "sweep 2 of B has too few counts above 0 to fit its own model");
 }
 
 TEST(ModelRatio, NoRatioWithoutAFit) {

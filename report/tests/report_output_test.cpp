@@ -11,9 +11,10 @@
 #include <vector>
 
 #include "analysis/student_t.hpp"
+#include "common/number_format.hpp"
 #include "noisy_sweeps.hpp"
 #include "output/chart.hpp"
-#include "output/number_format.hpp"
+#include "output/count_statistics.hpp"
 #include "output/report_tables.hpp"
 
 namespace kexbench::report {
@@ -74,28 +75,20 @@ std::vector<std::string> keys_of(const nlohmann::ordered_json& object) {
     return keys;
 }
 
-const std::vector<std::string> kCountKeys{
-    "parties", "estimate", "estimate_ci", "steady",       "runs",
-    "min",     "median",   "mean",        "stddev",       "cov_percent",
-    "p5",      "p95",      "max",         "far_outliers", "median_per_derivation",
-    "iqr"};
-const std::vector<std::string> kCsvCountKeys{"parties",
-                                             "estimate",
-                                             "estimate_ci_low",
-                                             "estimate_ci_high",
-                                             "steady",
-                                             "runs",
-                                             "min",
-                                             "median",
-                                             "mean",
-                                             "stddev",
-                                             "cov_percent",
-                                             "p5",
-                                             "p95",
-                                             "max",
-                                             "far_outliers",
-                                             "median_per_derivation",
-                                             "iqr"};
+// The headline keys, then the per-count statistics in their table's order (docs/report.md
+// lists them, which the reference_keys test checks).
+std::vector<std::string> with_statistics(std::vector<std::string> keys) {
+    for (const StatisticRow& row : count_statistics()) keys.push_back(row.key);
+    return keys;
+}
+const std::vector<std::string> kCountKeys = [] {
+    std::vector<std::string> keys =
+        with_statistics({"parties", "estimate", "estimate_ci", "steady"});
+    keys.push_back("no_estimate");
+    return keys;
+}();
+const std::vector<std::string> kCsvCountKeys =
+    with_statistics({"parties", "estimate", "estimate_ci_low", "estimate_ci_high", "steady"});
 const std::vector<std::string> kComparisonKeys{"parties",           "estimate_a",  "estimate_b",
                                                "median_a",          "median_b",    "change_percent",
                                                "change_ci_percent", "significant", "steady"};
@@ -203,15 +196,18 @@ TEST_F(SweepOutput, CsvHasAHeaderAndOneFullRowPerCount) {
     ASSERT_EQ(lines.size(), 4u);
     EXPECT_EQ(csv_cells(lines[0]), kCsvCountKeys);
     for (const std::string& line : lines) EXPECT_EQ(csv_cells(line).size(), kCsvCountKeys.size());
-    const auto one = csv_cells(lines[1]);
-    EXPECT_EQ(one[0], "1");
-    EXPECT_EQ(one[13], "18446744073709551615");
-    EXPECT_EQ(one[9], "");  // undefined stddev
-    const auto three = csv_cells(lines[2]);
-    EXPECT_EQ(three[1], "600.5");
-    EXPECT_EQ(three[4], "true");
-    EXPECT_EQ(three[7], "625");
-    EXPECT_EQ(csv_cells(lines[3])[1], "1101");  // 1100 + 1 / 100 of the way to 1200
+    // Cells by their column's key, so that a statistic added to the table moves none of them.
+    const auto cell = [&](std::size_t line, const std::string& key) {
+        const auto at = std::find(kCsvCountKeys.begin(), kCsvCountKeys.end(), key);
+        return csv_cells(lines[line]).at(static_cast<std::size_t>(at - kCsvCountKeys.begin()));
+    };
+    EXPECT_EQ(cell(1, "parties"), "1");
+    EXPECT_EQ(cell(1, "max"), "18446744073709551615");
+    EXPECT_EQ(cell(1, "stddev"), "");  // undefined
+    EXPECT_EQ(cell(2, "estimate"), "600.5");
+    EXPECT_EQ(cell(2, "steady"), "true");
+    EXPECT_EQ(cell(2, "median"), "625");
+    EXPECT_EQ(cell(3, "estimate"), "1101");  // 1100 + 1 / 100 of the way to 1200
 }
 
 TEST_F(SweepOutput, MarkdownIsOneWellFormedTableAndTheModel) {

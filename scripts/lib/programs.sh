@@ -1,6 +1,6 @@
 # Where the scripts find kexbench's programs: an installed copy of the scripts (cmake --install)
 # in the folders its install recorded in lib/installed.sh, a copy in the source tree in build/.
-# Sourced by compare.sh and sweep.sh.
+# Sourced by compare.sh, count-instructions.sh and sweep.sh.
 kexbench_scripts_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
 # Whether these scripts are an installed copy.

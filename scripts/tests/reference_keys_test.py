@@ -4,6 +4,9 @@
 - every JSON key kexbench-report writes (in the golden reports of report/tests/golden, which the
   golden test keeps equal to the report's output) is named in the reference's Formats section;
 - every CSV column of those reports is named there too;
+- every per-count statistic in cycles (report/src/output/count_statistics.cpp) is in the list of
+  keys that get a "_s" twin;
+- every output format of report/src/output/format_list.cpp is named there;
 - the context.txt table lists exactly the keys of formats/context_format.hpp, in their order;
 - the warnings' kinds listed for JSON are exactly the kinds the report has.
 """
@@ -74,6 +77,20 @@ for path in sorted(glob.glob(os.path.join(root, "report/tests/golden/*.csv"))):
     for column in header.split(","):
         if column and not documented(column):
             failures.append(f"CSV column {column} ({os.path.basename(path)}) is not named in docs/report.md#formats")
+
+format_list = open(os.path.join(root, "report/src/output/format_list.cpp"), encoding="utf-8").read()
+for name in re.findall(r'^\s*\{"([a-z0-9-]+)", "', format_list, re.M):
+    if not re.search(r"`(--format )?%s`" % re.escape(name), formats):
+        failures.append(f"format {name} is in the list of formats but not named in docs/report.md#formats")
+
+# The keys with seconds beside them: the "<key>_s" entry of the JSON listing, up to the next key.
+twins = re.search(r'"<key>_s": seconds(.*?)\n  "', formats, re.S)
+twin_words = set(re.findall(r"[a-z0-9_]+", twins.group(1))) if twins else set()
+rows = open(os.path.join(root, "report/src/output/count_statistics.cpp"), encoding="utf-8").read()
+for key in re.findall(r'\{"([a-z0-9_]+)", "[^"]*",\s*StatisticKind::cycles', rows):
+    if key not in twin_words:
+        failures.append(f'statistic {key} converts with the unit, but docs/report.md#formats does '
+                        f'not list it among the keys with a "_s" twin')
 
 header_file = open(os.path.join(root, "formats/context_format.hpp"), encoding="utf-8").read()
 array = header_file[header_file.index("kContextKeys{{"):]

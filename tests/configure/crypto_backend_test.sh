@@ -54,16 +54,17 @@ make_pc() {
 }
 
 # check NAME EXPECTED ENV... : configures with the environment given; EXPECTED is the status line
-# ("Monocypher 3.1.3 (monocypher3)") or "fail: TEXT" for a configuration that must stop.
+# ("Monocypher 3.1.3 (monocypher3)") or "fail: TEXT" for a configuration that must stop. The
+# backend asked for is $choice (default monocypher).
 check() {
-  local name=$1 expected=$2
+  local name=$1 expected=$2 choice=${choice:-monocypher}
   shift 2
   local build="$work/$name/build" log="$work/$name/log"
   mkdir -p "$work/$name"
   local status=0
   env -u PKG_CONFIG_PATH -u CMAKE_PREFIX_PATH "$@" "$cmake_command" -S "$source_dir/tests/configure" \
     -B "$build" -DKEXBENCH_SOURCE_DIR="$source_dir" -DCMAKE_CXX_COMPILER="$cxx" \
-    -DKEXBENCH_CRYPTO=monocypher >"$log" 2>&1 || status=$?
+    -DKEXBENCH_CRYPTO="$choice" >"$log" 2>&1 || status=$?
   if [[ $expected == fail:* ]]; then
     local text=${expected#fail: }
     if ((status == 0)) || ! tr '\n' ' ' <"$log" | tr -s ' ' | grep -qF "$text"; then
@@ -114,6 +115,10 @@ check mixed "fail: fits neither release line" CMAKE_PREFIX_PATH="$work/mixed" &
 # its version wins over the header's.
 check pkg_config_path "Monocypher 4.0.1 (monocypher4)" PKG_CONFIG_PATH="$work/v4pc/lib/pkgconfig" &
 check pkg_config_by_prefix "Monocypher 3.1.2 (monocypher3)" CMAKE_PREFIX_PATH="$work/v3pc" &
+# OpenSSL only by name: the system's libcrypto through pkg-config, whatever Monocypher there is.
+if openssl_version=$(pkg-config --modversion libcrypto 2>/dev/null); then
+  choice=openssl check openssl "OpenSSL $openssl_version (openssl)" CMAKE_PREFIX_PATH="$work/v3" &
+fi
 wait
 cat "$work"/*/result
 ! grep -q '^FAIL' "$work"/*/result

@@ -66,8 +66,9 @@ int main(int argc, char** argv) {
                         kexbench::formats::format_instructions(counts), problem))
             return fail(folder + ": " + problem);
     }
-    const kexbench::formats::CountingContext context{"callgrind", windows.valgrind_version,
-                                                     windows.runs, "Ir"};
+    const kexbench::formats::CountingContext context{kexbench::formats::kCountingTool,
+                                                     windows.valgrind_version, windows.runs,
+                                                     kexbench::formats::kCountingEvent};
     if (!write_text(kexbench::formats::kCountingFileName,
                     kexbench::formats::format_counting_context(context), problem))
         return fail(folder + ": " + problem);

@@ -53,7 +53,7 @@ void take_window(const Part& part, WindowCounts& result) {
     if (!part.summary)
         throw CallgrindError(at(part.line) + "the dump of '" + label + "' has no summary line");
     std::size_t column = 0;
-    while (column < part.events.size() && part.events[column] != "Ir") ++column;
+    while (column < part.events.size() && part.events[column] != formats::kCountingEvent) ++column;
     if (column == part.events.size())
         throw CallgrindError(at(part.line) + "the dump of '" + label +
                              "' does not count Ir (its events: line names no Ir)");

@@ -185,6 +185,8 @@ SweepComparison compare_summaries(const SweepReport& a, const SweepReport& b) {
         else
             comparison.counts.push_back(compare_count(*in_a->second, *in_b->second));
     }
+    comparison.without_estimate_a = a.without_estimate;
+    comparison.without_estimate_b = b.without_estimate;
     add_geomean(comparison, view_a, view_b, a, b);
     add_model_ratios(comparison, a, b);
     return comparison;

@@ -54,6 +54,9 @@ struct SweepComparison {
     std::vector<CountComparison> counts;  // party counts in both sides, ascending
     std::vector<OneSidedCount> only_in_a;
     std::vector<OneSidedCount> only_in_b;
+    // Counts each side has runs of but no estimate (SweepReport::without_estimate).
+    std::vector<CountWithoutEstimate> without_estimate_a;
+    std::vector<CountWithoutEstimate> without_estimate_b;
     // Geometric means over the counts every sweep of both sides has; undefined without such
     // counts. The interval comes from the per-sweep geometric means when both sides have two or
     // more sweeps; when a side has one, from the scatter of the per-count ratios of the

@@ -31,8 +31,7 @@ std::optional<Finding> preempted_finding(const RecordedSweep& sweep,
         const auto found = preempted.find(count.parties);
         if (found == preempted.end() || found->second == 0) continue;
         total += found->second;
-        warning = warning || static_cast<double>(found->second) >
-                                 kPreemptedWarningShare * static_cast<double>(count.runs.size());
+        warning = warning || too_many_preempted(found->second, count.runs.size());
         counts += (counts.empty() ? "" : ", ") + std::to_string(count.parties) + " (" +
                   std::to_string(found->second) + ")";
     }
@@ -123,6 +122,10 @@ std::optional<Finding> stray_levels_finding(const std::filesystem::path& folder,
 
 }  // namespace
 
+bool too_many_preempted(std::size_t preempted, std::size_t runs) {
+    return static_cast<double>(preempted) > kPreemptedWarningShare * static_cast<double>(runs);
+}
+
 std::optional<CoreCyclesUnavailable> core_cycles_unavailable(
     const SweepSet& set, std::span<const RecordedSweep> recorded,
     std::span<const std::optional<RunContext>> contexts) {
@@ -161,7 +164,7 @@ CoreSide core_cycle_side(const SweepSet& set, std::span<const RecordedSweep> rec
     bool every_sweep_has_reference = !set.sweeps.empty();
     bool every_sweep_has_cpu_time = !set.sweeps.empty();
     std::map<unsigned, std::size_t> preempted, impossible;
-    std::map<unsigned, bool> too_few;
+    std::map<unsigned, bool> too_few, many_preempted;
     for (std::size_t s = 0; s < set.sweeps.size(); ++s) {
         const Sweep& sweep = set.sweeps[s];
         const RecordedSweep& runs = recorded[s];
@@ -225,6 +228,8 @@ CoreSide core_cycle_side(const SweepSet& set, std::span<const RecordedSweep> rec
                 }
                 preempted[count.parties] += left_out;
                 sweep_preempted[count.parties] = left_out;
+                if (too_many_preempted(left_out, count.runs.size()))
+                    many_preempted[count.parties] = true;
                 // A count shorter than kexbench's 1000 runs needs a tenth of its runs.
                 const std::size_t needed = std::max<std::size_t>(
                     1, std::min(kMinUnpreemptedRuns, (all.cycles.size() + 9) / 10));
@@ -298,6 +303,7 @@ CoreSide core_cycle_side(const SweepSet& set, std::span<const RecordedSweep> rec
             g.count.preempted_runs = preempted[parties];
         g.count.too_few_unpreempted = too_few[parties];
         g.count.impossible_cpu_time_runs = impossible[parties];
+        g.count.many_preempted = many_preempted[parties];
         side.counts.push_back(g.count);
     }
     if (every_sweep_has_reference) {

@@ -59,6 +59,9 @@ struct CoreCount {
     // A sweep had fewer than kMinUnpreemptedRuns runs of this count to itself: through the
     // reference, the count has no estimate there.
     bool too_few_unpreempted = false;
+    // A sweep lost too many of this count's runs to preemption (too_many_preempted()): its
+    // finding is a warning, and the count's row is marked.
+    bool many_preempted = false;
 };
 
 // A count keeps its estimate through the reference while at least this many of its runs had the
@@ -69,14 +72,18 @@ inline constexpr std::size_t kMinUnpreemptedRuns = 100;
 // A count that lost more than this share of its runs to preemption is a warning (--strict stops
 // on it), fewer a note: on a virtual machine the host takes a few runs of almost every sweep.
 inline constexpr double kPreemptedWarningShare = 0.05;
+// Whether `preempted` of one sweep's `runs` of a count are more than kPreemptedWarningShare: the
+// one rule of the warning and of the count's mark.
+bool too_many_preempted(std::size_t preempted, std::size_t runs);
 // A level whose 95 % interval reaches further than this either way is a warning: every figure
 // through it is that uncertain (levels' intervals were +-0.15 % to +-0.4 % on the sweeps of
 // docs/studies/reference-level.md).
 inline constexpr double kUncertainLevelPercent = 1.0;
 // b through the reference further than this from b in counter ticks times the median core clock
-// is a warning: sweeps stood 0.99 to 1.10 apart on one host, 0.92 to 0.97 on another, while a
-// level set 12 % low would stand 0.88 (docs/studies/reference-level.md).
-inline constexpr double kTickContradiction = 0.12;
+// is a warning: solo sweeps stood 0.92 to 1.10 apart, lockstep sides up to 1.11
+// (docs/studies/reference-level.md). A stretch of slowed clocks no longer moves the level, so
+// this guards against a whole sweep's clock read wrong.
+inline constexpr double kTickContradiction = 0.20;
 
 struct CoreSide {
     // Without a reference: the runs the estimates use (their p1). The sets below are in core

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <map>
 
-#include "output/number_format.hpp"
+#include "common/number_format.hpp"
 
 namespace kexbench::report {
 namespace {

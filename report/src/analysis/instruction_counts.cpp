@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 
-#include "output/number_format.hpp"
+#include "common/number_format.hpp"
+#include "formats/context_format.hpp"
 
 namespace kexbench::report {
 namespace {
@@ -112,6 +114,36 @@ GateVerdict judge_instructions(const InstructionComparison& comparison, double a
     return {GateOutcome::within,
             "within: B does not execute more instructions than A by more than " + allowed + " (" +
                 figures + ")"};
+}
+
+std::vector<InstructionWarning> instruction_warnings(const InstructionSide& side) {
+    std::vector<InstructionWarning> warnings;
+    if (side.context_problem)
+        warnings.push_back(
+            {"malformed_context",
+             *side.context_problem + "; the counts are reported without the context",
+             {(std::filesystem::path(side.folder) / formats::kContextFileName).string()}});
+    return warnings;
+}
+
+std::vector<InstructionWarning> instruction_warnings(const InstructionSide& a,
+                                                     const InstructionSide& b) {
+    std::vector<InstructionWarning> warnings = instruction_warnings(a);
+    for (InstructionWarning& warning : instruction_warnings(b))
+        warnings.push_back(std::move(warning));
+    if (a.counting.valgrind != b.counting.valgrind) {
+        const std::string file_a =
+            (std::filesystem::path(a.folder) / formats::kCountingFileName).string();
+        const std::string file_b =
+            (std::filesystem::path(b.folder) / formats::kCountingFileName).string();
+        warnings.push_back({"valgrind_versions_differ",
+                            "A was counted by Valgrind " + a.counting.valgrind + " (" + file_a +
+                                ") and B by Valgrind " + b.counting.valgrind + " (" + file_b +
+                                "): versions may count some instructions differently, so part "
+                                "of a change may be the tool's; count both with one Valgrind",
+                            {file_a, file_b}});
+    }
+    return warnings;
 }
 
 }  // namespace kexbench::report

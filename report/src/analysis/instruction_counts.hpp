@@ -1,6 +1,7 @@
 // Instruction counts of kexbench's windows, summarised per party count with the cost model, and
 // two sides compared exactly (a count is the same in every run, so no interval is needed).
-// Offers summarize_instructions(), compare_instructions() and judge_instructions().
+// Offers summarize_instructions(), compare_instructions(), judge_instructions() and
+// instruction_warnings().
 #pragma once
 
 #include <cstddef>
@@ -12,6 +13,7 @@
 
 #include "analysis/cost_model.hpp"
 #include "analysis/slowdown_gate.hpp"
+#include "input/instruction_folder.hpp"
 
 namespace kexbench::report {
 
@@ -63,5 +65,18 @@ InstructionComparison compare_instructions(InstructionSummary a, InstructionSumm
 
 // --fail-if-slower on instructions: slower when the geomean change lies above +allowed %.
 GateVerdict judge_instructions(const InstructionComparison& comparison, double allowed_percent);
+
+// What the counts cannot vouch for, shown on standard error and in JSON's "warnings".
+struct InstructionWarning {
+    std::string kind;     // "malformed_context", "valgrind_versions_differ"
+    std::string message;  // ready to show, names the files
+    std::vector<std::string> files;
+};
+
+// A side's context.txt that its reader refused; two sides counted by different Valgrind
+// versions, which may count some instructions differently.
+std::vector<InstructionWarning> instruction_warnings(const InstructionSide& side);
+std::vector<InstructionWarning> instruction_warnings(const InstructionSide& a,
+                                                     const InstructionSide& b);
 
 }  // namespace kexbench::report

@@ -13,8 +13,8 @@
 
 #include "analysis/comparison.hpp"
 #include "analysis/cost_model.hpp"
+#include "analysis/lockstep_pairing.hpp"
 #include "analysis/log_interval.hpp"
-#include "input/lockstep_pairing.hpp"
 
 namespace kexbench::report {
 

@@ -5,13 +5,13 @@
 
 namespace kexbench::report {
 
-SideReadings review_readings(const SweepSet& set,
-                             std::span<const std::optional<RunContext>> contexts) {
+SideReadings review_readings(const LoadedSide& side) {
+    const SweepSet& set = side.set;
+    const std::span<const std::optional<RunContext>> contexts(side.contexts);
     SideReadings review;
     std::optional<CoreCyclesUnavailable> implausible;
     for (std::size_t i = 0; i < set.sweeps.size(); ++i) {
-        RecordedSweep& readings =
-            review.sweeps.emplace_back(record_sweep(set.sweeps[i], contexts[i]));
+        RecordedSweep& readings = review.sweeps.emplace_back(side.readings[i]);
         review.complete.push_back(readings.complete());
         if (contexts[i]) {
             ReadingsCheck check = check_readings(*contexts[i], readings);

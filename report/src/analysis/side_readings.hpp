@@ -10,6 +10,7 @@
 
 #include "analysis/core_cycle_side.hpp"
 #include "analysis/folder_checks.hpp"
+#include "input/loaded_side.hpp"
 #include "input/recorded_sweep.hpp"
 #include "input/run_context.hpp"
 #include "input/sweep_set.hpp"
@@ -23,8 +24,7 @@ struct SideReadings {
     std::vector<Finding> findings;  // missing_readings warnings, naming the files
 };
 
-// InputError when a readings file is unreadable, malformed or does not match its result file.
-SideReadings review_readings(const SweepSet& set,
-                             std::span<const std::optional<RunContext>> contexts);
+// The side's readings as loaded, checked against their contexts.
+SideReadings review_readings(const LoadedSide& side);
 
 }  // namespace kexbench::report

@@ -3,33 +3,33 @@
 #include <chrono>
 #include <system_error>
 
-#include "input/file_times.hpp"
-
 namespace kexbench::report {
 namespace {
 
-FolderFacts folder_facts(const Sweep& sweep, const std::optional<RunContext>& context) {
+FolderFacts folder_facts(const Sweep& sweep, const std::optional<RunContext>& context,
+                         const std::vector<FileTime>& times) {
     FolderFacts facts{sweep.folder, context, {}};
-    for (const PartyResult& result : sweep.results) {
+    for (std::size_t i = 0; i < sweep.results.size(); ++i) {
+        const PartyResult& result = sweep.results[i];
         const std::filesystem::path file = sweep.folder / (std::to_string(result.parties) + ".txt");
-        facts.counts.push_back(
-            {result.parties, file, result.cycles.size(), modification_time(file)});
+        facts.counts.push_back({result.parties, file, result.cycles.size(), times[i]});
     }
     return facts;
 }
 
 }  // namespace
 
-SideReview review_side(std::span<const Sweep> sweeps) {
+SideReview review_side(const LoadedSide& side) {
+    const std::span<const Sweep> sweeps(side.set.sweeps);
     SideReview review;
     double hz_sum = 0;
     bool every_hz = !sweeps.empty();
     std::vector<FolderFacts> facts;
     const auto now = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
-    for (const Sweep& sweep : sweeps) {
-        review.contexts.push_back(read_run_context(sweep.folder));
+    for (std::size_t k = 0; k < sweeps.size(); ++k) {
+        review.contexts.push_back(side.contexts[k]);
         const auto& context = review.contexts.back();
-        facts.push_back(folder_facts(sweep, context));
+        facts.push_back(folder_facts(sweeps[k], context, side.result_times[k]));
         for (Finding& finding : check_folder(facts.back(), now))
             review.findings.push_back(std::move(finding));
         const auto hz = context ? context->counter_hz() : std::nullopt;

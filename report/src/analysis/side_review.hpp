@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "analysis/folder_checks.hpp"
+#include "input/loaded_side.hpp"
 #include "input/result_dir.hpp"
 #include "input/run_context.hpp"
 
@@ -20,10 +21,9 @@ struct SideReview {
     std::optional<double> counter_hz;
 };
 
-// Reads each sweep's context.txt and result file times (InputError when unreadable) and checks
-// every folder; the sweeps of a set are also checked for like hosts against the first, and for
-// sweeps that ran at the same time.
-SideReview review_side(std::span<const Sweep> sweeps);
+// Checks every folder by its context.txt and result file times, as loaded; the sweeps of a set
+// are also checked for like hosts against the first, and for sweeps that ran at the same time.
+SideReview review_side(const LoadedSide& side);
 
 // A comparison's hosts: the first sweep of each side against the other's; and any sweep that
 // is on both sides.

@@ -1,6 +1,7 @@
 #include "analysis/slowdown_gate.hpp"
 
-#include "output/number_format.hpp"
+#include "analysis/student_t.hpp"
+#include "common/number_format.hpp"
 
 namespace kexbench::report {
 

@@ -1,9 +1,16 @@
 #include "analysis/student_t.hpp"
 
 #include <boost/math/distributions/students_t.hpp>
+#include <cstdio>
 #include <stdexcept>
 
 namespace kexbench::report {
+
+std::string confidence_label() {
+    char buffer[16];
+    std::snprintf(buffer, sizeof buffer, "%g%%", kConfidenceLevel * 100);
+    return buffer;
+}
 
 double student_t_quantile(double probability, double degrees_of_freedom) {
     if (!(probability > 0 && probability < 1) || !(degrees_of_freedom > 0))

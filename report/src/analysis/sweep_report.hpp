@@ -39,6 +39,14 @@ struct CountSummary {
     bool steady = true;  // no level shift inside the run series of any sweep
 };
 
+// A count that no sweep could estimate (through the reference, every sweep kept fewer than
+// kMinUnpreemptedRuns of its runs to itself): in no figure, yet shown, with how many runs it kept.
+struct CountWithoutEstimate {
+    unsigned parties = 0;
+    std::size_t kept_runs = 0;
+    std::size_t runs = 0;
+};
+
 struct ModelSummary {
     CostModel fit;  // to the estimates, relative weights
     // From a set: the t interval of the per-sweep fits' spread around the fit; from one sweep:
@@ -59,6 +67,7 @@ struct SweepReport {
     // Counts whose estimate is not above 0, which no run can cost (a broken counter, an edited
     // file): left out of the model, whose relative weights they would break.
     std::vector<unsigned> unfitted_counts;
+    std::vector<CountWithoutEstimate> without_estimate;  // ascending party count
     // Per sweep, in set order: its estimate at each of its party counts (what comparisons
     // replicate over).
     std::vector<std::map<unsigned, double>> estimates_by_sweep;

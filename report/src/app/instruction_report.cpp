@@ -4,6 +4,7 @@
 #include <cstring>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "analysis/instruction_counts.hpp"
 #include "input/instruction_folder.hpp"
@@ -23,17 +24,29 @@ int run_instruction_report(const Options& options, std::ostream& out, std::ostre
     try {
         std::string report;
         std::optional<GateVerdict> verdict;
+        std::vector<InstructionWarning> warnings;
         const InstructionSide a = load_instruction_folder(options.folders.front());
         if (options.folders.size() == 1) {
+            warnings = instruction_warnings(a);
             report =
                 format_named(options.format).instruction_sweep(a, summarize_instructions(a.counts));
         } else {
             const InstructionSide b = load_instruction_folder(options.folders.back());
+            warnings = instruction_warnings(a, b);
             const InstructionComparison comparison = compare_instructions(
                 summarize_instructions(a.counts), summarize_instructions(b.counts));
             report = format_named(options.format).instruction_comparison(a, b, comparison);
             if (options.fail_if_slower_percent)
                 verdict = judge_instructions(comparison, *options.fail_if_slower_percent);
+        }
+        // As a sweep's warnings: before the report, and fatal with --strict.
+        for (const InstructionWarning& warning : warnings)
+            err << kProgram << (options.strict ? "error: " : "warning: ")
+                << escaped(warning.message) << '\n';
+        if (options.strict && !warnings.empty()) {
+            err << kProgram << "stopping: " << warnings.size() << " warning"
+                << (warnings.size() > 1 ? "s" : "") << " with --strict\n";
+            return kExitBadInput;
         }
         errno = 0;
         out << report << std::flush;

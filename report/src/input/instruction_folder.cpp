@@ -3,8 +3,8 @@
 #include <string_view>
 #include <system_error>
 
-#include "formats/context_format.hpp"
 #include "input/result_file.hpp"
+#include "input/run_context.hpp"
 
 namespace kexbench::report {
 namespace {
@@ -59,15 +59,12 @@ InstructionSide load_instruction_folder(const std::filesystem::path& folder) {
     }
     if (side.counts.empty()) throw InputError(folder.string() + ": no <N>.instructions.txt file");
 
-    if (const auto context = read_regular_file_if_present(folder / formats::kContextFileName)) {
-        std::string_view rest = *context;
-        while (!rest.empty()) {
-            const std::size_t end = rest.find('\n');
-            const auto line = formats::split_context_line(rest.substr(0, end));
-            rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
-            if (line && line->first == formats::context_key("crypto"))
-                side.crypto = std::string(line->second);
-        }
+    // Read as a sweep's context is: the counts stand without it, so a fault in it is a
+    // warning (instruction_warnings), not a refusal.
+    try {
+        if (const auto context = read_run_context(folder)) side.crypto = context->crypto;
+    } catch (const InputError& context_error) {
+        side.context_problem = context_error.what();
     }
     return side;
 }

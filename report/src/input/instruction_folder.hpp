@@ -18,10 +18,13 @@ struct InstructionSide {
     formats::CountingContext counting;
     std::map<unsigned, std::vector<std::uint64_t>> counts;  // party count -> per run, in order
     std::optional<std::string> crypto;                      // context.txt's, when it has one
+    // Why context.txt could not be read as a sweep's (naming the file and line); nothing when it
+    // was read or is absent.
+    std::optional<std::string> context_problem;
 };
 
 // Throws InputError naming the file and the fault: no counting.txt, no count file, a malformed
-// one, or one whose runs differ from counting.txt's.
+// one, or one whose runs differ from counting.txt's. context.txt is read by the sweeps' reader.
 InstructionSide load_instruction_folder(const std::filesystem::path& folder);
 
 }  // namespace kexbench::report

@@ -1,8 +1,9 @@
 // --format bmf: Bencher Metric Format, {"<benchmark>": {"<measure>": {"value", "lower_value",
 // "upper_value"}}}: one benchmark per party count ("kexbench/N=10") and the model's b and a,
 // in the unit's measure with the 95 % interval as the bounds; a model the report does not
-// trust is left out. A comparison gives B's figures, which a service's threshold can judge run
-// after run, and beside them the change. The figures are the report's own, digit for digit.
+// trust is left out, and a count without an estimate has only its kept_runs. A comparison gives
+// B's figures, which a service's threshold can judge run after run, and beside them the change. The
+// figures are the report's own, digit for digit.
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -59,14 +60,17 @@ std::string dumped(const Json& json) {
 
 class BmfFormat : public ReportFormat {
   public:
-    std::string sweep(const SweepReport& report, bool,
-                      const ReportContext& context) const override {
+    std::string sweep(const ReportResult& result, bool) const override {
+        const SweepReport& report = result.sides.front().report;
         Json out = Json::object();
-        const auto units = measures(context, 0);
+        const auto units = measures(result.context, 0);
         for (const CountSummary& count : report.counts)
             for (const Measure& m : units)
                 out[count_name(count.parties)][m.name] =
                     metric(count.estimate, count.estimate_ci, m.divisor);
+        // A count without an estimate has no figure in the unit, only the runs it kept.
+        for (const CountWithoutEstimate& count : report.without_estimate)
+            out[count_name(count.parties)]["kept_runs"] = {{"value", count.kept_runs}};
         // A service would chart and alert on an untrustworthy b as on any other.
         if (report.model && report.model->trustworthy)
             for (const Measure& m : units) {
@@ -79,10 +83,10 @@ class BmfFormat : public ReportFormat {
         return dumped(out);
     }
 
-    std::string comparison(const SweepComparison& comparison, const std::string&,
-                           const std::string&, const ReportContext& context) const override {
+    std::string comparison(const ReportResult& result) const override {
+        const SweepComparison& comparison = *result.comparison;
         Json out = Json::object();
-        const auto units = measures(context, 1);
+        const auto units = measures(result.context, 1);
         for (const CountComparison& row : comparison.counts) {
             Json& bench = out[count_name(row.parties)];
             for (const Measure& m : units)

@@ -43,7 +43,8 @@ double header_height(const ChartData& chart) {
 }  // namespace
 
 std::vector<ChartPanel> chart_panels() {
-    return {verdict_panel(), change_panel(), cost_panel(), trace_panel(), clock_panel()};
+    return {headline_panel(), verdict_panel(), change_panel(),
+            cost_panel(),     trace_panel(),   clock_panel()};
 }
 
 std::string render_chart_svg(const ChartData& chart) {

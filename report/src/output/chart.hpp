@@ -10,9 +10,11 @@
 #include <vector>
 
 #include "analysis/cost_model.hpp"
+#include "analysis/log_interval.hpp"
 #include "analysis/run_trace.hpp"
+#include "analysis/student_t.hpp"
 #include "analysis/time_units.hpp"
-#include "output/number_format.hpp"
+#include "common/number_format.hpp"
 
 namespace kexbench::report {
 
@@ -28,16 +30,27 @@ struct ChartRange {
     std::optional<double> ci_high;
 };
 
+// A party count the side has runs of but no estimate, and why.
+struct ChartNoEstimate {
+    unsigned parties = 0;
+    std::string why;  // "no estimate: 37 of 1000 runs unpreempted"
+};
+
 struct ChartSide {
     std::string label;  // what was measured (backend, CPU) and where: the legend's line
     std::vector<ChartRange> per_operation;
+    std::vector<ChartNoEstimate> without_estimate;  // marked on the party axis and named
+    // Counts a sweep lost more than a twentieth of to preemption: ringed, as the table marks them.
+    std::vector<unsigned> preempted_counts;
     bool spread_over_sweeps = false;  // per_operation's low..high: the sweeps' estimates
     // Through the reference, a run's ratio to its reference can put it below what the operation,
     // constant-time, ever costs: the spread then starts at the count's fastest runs by the core
     // clock alone (their p1), and this says that some count's p5 lay below it.
     bool spread_cut_at_floor = false;
-    std::optional<CostModel> model;        // per run, in the chart's unit; drawn per key operation
-    bool model_trustworthy = true;         // false: drawn apart and marked, not as the fitted line
+    std::optional<CostModel> model;         // per run, in the chart's unit; drawn per key operation
+    bool model_trustworthy = true;          // false: drawn apart and marked, not as the fitted line
+    std::optional<Interval> derivation_ci;  // b's, in the chart's unit
+    std::optional<Interval> key_generation_ci;  // a's
     std::vector<RunTrace> traces;          // one per sweep, per key operation, as the estimates
     double trace_scale = 1;                // turns trace cycles into the chart's unit
     std::vector<std::string> sweep_names;  // one per trace, for the key: "1", "2", ...

@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <string>
 
+#include "common/number_format.hpp"
 #include "output/chart_layout.hpp"
 #include "output/chart_panel.hpp"
-#include "output/number_format.hpp"
 
 namespace kexbench::report {
 namespace {

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <string>
 
+#include "analysis/student_t.hpp"
 #include "output/chart_layout.hpp"
 #include "output/chart_panel.hpp"
 
@@ -83,9 +84,15 @@ double draw_cost_panel(SvgWriter& svg, const ChartData& chart, double top) {
             clipped = clipped || range.low * unit.factor < y_ticks.low ||
                       range.high * unit.factor > y_ticks.high;
     if (clipped) spread += " (uncapped: off the frame)";
+    bool preempted = false;
+    for (const ChartSide& side : chart.sides)
+        preempted = preempted || !side.preempted_counts.empty();
     draw_panel_title(svg, top, "Cost per key operation (per run / N\xC2\xB2) by party count",
                      "dot: the estimate, thick bar: its " + confidence_label() + " interval, " +
-                         spread + "; dashed: the model");
+                         spread + "; dashed: the model" +
+                         (preempted ? "; ringed: a sweep lost over 5 % of the count's runs to "
+                                      "preemption"
+                                    : ""));
     if (untrusted) {
         // Above the plot, where no bar can hide it.
         std::string whose = "model";
@@ -107,6 +114,22 @@ double draw_cost_panel(SvgWriter& svg, const ChartData& chart, double top) {
                           {"fill", "#A0302A"}},
                          whose + " NOT TRUSTWORTHY (dotted grey)");
     }
+    // Counts with runs but no estimate: named above the plot, marked on the party axis below.
+    std::string without;
+    for (std::size_t s = 0; s < chart.sides.size(); ++s)
+        for (const ChartNoEstimate& count : chart.sides[s].without_estimate)
+            without += (without.empty() ? "" : "; ") + std::string("N = ") +
+                       std::to_string(count.parties) +
+                       (chart.sides.size() > 1 ? " (" + side_name(chart, s) + ")" : "") + ": " +
+                       count.why;
+    if (!without.empty())
+        svg.text_element("text",
+                         {{"class", "no-estimate"},
+                          {"x", svg_number(kLeft)},
+                          {"y", svg_number(top + 16)},
+                          {"font-size", "12"},
+                          {"fill", "#A0302A"}},
+                         without);
     const AxisTicks x_ticks = nice_ticks(x.low, x.high, 18, 1);
     draw_axes(
         svg, plot, x_ticks, [](double v) { return tick_label(v); }, y_ticks,
@@ -158,6 +181,28 @@ double draw_cost_panel(SvgWriter& svg, const ChartData& chart, double top) {
                                    {"cy", svg_number(y(range.centre))},
                                    {"r", "4"}});
         svg.close();
+        for (const unsigned parties : side.preempted_counts) {
+            const auto found =
+                std::find_if(side.per_operation.begin(), side.per_operation.end(),
+                             [&](const ChartRange& range) { return range.parties == parties; });
+            if (found == side.per_operation.end()) continue;
+            svg.element("circle", {{"class", "preempted-mark"},
+                                   {"cx", svg_number(x(parties + offset))},
+                                   {"cy", svg_number(y(found->centre))},
+                                   {"r", "8"},
+                                   {"fill", "none"},
+                                   {"stroke", "#D9822B"},
+                                   {"stroke-width", "2"}});
+        }
+        for (const ChartNoEstimate& count : side.without_estimate)
+            svg.text_element("text",
+                             {{"class", "no-estimate-mark"},
+                              {"x", svg_number(x(count.parties + offset))},
+                              {"y", svg_number(plot.bottom() - 4)},
+                              {"text-anchor", "middle"},
+                              {"font-size", "12"},
+                              {"fill", colour(s)}},
+                             "\xC3\x97");
         svg.close();
     }
     svg.close();

@@ -6,7 +6,9 @@
 
 #include "analysis/run_trace.hpp"
 #include "analysis/statistics.hpp"
-#include "output/number_format.hpp"
+#include "analysis/student_t.hpp"
+#include "common/number_format.hpp"
+#include "output/report_tables.hpp"
 
 namespace kexbench::report {
 
@@ -88,6 +90,12 @@ ChartSide chart_side(const SweepSet& set, const SweepReport& report, std::string
     if (side.model) {
         side.model->key_generation_per_party *= scale;
         side.model->derivation *= scale;
+        const auto scaled = [scale](const std::optional<Interval>& ci) {
+            return ci ? std::optional<Interval>(Interval{ci->low * scale, ci->high * scale})
+                      : std::nullopt;
+        };
+        side.derivation_ci = scaled(report.model->derivation_ci);
+        side.key_generation_ci = scaled(report.model->key_generation_ci);
     }
     for (const CountSummary& count : report.counts) {
         const double per_operation = scale / key_operations(count.parties);
@@ -119,6 +127,12 @@ ChartSide chart_side(const SweepSet& set, const SweepReport& report, std::string
             }
         side.per_operation.push_back(range);
     }
+    for (const CountWithoutEstimate& count : report.without_estimate)
+        side.without_estimate.push_back({count.parties, no_estimate_words(count)});
+    if (core.side && core.through_reference)
+        for (const CoreCount& count : core.side->counts)
+            if (count.many_preempted && !count.too_few_unpreempted)
+                side.preempted_counts.push_back(count.parties);
     for (std::size_t s = 0; s < set.sweeps.size(); ++s) {
         std::vector<TraceCount> counts;
         const auto& results = set.sweeps[s].results;
@@ -183,6 +197,30 @@ void add_comparison(ChartData& chart, const SweepComparison& comparison) {
     verdict.models_trustworthy = comparison.models_trustworthy;
     verdict.judged = judged_words(comparison);
     chart.verdict = verdict;
+}
+
+ChartData report_chart(const ReportResult& result) {
+    const ReportContext& context = result.context;
+    ChartData chart;
+    chart.title = result.comparison ? std::string("kexbench: B against A")
+                                    : "kexbench: " + result.sides.front().report.folder;
+    chart.unit = context.unit;
+    chart.estimates_through_reference = context.through_reference;
+    for (std::size_t i = 0; i < result.sides.size(); ++i) {
+        const ResultSide& side = result.sides[i];
+        const std::vector<std::optional<RunContext>>& contexts = side.loaded->contexts;
+        const std::string label =
+            side_label(contexts, result.comparison ? side.folder : side.report.folder);
+        const std::optional<double> hz =
+            axis_unit(context.unit) == Unit::time ? context.sides[i].counter_hz : std::nullopt;
+        const ChartCore core{side.core ? &*side.core : nullptr, context.through_reference};
+        chart.sides.push_back(chart_side(side.loaded->set, side.report,
+                                         result.comparison ? (i == 0 ? "A " : "B ") + label : label,
+                                         hz, core));
+        chart.sides.back().sweep_seconds = sweep_durations(contexts);
+    }
+    if (result.comparison) add_comparison(chart, *result.comparison);
+    return chart;
 }
 
 }  // namespace kexbench::report

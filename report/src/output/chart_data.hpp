@@ -1,6 +1,6 @@
 // Turns a loaded sweep and its summary, or a comparison, into what the chart draws, in the
-// report's unit, with a label saying what was measured. Offers side_label(), chart_side() and
-// add_comparison().
+// report's unit, with a label saying what was measured. Offers side_label(), chart_side(),
+// add_comparison() and report_chart().
 #pragma once
 
 #include <optional>
@@ -8,6 +8,7 @@
 
 #include "analysis/comparison.hpp"
 #include "analysis/core_cycle_side.hpp"
+#include "analysis/report_result.hpp"
 #include "analysis/sweep_report.hpp"
 #include "input/run_context.hpp"
 #include "input/sweep_set.hpp"
@@ -41,5 +42,8 @@ ChartSide chart_side(const SweepSet& set, const SweepReport& report, std::string
 
 // The comparison's verdict, changes per count and geomean.
 void add_comparison(ChartData& chart, const SweepComparison& comparison);
+
+// What the chart of a report draws: each side (named A and B in a comparison) and the verdict.
+ChartData report_chart(const ReportResult& result);
 
 }  // namespace kexbench::report

@@ -89,8 +89,10 @@ Scale party_scale(const ChartData& chart) {
         high = any ? std::max(high, parties) : parties;
         any = true;
     };
-    for (const ChartSide& side : chart.sides)
+    for (const ChartSide& side : chart.sides) {
         for (const ChartRange& range : side.per_operation) widen(range.parties);
+        for (const ChartNoEstimate& count : side.without_estimate) widen(count.parties);
+    }
     if (chart.changes)
         for (const ChartChange& change : *chart.changes) widen(change.parties);
     if (!any) low = 3, high = 20;
@@ -204,7 +206,9 @@ void draw_range(SvgWriter& svg, double x, double y_low, double y_high, const std
 
 std::string signed_percent(double percent) {
     char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%+.1f%%", percent);
+    // As in the text: what rounds to zero is no change, neither "+0.0%" nor "-0.0%".
+    if (std::fabs(percent) < 0.05) percent = 0;
+    std::snprintf(buffer, sizeof buffer, percent != 0 ? "%+.1f%%" : "%.1f%%", percent);
     return buffer;
 }
 

@@ -15,11 +15,12 @@ struct ChartPanel {
     void (*draw)(SvgWriter& svg, const ChartData& chart, double top);
 };
 
-ChartPanel verdict_panel();  // a comparison's answer: its verdict, b and the geomean
-ChartPanel change_panel();   // a comparison's change per count
-ChartPanel cost_panel();     // cost per key operation by party count
-ChartPanel trace_panel();    // every run in sweep order
-ChartPanel clock_panel();    // the core clock of the trace's runs
+ChartPanel headline_panel();  // a sweep's answer: b and a with their intervals
+ChartPanel verdict_panel();   // a comparison's answer: its verdict, b and the geomean
+ChartPanel change_panel();    // a comparison's change per count
+ChartPanel cost_panel();      // cost per key operation by party count
+ChartPanel trace_panel();     // every run in sweep order
+ChartPanel clock_panel();     // the core clock of the trace's runs
 
 // Top to bottom: the answer first, then what it rests on.
 std::vector<ChartPanel> chart_panels();

@@ -5,9 +5,10 @@
 #include <cstdio>
 #include <string>
 
+#include "analysis/student_t.hpp"
+#include "common/number_format.hpp"
 #include "output/chart_layout.hpp"
 #include "output/chart_panel.hpp"
-#include "output/number_format.hpp"
 
 namespace kexbench::report {
 namespace {

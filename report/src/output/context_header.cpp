@@ -7,7 +7,7 @@
 #include <numeric>
 #include <variant>
 
-#include "output/number_format.hpp"
+#include "common/number_format.hpp"
 #include "output/table.hpp"
 
 namespace kexbench::report {
@@ -17,14 +17,14 @@ constexpr std::size_t kMaxColumns = 100;
 
 using Labelled = std::pair<std::string, std::string>;  // a sweep's or a side's name, a value
 
-struct Sweep {
+struct ListedSweep {
     const std::string* label;
     const RunContext* context;
 };
 
 struct Side {
     const std::string* name;
-    std::vector<Sweep> sweeps;  // those with a context
+    std::vector<ListedSweep> sweeps;  // those with a context
 };
 
 // `value` broken at spaces so that no line passes kMaxColumns, continuation lines indented to
@@ -130,9 +130,10 @@ std::optional<std::uint64_t> hz_of(const RunContext& context, const std::string&
 }
 
 // Every value of `key` the sweeps have, or nothing when one of them lacks it or they differ.
-std::optional<std::string> shared_value(const std::vector<Sweep>& sweeps, const ValueOf& value_of) {
+std::optional<std::string> shared_value(const std::vector<ListedSweep>& sweeps,
+                                        const ValueOf& value_of) {
     std::optional<std::string> shared;
-    for (const Sweep& sweep : sweeps) {
+    for (const ListedSweep& sweep : sweeps) {
         const auto value = value_of(*sweep.context);
         if (!value || (shared && *shared != *value)) return std::nullopt;
         shared = value;
@@ -140,8 +141,8 @@ std::optional<std::string> shared_value(const std::vector<Sweep>& sweeps, const 
     return shared;
 }
 
-std::vector<Sweep> all_sweeps(const std::vector<Side>& sides) {
-    std::vector<Sweep> all;
+std::vector<ListedSweep> all_sweeps(const std::vector<Side>& sides) {
+    std::vector<ListedSweep> all;
     for (const Side& side : sides) all.insert(all.end(), side.sweeps.begin(), side.sweeps.end());
     return all;
 }
@@ -166,7 +167,7 @@ void plain_key(Lines& lines, const std::vector<Side>& sides, const std::string& 
         return;
     }
     std::vector<Labelled> per_sweep;
-    for (const Sweep& sweep : all_sweeps(sides))
+    for (const ListedSweep& sweep : all_sweeps(sides))
         if (const auto value = value_of(*sweep.context))
             per_sweep.emplace_back(*sweep.label, *value);
     lines.list(key, per_sweep);
@@ -208,7 +209,7 @@ void frequency_key(Lines& lines, const std::vector<Side>& sides, const std::stri
     const std::string label = key.ends_with("_hz") ? key.substr(0, key.size() - 3) : key;
     std::vector<std::uint64_t> all;
     std::vector<Labelled> per_sweep;
-    for (const Sweep& sweep : all_sweeps(sides)) {
+    for (const ListedSweep& sweep : all_sweeps(sides)) {
         const auto hz = hz_of(*sweep.context, key);
         if (!hz) continue;
         all.push_back(*hz);
@@ -229,7 +230,7 @@ void frequency_key(Lines& lines, const std::vector<Side>& sides, const std::stri
     std::vector<Labelled> per_side;
     for (const Side& side : sides) {
         std::vector<std::uint64_t> hz;
-        for (const Sweep& sweep : side.sweeps)
+        for (const ListedSweep& sweep : side.sweeps)
             if (const auto value = hz_of(*sweep.context, key)) hz.push_back(*value);
         const auto figure =
             !hz.empty() && hz.size() == side.sweeps.size() ? agreeing_hz(hz, key) : std::nullopt;
@@ -249,10 +250,10 @@ std::string date_of(const std::string& time) { return time.substr(0, time.find('
 
 // "2026-12-20T10:24:45Z .. 10:29:59Z (3 sweeps)": the first start to the last finish, naming
 // the sweeps that never finished.
-std::string span(const std::vector<Sweep>& sweeps) {
+std::string span(const std::vector<ListedSweep>& sweeps) {
     std::optional<UtcSeconds> first, last;
     std::string unfinished;
-    for (const Sweep& sweep : sweeps) {
+    for (const ListedSweep& sweep : sweeps) {
         const RunContext& context = *sweep.context;
         if (context.started) first = first ? std::min(*first, *context.started) : *context.started;
         if (context.finished)
@@ -310,14 +311,14 @@ std::string context_header(const std::vector<ContextSide>& sides, bool markdown)
         }
     }
     Lines lines(markdown);
-    const std::vector<Sweep> all = all_sweeps(present);
+    const std::vector<ListedSweep> all = all_sweeps(present);
     if (sweep_count == 1 && all.size() == 1) {
         one_sweep(lines, *all.front().context);
     } else if (!all.empty()) {
         // Keys in the file's order, each as its type reads best: a frequency in GHz, the
         // times (started, finished) together as one span where the first of them stood.
         std::vector<std::pair<std::string, formats::ContextType>> keys;
-        for (const Sweep& sweep : all)
+        for (const ListedSweep& sweep : all)
             for (const ContextEntry& entry : context_entries(*sweep.context))
                 if (std::find_if(keys.begin(), keys.end(), [&](const auto& known) {
                         return known.first == entry.key;

@@ -1,21 +1,17 @@
 // The context lines above a report, as benchstat prints "cpu:" lines: for one sweep its
 // context.txt, for several sweeps each value as briefly as it stays exact: once when shared, once
 // per side when each side shares it, per sweep otherwise; the counter frequency in GHz and the
-// sweeps' times as one span per side. Offers LabelledContext, ContextSide and context_header().
+// sweeps' times as one span per side. Offers ContextSide and context_header().
 #pragma once
 
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "analysis/report_result.hpp"
 #include "input/run_context.hpp"
 
 namespace kexbench::report {
-
-struct LabelledContext {
-    std::string label;  // how the sweep is named in a list: "A", "B/2", a folder
-    std::optional<RunContext> context;
-};
 
 struct ContextSide {
     std::string name;                     // "A" or "B" in a comparison; empty for the only side

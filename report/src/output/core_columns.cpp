@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "output/number_format.hpp"
+#include "common/number_format.hpp"
 
 namespace kexbench::report {
 namespace {
@@ -44,10 +44,9 @@ void mark_few(Table& table, std::size_t row, const char* mark = kFewQuietMark) {
     cell += (cell.empty() ? "" : ", ") + std::string(mark);
 }
 
+// As the sweep's preempted_runs finding warns, sweep by sweep.
 bool mostly_preempted(const CoreCount& count) {
-    return count.too_few_unpreempted ||
-           (count.preempted_runs && static_cast<double>(*count.preempted_runs) >
-                                        kPreemptedWarningShare * static_cast<double>(count.runs));
+    return count.too_few_unpreempted || count.many_preempted;
 }
 
 void add_count_keys(Json& object, const CoreCount* count, const std::string& suffix) {
@@ -64,7 +63,8 @@ void add_count_keys(Json& object, const CoreCount* count, const std::string& suf
 void add_core_columns(Table& table, const std::vector<CoreCount>& counts, CellStyle style) {
     if (counts.empty()) return;
     if (style == CellStyle::exact) {
-        for (const char* header : {"quiet_runs", "core_hz", "few_quiet_runs"})
+        for (const char* header :
+             {"quiet_runs", "core_hz", "few_quiet_runs", "preempted_runs", "kept_runs"})
             table.columns.push_back({header, Align::right});
         const std::size_t runs = column_index(table, "runs");
         for (auto& row : table.rows) {
@@ -74,6 +74,9 @@ void add_core_columns(Table& table, const std::vector<CoreCount>& counts, CellSt
             row.push_back(count ? std::to_string(count->quiet_runs) : "");
             row.push_back(count ? format_exact(count->core_hz) : "");
             row.push_back(count ? (count->few_quiet_runs ? "true" : "false") : "");
+            row.push_back(count && count->preempted_runs ? std::to_string(*count->preempted_runs)
+                                                         : "");
+            row.push_back(count ? std::to_string(count->kept_runs) : "");
         }
         return;
     }
@@ -98,7 +101,9 @@ void add_core_comparison_columns(Table& table, const std::vector<CoreCount>& a,
                                  const std::vector<CoreCount>& b, CellStyle style) {
     if (a.empty() && b.empty()) return;
     if (style == CellStyle::exact) {
-        for (const char* header : {"quiet_runs_a", "quiet_runs_b", "core_hz_a", "core_hz_b"})
+        for (const char* header :
+             {"quiet_runs_a", "quiet_runs_b", "core_hz_a", "core_hz_b", "preempted_runs_a",
+              "preempted_runs_b", "kept_runs_a", "kept_runs_b"})
             table.columns.push_back({header, Align::right});
         for (auto& row : table.rows) {
             const auto parties = row_parties(row);
@@ -108,6 +113,11 @@ void add_core_comparison_columns(Table& table, const std::vector<CoreCount>& a,
             row.push_back(count_b ? std::to_string(count_b->quiet_runs) : "");
             row.push_back(count_a ? format_exact(count_a->core_hz) : "");
             row.push_back(count_b ? format_exact(count_b->core_hz) : "");
+            for (const CoreCount* count : {count_a, count_b})
+                row.push_back(
+                    count && count->preempted_runs ? std::to_string(*count->preempted_runs) : "");
+            for (const CoreCount* count : {count_a, count_b})
+                row.push_back(count ? std::to_string(count->kept_runs) : "");
         }
         return;
     }

@@ -15,7 +15,8 @@ namespace kexbench::report {
 
 // The mark of a count with too few quiet runs in readable tables.
 inline constexpr const char* kFewQuietMark = "few quiet";
-// A count that lost more than kPreemptedWarningShare of its runs to preemption.
+// A count of which a sweep lost too many runs to preemption: CoreCount::many_preempted or
+// too_few_unpreempted, as the sweep's finding warns.
 inline constexpr const char* kPreemptedMark = "preempted";
 
 // A sweep table (first column: parties): readable gets "quiet" and "core GHz" after "runs" and

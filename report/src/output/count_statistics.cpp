@@ -1,6 +1,6 @@
 #include "output/count_statistics.hpp"
 
-#include "output/number_format.hpp"
+#include "common/number_format.hpp"
 
 namespace kexbench::report {
 namespace {

@@ -1,22 +1,24 @@
 #include "output/format_list.hpp"
 
+#include "output/table.hpp"
+#include "output/table_format.hpp"
+
 namespace kexbench::report {
 
-// Each defined in its own file; adding a format is that file, one line here and its source in
-// CMakeLists.txt.
-const ReportFormat& text_format();
-const ReportFormat& csv_format();
+// The document formats, each defined in its own file (with its source in CMakeLists.txt).
 const ReportFormat& json_format();
-const ReportFormat& markdown_format();
 const ReportFormat& bmf_format();
 const ReportFormat& github_benchmark_format();
 
 std::span<const FormatEntry> output_formats() {
+    // A table format is a renderer of tables (table.hpp): a document one, or the exact tables.
+    static const TableFormat text(render_text, false), markdown(render_markdown, true),
+        csv(render_csv);
     static const FormatEntry entries[] = {
-        {"text", "aligned, k/M suffixes", text_format()},
-        {"csv", "full precision", csv_format()},
+        {"text", "aligned, k/M suffixes", text},
+        {"csv", "full precision", csv},
         {"json", "full precision", json_format()},
-        {"markdown", "", markdown_format()},
+        {"markdown", "", markdown},
         {"bmf", "Bencher Metric Format", bmf_format()},
         {"github-benchmark", "github-action-benchmark's customSmallerIsBetter",
          github_benchmark_format()},

@@ -11,10 +11,12 @@
 #include <vector>
 
 #include "analysis/comparison.hpp"
+#include "analysis/student_t.hpp"
+#include "common/number_format.hpp"
 #include "output/escaped_text.hpp"
 #include "output/interval_words.hpp"
-#include "output/number_format.hpp"
 #include "output/report_format.hpp"
+#include "output/report_tables.hpp"
 
 namespace kexbench::report {
 
@@ -92,7 +94,7 @@ std::string entries(const std::string& bmf, const Extras& extras, bool changes_a
         std::string extra;
         for (const std::string& line : lines) extra += (extra.empty() ? "" : "\n") + line;
         for (const auto& [measure, metric] : measures.items()) {
-            if (changes_as_words && is_change(measure)) continue;
+            if ((changes_as_words && is_change(measure)) || measure == "kept_runs") continue;
             Json entry{{"name", benchmark + " " + measure},
                        {"unit", unit_of(measure)},
                        {"value", metric["value"]}};
@@ -126,9 +128,9 @@ void place_changes(const std::string& bmf, const Changes& changes, Extras& extra
 
 class GithubBenchmarkFormat : public ReportFormat {
   public:
-    std::string sweep(const SweepReport& report, bool details,
-                      const ReportContext& context) const override {
-        Extras extras{context_lines(context), {}, {}};
+    std::string sweep(const ReportResult& result, bool details) const override {
+        const SweepReport& report = result.sides.front().report;
+        Extras extras{context_lines(result.context), {}, {}};
         if (report.model && !report.model->trustworthy) {
             std::string reasons;
             for (const std::string& reason : report.model->distrust_reasons)
@@ -136,14 +138,17 @@ class GithubBenchmarkFormat : public ReportFormat {
             extras.every.push_back("model NOT TRUSTWORTHY (" + reasons +
                                    "): kexbench/b and kexbench/a left out");
         }
-        return entries(bmf_format().sweep(report, details, context), extras, false);
+        // Its kept_runs is no cost to alert on: words beside every figure instead.
+        for (const CountWithoutEstimate& count : report.without_estimate)
+            extras.every.push_back("kexbench/N=" + std::to_string(count.parties) + ": " +
+                                   no_estimate_words(count));
+        return entries(bmf_format().sweep(result, details), extras, false);
     }
 
-    std::string comparison(const SweepComparison& comparison, const std::string& label_a,
-                           const std::string& label_b,
-                           const ReportContext& context) const override {
-        const std::string bmf = bmf_format().comparison(comparison, label_a, label_b, context);
-        Extras extras{context_lines(context, judged_name(comparison.judged)), {}, {}};
+    std::string comparison(const ReportResult& result) const override {
+        const SweepComparison& comparison = *result.comparison;
+        const std::string bmf = bmf_format().comparison(result);
+        Extras extras{context_lines(result.context, judged_name(comparison.judged)), {}, {}};
         Changes changes;
         for (const CountComparison& row : comparison.counts) {
             std::string line;

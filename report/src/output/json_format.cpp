@@ -2,9 +2,10 @@
 // included.
 #include "output/core_columns.hpp"
 #include "output/escaped_text.hpp"
-#include "output/instruction_tables_format.hpp"
+#include "output/instruction_output.hpp"
 #include "output/json_report.hpp"
 #include "output/json_times.hpp"
+#include "output/report_format.hpp"
 #include "output/unit_tables.hpp"
 
 namespace kexbench::report {
@@ -25,16 +26,23 @@ std::string json_document(nlohmann::ordered_json json, AddTimes add_times,
                json.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace)) +
            '\n';
 }
-class JsonFormat : public InstructionTablesFormat {
+class JsonFormat : public ReportFormat {
   public:
-    JsonFormat() : InstructionTablesFormat(OutputFormat::json) {}
-    std::string sweep(const SweepReport& report, bool,
-                      const ReportContext& context) const override {
-        return json_document(sweep_json(report), add_sweep_times, context);
+    std::string sweep(const ReportResult& result, bool) const override {
+        return json_document(sweep_json(result.sides.front().report), add_sweep_times,
+                             result.context);
     }
-    std::string comparison(const SweepComparison& comparison, const std::string&,
-                           const std::string&, const ReportContext& context) const override {
-        return json_document(comparison_json(comparison), add_comparison_times, context);
+    std::string comparison(const ReportResult& result) const override {
+        return json_document(comparison_json(*result.comparison), add_comparison_times,
+                             result.context);
+    }
+    std::string instruction_sweep(const InstructionSide& side,
+                                  const InstructionSummary& summary) const override {
+        return instruction_summary_json(side, summary);
+    }
+    std::string instruction_comparison(const InstructionSide& a, const InstructionSide& b,
+                                       const InstructionComparison& comparison) const override {
+        return instruction_comparison_json(a, b, comparison);
     }
 };
 

@@ -6,6 +6,7 @@
 #include "analysis/estimator.hpp"
 #include "output/count_statistics.hpp"
 #include "output/interval_words.hpp"
+#include "output/report_tables.hpp"
 
 namespace kexbench::report {
 namespace {
@@ -33,7 +34,19 @@ Json ci_note(const std::optional<double>& ratio, const std::optional<Interval>& 
 
 Json sweep_json(const SweepReport& report) {
     Json counts = Json::array();
-    for (const CountSummary& count : report.counts) {
+    for (const SweepRow& sweep_row : sweep_rows(report)) {
+        if (!sweep_row.count) {
+            Json row = {{"parties", sweep_row.parties},
+                        {"estimate", nullptr},
+                        {"estimate_ci", nullptr},
+                        {"steady", nullptr}};
+            for (const StatisticRow& statistic : count_statistics()) row[statistic.key] = nullptr;
+            row["runs"] = sweep_row.lost->runs;
+            row["no_estimate"] = no_estimate_words(*sweep_row.lost);
+            counts.push_back(std::move(row));
+            continue;
+        }
+        const CountSummary& count = *sweep_row.count;
         Json row = {
             {"parties", count.parties},
             {"estimate", count.estimate},
@@ -49,6 +62,7 @@ Json sweep_json(const SweepReport& report) {
                         return value;
                 },
                 statistic.value(count));
+        row["no_estimate"] = nullptr;
         counts.push_back(std::move(row));
     }
     Json model = nullptr;

@@ -6,9 +6,10 @@
 #include <optional>
 #include <vector>
 
+#include "analysis/student_t.hpp"
+#include "common/number_format.hpp"
 #include "output/escaped_text.hpp"
 #include "output/interval_words.hpp"
-#include "output/number_format.hpp"
 #include "output/report_notes.hpp"
 #include "output/unit_tables.hpp"
 
@@ -129,7 +130,7 @@ std::string sweep_document(const SweepReport& report, bool details, const Style&
         style.markdown ? "**" + escape_markdown(heading) + "**\n\n" : heading + "\n\n";
     out += report_preamble(context, style.markdown);
     const Table table = sweep_table_in_unit(report, CellStyle::readable, context);
-    out += style.markdown ? render_markdown(table) : render_text(table);
+    out += style.table(table);
     out += '\n';
     out += estimate_note(report.sweeps, style, report.statistic, context.unit == Unit::core_cycles);
     out += core_notes(context, style);
@@ -154,7 +155,7 @@ std::string sweep_document(const SweepReport& report, bool details, const Style&
         out +=
             style.markdown ? "\n**" + escape_markdown(heading) + "**\n\n" : "\n" + heading + "\n\n";
         const Table classic = details_table_in_unit(report, context);
-        out += style.markdown ? render_markdown(classic) : render_text(classic);
+        out += style.table(classic);
     }
     return out;
 }
@@ -230,24 +231,23 @@ std::string comparison_document(const SweepComparison& comparison, const std::st
     const Table table = comparison_table_in_unit(comparison, CellStyle::readable, context);
     if (style.markdown)
         return "**A:** " + escape_markdown(a) + "  \n**B:** " + escape_markdown(b) + "\n\n" +
-               report_preamble(context, true) + render_markdown(table) +
+               report_preamble(context, true) + style.table(table) +
                comparison_notes(comparison, style, context) + model_comparison(comparison, style);
-    return "A: " + a + "\nB: " + b + "\n\n" + report_preamble(context, false) + render_text(table) +
+    return "A: " + a + "\nB: " + b + "\n\n" + report_preamble(context, false) + style.table(table) +
            '\n' + comparison_notes(comparison, style, context) +
            model_comparison(comparison, style);
 }
 
 }  // namespace
 
-std::string MarkupFormat::sweep(const SweepReport& report, bool details,
-                                const ReportContext& context) const {
-    return escaped_lines(sweep_document(report, details, style_, context));
+std::string markup_sweep(const ReportResult& result, bool details, const Style& style) {
+    return escaped_lines(
+        sweep_document(result.sides.front().report, details, style, result.context));
 }
 
-std::string MarkupFormat::comparison(const SweepComparison& comparison, const std::string& label_a,
-                                     const std::string& label_b,
-                                     const ReportContext& context) const {
-    return escaped_lines(comparison_document(comparison, label_a, label_b, style_, context));
+std::string markup_comparison(const ReportResult& result, const Style& style) {
+    return escaped_lines(comparison_document(*result.comparison, result.sides[0].folder,
+                                             result.sides[1].folder, style, result.context));
 }
 
 }  // namespace kexbench::report

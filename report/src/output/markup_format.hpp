@@ -1,22 +1,18 @@
-// The report as a document with notes, shared by text and markdown, which differ only in
-// their Style and name. Offers MarkupFormat.
+// The report as a document with headings, contexts and notes around its tables, which the
+// document table formats (text, markdown) share. Offers markup_sweep() and markup_comparison().
 #pragma once
 
-#include "output/instruction_tables_format.hpp"
+#include <string>
+
+#include "analysis/report_result.hpp"
 #include "output/markup_style.hpp"
 
 namespace kexbench::report {
 
-class MarkupFormat : public InstructionTablesFormat {
-  public:
-    MarkupFormat(Style style, OutputFormat name) : InstructionTablesFormat(name), style_(style) {}
-    std::string sweep(const SweepReport& report, bool details,
-                      const ReportContext& context) const override;
-    std::string comparison(const SweepComparison& comparison, const std::string& label_a,
-                           const std::string& label_b, const ReportContext& context) const override;
+// One side's document; `details` adds the classic statistics.
+std::string markup_sweep(const ReportResult& result, bool details, const Style& style);
 
-  private:
-    Style style_;
-};
+// B against A.
+std::string markup_comparison(const ReportResult& result, const Style& style);
 
 }  // namespace kexbench::report

@@ -15,9 +15,10 @@ inline constexpr std::size_t kTextWidth = 100;
 // Words of `line` in lines of at most `width` columns, continuation lines indented by two.
 std::string wrapped(const std::string& line, std::size_t width = kTextWidth);
 
-// Text and markdown differ only in how a heading, a list item and a paragraph look.
+// Text and markdown differ only in how a heading, a list item, a paragraph and a table look.
 struct Style {
     bool markdown = false;
+    std::string (*table)(const Table&) = render_text;  // how its tables look
     // A whole paragraph: wrapped for text, escaped for markdown (which wraps by itself).
     std::string text(const std::string& s) const {
         return markdown ? escape_markdown(s) : wrapped(s);

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <variant>
 
-#include "output/number_format.hpp"
+#include "common/number_format.hpp"
 #include "output/table.hpp"
 
 namespace kexbench::report {

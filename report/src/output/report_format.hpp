@@ -5,24 +5,21 @@
 #include <string>
 #include <string_view>
 
-#include "analysis/comparison.hpp"
 #include "analysis/instruction_counts.hpp"
-#include "analysis/sweep_report.hpp"
+#include "analysis/report_result.hpp"
 #include "input/instruction_folder.hpp"
-#include "output/report_context.hpp"
 
 namespace kexbench::report {
 
 class ReportFormat {
   public:
     virtual ~ReportFormat() = default;
-    // `details`: the classic statistics too, where the format leaves them out by default.
-    virtual std::string sweep(const SweepReport& report, bool details,
-                              const ReportContext& context) const = 0;
-    // `label_a` and `label_b` name the two folders where the format has headings.
-    virtual std::string comparison(const SweepComparison& comparison, const std::string& label_a,
-                                   const std::string& label_b,
-                                   const ReportContext& context) const = 0;
+    // One side's report (result.sides.front()); `details`: the classic statistics too, where
+    // the format leaves them out by default.
+    virtual std::string sweep(const ReportResult& result, bool details) const = 0;
+    // B against A (result.comparison); the sides' folders name them where the format has
+    // headings.
+    virtual std::string comparison(const ReportResult& result) const = 0;
     // --unit instructions.
     virtual std::string instruction_sweep(const InstructionSide& side,
                                           const InstructionSummary& summary) const = 0;

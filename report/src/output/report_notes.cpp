@@ -7,8 +7,10 @@
 #include "analysis/contention.hpp"
 #include "analysis/level_uncertainty.hpp"
 #include "analysis/reference_level.hpp"
+#include "analysis/student_t.hpp"
+#include "common/number_format.hpp"
 #include "output/interval_words.hpp"
-#include "output/number_format.hpp"
+#include "output/report_tables.hpp"
 
 namespace kexbench::report {
 namespace {
@@ -90,10 +92,18 @@ std::string reference_notes(const ReportContext& context, const Style& style) {
     return out;
 }
 
-std::string one_sided_list(const std::vector<OneSidedCount>& counts) {
+bool has_without_estimate(const std::vector<CountWithoutEstimate>& counts, unsigned parties) {
+    return std::any_of(counts.begin(), counts.end(),
+                       [&](const CountWithoutEstimate& c) { return c.parties == parties; });
+}
+
+// The counts of one side only, leaving out those the other side has without an estimate.
+std::vector<unsigned> one_sided(const std::vector<OneSidedCount>& counts,
+                                const std::vector<CountWithoutEstimate>& other_lost) {
     std::vector<unsigned> parties;
-    for (const OneSidedCount& count : counts) parties.push_back(count.parties);
-    return counts_list(parties);
+    for (const OneSidedCount& count : counts)
+        if (!has_without_estimate(other_lost, count.parties)) parties.push_back(count.parties);
+    return parties;
 }
 
 }  // namespace
@@ -278,9 +288,20 @@ std::string comparison_notes(const SweepComparison& comparison, const Style& sty
                                 parties) &&
             std::find(zero.begin(), zero.end(), parties) == zero.end())
             left_out.push_back(parties);
+    // A count a side ran but could not estimate is named as such, not as missing.
+    std::vector<unsigned> missing, unestimated;
+    for (const unsigned parties : left_out)
+        (has_without_estimate(comparison.without_estimate_a, parties) ||
+                 has_without_estimate(comparison.without_estimate_b, parties)
+             ? unestimated
+             : missing)
+            .push_back(parties);
     std::string why_left_out;
-    if (!left_out.empty())
-        why_left_out = "N = " + format_count_list(left_out) + " missing from a sweep";
+    if (!missing.empty())
+        why_left_out = "N = " + format_count_list(missing) + " missing from a sweep";
+    if (!unestimated.empty())
+        why_left_out += (why_left_out.empty() ? "" : "; ") + std::string("N = ") +
+                        format_count_list(unestimated) + " without an estimate on a side";
     if (!zero.empty())
         why_left_out += (why_left_out.empty() ? "" : "; ") + std::string("N = ") +
                         format_count_list(zero) +
@@ -306,10 +327,17 @@ std::string comparison_notes(const SweepComparison& comparison, const Style& sty
                                 : single_a || single_b ? WhatRan::comparison_with_a_single_sweep
                                                        : WhatRan::comparison_of_sets,
                                 pinned_to_one_cpu(context), style);
-    if (!comparison.only_in_a.empty())
-        note("party counts only in A: " + one_sided_list(comparison.only_in_a));
-    if (!comparison.only_in_b.empty())
-        note("party counts only in B: " + one_sided_list(comparison.only_in_b));
+    const std::vector<unsigned> only_a =
+                                    one_sided(comparison.only_in_a, comparison.without_estimate_b),
+                                only_b =
+                                    one_sided(comparison.only_in_b, comparison.without_estimate_a);
+    if (!only_a.empty()) note("party counts only in A: " + counts_list(only_a));
+    if (!only_b.empty()) note("party counts only in B: " + counts_list(only_b));
+    for (const auto& [side, lost] : {std::pair{"A", &comparison.without_estimate_a},
+                                     std::pair{"B", &comparison.without_estimate_b}})
+        for (const CountWithoutEstimate& count : *lost)
+            note("N = " + std::to_string(count.parties) + " in " + side + ": " +
+                 no_estimate_words(count) + ", so it is not compared");
     if (comparison.counts.empty()) note("no party count is in both sides");
     return notes + core_notes(context, style);
 }

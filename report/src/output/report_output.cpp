@@ -12,15 +12,25 @@ const ReportFormat& format_named(OutputFormat format) {
     return *found;
 }
 
+std::string render_report(const ReportResult& result, OutputFormat format, bool details) {
+    const ReportFormat& named = format_named(format);
+    return result.comparison ? named.comparison(result) : named.sweep(result, details);
+}
+
 std::string render_sweep_report(const SweepReport& report, OutputFormat format, bool details,
                                 const ReportContext& context) {
-    return format_named(format).sweep(report, details, context);
+    ReportResult result{context, {}, std::nullopt};
+    result.sides.push_back({nullptr, report.folder, report, std::nullopt});
+    return render_report(result, format, details);
 }
 
 std::string render_comparison_report(const SweepComparison& comparison, const std::string& label_a,
                                      const std::string& label_b, OutputFormat format,
                                      const ReportContext& context) {
-    return format_named(format).comparison(comparison, label_a, label_b, context);
+    ReportResult result{context, {}, comparison};
+    result.sides.push_back({nullptr, label_a, {}, std::nullopt});
+    result.sides.push_back({nullptr, label_b, {}, std::nullopt});
+    return render_report(result, format);
 }
 
 }  // namespace kexbench::report

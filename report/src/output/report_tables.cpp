@@ -1,11 +1,13 @@
 #include "output/report_tables.hpp"
 
+#include <algorithm>
 #include <optional>
 
 #include "analysis/estimator.hpp"
+#include "analysis/student_t.hpp"
+#include "common/number_format.hpp"
 #include "output/count_statistics.hpp"
 #include "output/interval_words.hpp"
-#include "output/number_format.hpp"
 
 namespace kexbench::report {
 namespace {
@@ -72,6 +74,22 @@ std::vector<std::string> classic_cells(const CountSummary& count, CellStyle styl
 
 }  // namespace
 
+std::vector<SweepRow> sweep_rows(const SweepReport& report) {
+    std::vector<SweepRow> rows;
+    for (const CountSummary& count : report.counts)
+        rows.push_back({count.parties, &count, nullptr});
+    for (const CountWithoutEstimate& lost : report.without_estimate)
+        rows.push_back({lost.parties, nullptr, &lost});
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const SweepRow& x, const SweepRow& y) { return x.parties < y.parties; });
+    return rows;
+}
+
+std::string no_estimate_words(const CountWithoutEstimate& count) {
+    return "no estimate: " + std::to_string(count.kept_runs) + " of " + std::to_string(count.runs) +
+           " runs unpreempted";
+}
+
 Table sweep_table(const SweepReport& report, CellStyle style) {
     Table table;
     if (style == CellStyle::exact) {
@@ -79,7 +97,18 @@ Table sweep_table(const SweepReport& report, CellStyle style) {
             style, {"parties", "estimate", "estimate_ci_low", "estimate_ci_high", "steady"}, {});
         for (const StatisticRow& row : count_statistics())
             table.columns.push_back({row.key, Align::right});
-        for (const CountSummary& count : report.counts) {
+        for (const SweepRow& sweep_row : sweep_rows(report)) {
+            if (!sweep_row.count) {
+                // Its runs, and nothing estimated from them.
+                std::vector<std::string> cells(table.columns.size());
+                cells[0] = std::to_string(sweep_row.parties);
+                for (std::size_t i = 0; i < table.columns.size(); ++i)
+                    if (table.columns[i].header == "runs")
+                        cells[i] = std::to_string(sweep_row.lost->runs);
+                table.rows.push_back(std::move(cells));
+                continue;
+            }
+            const CountSummary& count = *sweep_row.count;
             std::vector<std::string> cells{
                 std::to_string(count.parties), format_exact(count.estimate),
                 count.estimate_ci ? format_exact(count.estimate_ci->low) : "",
@@ -96,11 +125,19 @@ Table sweep_table(const SweepReport& report, CellStyle style) {
                      {estimate, Align::right},
                      {confidence_label() + " interval", Align::right},
                      {"", Align::left}};
-    for (const CountSummary& count : report.counts)
+    for (const SweepRow& row : sweep_rows(report)) {
+        if (!row.count) {
+            table.rows.push_back({std::to_string(row.parties), std::to_string(row.lost->runs),
+                                  kUndefinedReadable, kUndefinedReadable,
+                                  no_estimate_words(*row.lost)});
+            continue;
+        }
+        const CountSummary& count = *row.count;
         table.rows.push_back({std::to_string(count.parties), std::to_string(count.stats.runs),
                               format_cycles(count.estimate),
                               readable_interval(count.estimate_ci, format_cycles),
                               count.steady ? "" : kUnsteadyMark});
+    }
     return table;
 }
 
@@ -109,10 +146,13 @@ Table details_table(const SweepReport& report) {
     table.columns = columns(CellStyle::readable, {}, {"parties"});
     for (const StatisticRow& row : count_statistics())
         if (row.in_details) table.columns.push_back({row.label, Align::right});
-    for (const CountSummary& count : report.counts) {
-        std::vector<std::string> cells{std::to_string(count.parties)};
+    for (const SweepRow& sweep_row : sweep_rows(report)) {
+        std::vector<std::string> cells{std::to_string(sweep_row.parties)};
         for (const StatisticRow& row : count_statistics())
-            if (row.in_details) cells.push_back(statistic_cell(row, count, CellStyle::readable));
+            if (row.in_details)
+                cells.push_back(sweep_row.count
+                                    ? statistic_cell(row, *sweep_row.count, CellStyle::readable)
+                                    : kUndefinedReadable);
         table.rows.push_back(std::move(cells));
     }
     return table;

@@ -16,6 +16,17 @@ enum class CellStyle {
 
 // Readable: the headline columns (estimate, its interval, steadiness). Exact: every column,
 // headline and classic statistics alike.
+// A sweep table's rows in ascending party count: its counts, and those without an estimate.
+struct SweepRow {
+    unsigned parties = 0;
+    const CountSummary* count = nullptr;         // null: a count without an estimate
+    const CountWithoutEstimate* lost = nullptr;  // otherwise
+};
+std::vector<SweepRow> sweep_rows(const SweepReport& report);
+
+// Why a count has no estimate: "no estimate: 37 of 1000 runs unpreempted".
+std::string no_estimate_words(const CountWithoutEstimate& count);
+
 Table sweep_table(const SweepReport& report, CellStyle style);
 
 // The classic statistics per count (median, mean, spread, outliers), readable.

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "output/number_format.hpp"
+#include "common/number_format.hpp"
 
 namespace kexbench::report {
 namespace {

@@ -3,9 +3,10 @@
 #include <optional>
 #include <string>
 
+#include "analysis/student_t.hpp"
+#include "common/number_format.hpp"
 #include "output/core_columns.hpp"
 #include "output/count_statistics.hpp"
-#include "output/number_format.hpp"
 #include "output/unit_columns.hpp"
 
 namespace kexbench::report {
@@ -19,7 +20,8 @@ template <typename CountFigure>
 void add_count_column(std::vector<CycleColumn>& columns, const SweepReport& report, double hz,
                       std::string header, bool paired, CountFigure figure) {
     CycleColumn column{std::move(header), {}, hz, paired, {}};
-    for (const CountSummary& count : report.counts) column.cycles.push_back(figure(count));
+    for (const SweepRow& row : sweep_rows(report))
+        column.cycles.push_back(row.count ? figure(*row.count) : std::nullopt);
     columns.push_back(std::move(column));
 }
 
@@ -48,8 +50,8 @@ Table sweep_table_in_unit(const SweepReport& report, CellStyle style,
         add_count_column(columns, report, hz, report.statistic.name, true,
                          [](const CountSummary& c) -> Figure { return c.estimate; });
         CycleColumn interval{confidence_label() + " interval", {}, hz, true, {}};
-        for (const CountSummary& count : report.counts)
-            interval.intervals.push_back(count.estimate_ci);
+        for (const SweepRow& row : sweep_rows(report))
+            interval.intervals.push_back(row.count ? row.count->estimate_ci : std::nullopt);
         columns.push_back(std::move(interval));
         apply_unit(table, columns, context.unit, style);
         return table;

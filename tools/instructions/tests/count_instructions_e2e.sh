@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The real kexbench counted under real callgrind by scripts/count-instructions.sh, one run per
-# count: every count's file and counting.txt are written and the report reads them; outside
-# Valgrind the mode is refused with the command that installs it, before anything is written, and
-# the script refuses a bad run count or a machine without valgrind.
+# count: every count's file, counting.txt and context.txt are written and the report reads them;
+# outside Valgrind the mode is refused with the command that installs it, before anything is
+# written, and the script refuses a bad run count or a machine without valgrind.
 # Arguments: KEXBENCH KEXBENCH_REPORT KEXBENCH_CALLGRIND_COUNTS.
 set -euo pipefail
 kexbench=$1
@@ -48,6 +48,9 @@ done
 grep -qx "runs: 1" "$work/out/counting.txt" || fail "counting.txt: $(cat "$work/out/counting.txt")"
 grep -qx "tool: callgrind" "$work/out/counting.txt" || fail "counting.txt names no tool"
 grep -q "^finished: " "$work/out/context.txt" || fail "context.txt has no finished line"
+# The report reads the mode's context.txt as a sweep's, without a warning: its crypto is shown.
+jq -e '.counting.crypto != null and .warnings == []' "$work/report.json" >/dev/null ||
+  fail "the report did not read context.txt: $(jq -c '.counting, .warnings' "$work/report.json")"
 # Key generation and derivation are each an X25519 call: a and b are both positive, and the
 # model describes the counts closely (no harness work of its own in a window).
 jq -e '.unit == "instructions" and .model.derivation > 100000 and

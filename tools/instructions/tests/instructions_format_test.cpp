@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -50,6 +51,49 @@ TEST(InstructionsFormat, RefusesAnyOtherText) {
          {"kexbench window N=3", "kexbench window N=03 run=1", "kexbench window N=3 run=-1",
           "window N=3 run=1", "kexbench window N=3 run=1 "})
         EXPECT_FALSE(formats::parse_window_dump_label(label)) << label;
+}
+
+// The refusals say what is wrong, so that a file cut short, edited or from another tool is told
+// apart from one that merely misses a key.
+TEST(InstructionsFormat, RefusalsNameTheFault) {
+    struct refusal {
+        const char* text;
+        const char* message;
+    };
+    for (const refusal& r : {refusal{"1\n2", "the last line is not ended"},
+                             refusal{"12", "the last line is not ended"},
+                             refusal{"1\n\n", "line 2: expected a decimal count"},
+                             refusal{"1\n0\n", "line 2: a count of 0"}}) {
+        SCOPED_TRACE(r.text);
+        try {
+            formats::parse_instructions(r.text);
+            ADD_FAILURE() << "accepted";
+        } catch (const formats::InstructionsParseError& error) {
+            EXPECT_NE(std::string(error.what()).find(r.message), std::string::npos) << error.what();
+        }
+    }
+    constexpr const char* kHead = "tool: callgrind\nvalgrind: 3.19.0\nruns: 10\n";
+    for (const refusal& r : {
+             refusal{"tool: cachegrind\nvalgrind: 3.19.0\nruns: 10\nevent: Ir\n",
+                     "line 1: tool must be callgrind, not 'cachegrind'"},
+             refusal{"event: Dr\n", "line 4: event must be Ir (instructions executed), not 'Dr'"},
+             refusal{"event: Ir\nextra: 1\n", "line 5: unknown key 'extra'"},
+             refusal{"event: Ir\nruns: 10\n", "line 5: unexpected text after 'event'"},
+             refusal{"cost: 5\nevent: Ir\n", "line 4: unknown key 'cost'"},
+             refusal{"runs: 10\n", "line 4: expected 'event: ...', found 'runs'"},
+             refusal{"event Ir\n", "line 4: expected 'event: ...'"},
+         }) {
+        // Cases that start with "tool" are whole files; the others follow three good lines.
+        const std::string text =
+            std::string_view(r.text).starts_with("tool") ? r.text : kHead + std::string(r.text);
+        SCOPED_TRACE(text);
+        try {
+            formats::parse_counting_context(text);
+            ADD_FAILURE() << "accepted";
+        } catch (const formats::InstructionsParseError& error) {
+            EXPECT_NE(std::string(error.what()).find(r.message), std::string::npos) << error.what();
+        }
+    }
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "output/number_format.hpp"
+#include "common/number_format.hpp"
 
 #include <algorithm>
 #include <array>
@@ -7,8 +7,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-
-#include "analysis/student_t.hpp"
 
 namespace kexbench::report {
 
@@ -58,12 +56,6 @@ std::string format_percent(double percent, bool signed_change) {
 std::string format_ghz(double hz) {
     char buffer[48];
     std::snprintf(buffer, sizeof buffer, "%.4f GHz", hz / 1e9);
-    return buffer;
-}
-
-std::string confidence_label() {
-    char buffer[16];
-    std::snprintf(buffer, sizeof buffer, "%g%%", kConfidenceLevel * 100);
     return buffer;
 }
 

@@ -21,9 +21,6 @@ std::string format_percent(double percent, bool signed_change = false);
 // A counter frequency in Hz as GHz with four decimals: "2.5961 GHz".
 std::string format_ghz(double hz);
 
-// The level of every interval the report prints, as its text says it: "95%".
-std::string confidence_label();
-
 // Ascending party counts with runs of three or more shortened: "8..20", "5, 9, 12..14".
 std::string format_count_list(const std::vector<unsigned>& counts);
 

@@ -1,10 +1,9 @@
-#include "input/lockstep_pairing.hpp"
+#include "analysis/lockstep_pairing.hpp"
 
 #include <stdexcept>
 #include <system_error>
 
 #include "input/result_file.hpp"
-#include "input/runner_record.hpp"
 
 namespace kexbench::report {
 namespace {
@@ -20,15 +19,12 @@ std::filesystem::path absolute_folder(const std::filesystem::path& folder) {
     return resolved;
 }
 
-// The runner's folder when `a` and `b` are its subfolders a and b.
-std::optional<std::filesystem::path> runner_folder(const SweepSet& a, const SweepSet& b) {
-    const std::filesystem::path folder_a = absolute_folder(a.folder);
-    const std::filesystem::path folder_b = absolute_folder(b.folder);
-    if (folder_a.parent_path() != folder_b.parent_path()) return std::nullopt;
-    const std::string name_a = folder_a.filename().string(), name_b = folder_b.filename().string();
-    if (!((name_a == "a" && name_b == "b") || (name_a == "b" && name_b == "a")))
-        return std::nullopt;
-    return folder_a.parent_path();
+// Where the side named like `set`'s folder stands in the runner's order of sides, if it is one.
+std::optional<std::size_t> side_position(const RunnerRecord& record, const SweepSet& set) {
+    const std::string name = absolute_folder(set.folder).filename().string();
+    for (std::size_t k = 0; k < record.sides.size(); ++k)
+        if (record.sides[k] == name) return k;
+    return std::nullopt;
 }
 
 std::string round_name(const SweepSet& set, const Sweep& sweep) {
@@ -92,15 +88,19 @@ PairedRound pair_round(const SweepSet& set_a, const Sweep& a, const Sweep& b) {
 }  // namespace
 
 SidePairing pair_sides(const SweepSet& a, std::span<const std::optional<RunContext>> contexts_a,
-                       const SweepSet& b, std::span<const std::optional<RunContext>> contexts_b) {
+                       const SweepSet& b, std::span<const std::optional<RunContext>> contexts_b,
+                       const std::optional<PairRunner>& runner) {
     // A pair of counter ticks and core cycles would give the core clock's ratio as a change.
     if (a.values != b.values)
         throw std::invalid_argument("pair_sides: the sides' values are in different units");
     SidePairing pairing;
-    const auto folder = runner_folder(a, b);
-    if (!folder) return pairing;
-    const std::optional<RunnerRecord> record = read_runner_record(*folder);
-    if (!record) return pairing;
+    if (!runner) return pairing;
+    const std::filesystem::path* folder = &runner->folder;
+    const RunnerRecord* record = &runner->record;
+    // Two of the runner's sides: a and b, or any two of a ring's.
+    const std::optional<std::size_t> position_a = side_position(*record, a);
+    const std::optional<std::size_t> position_b = side_position(*record, b);
+    if (!position_a || !position_b) return pairing;
     pairing.schedule = record->schedule;
     pairing.runner_problems = record->problems;
     pairing.runner_files = {*folder / kRunnerFileName};
@@ -150,9 +150,9 @@ SidePairing pair_sides(const SweepSet& a, std::span<const std::optional<RunConte
         PairedRound round = pair_round(a, a.sweeps[k], b.sweeps[k]);
         if (record->a_first_in_odd_rounds)
             if (const auto number = round_number(round.name)) {
-                // A is the runner's a: with the sides given the other way round, B came first.
-                const bool a_is_runners_a = absolute_folder(a.folder).filename() == "a";
-                round.a_first = (*number % 2 == 1) == a_is_runners_a;
+                // A is the runner's earlier side: given the other way round, B came first.
+                const bool a_is_earlier = *position_a < *position_b;
+                round.a_first = (*number % 2 == 1) == a_is_earlier;
             }
         pairing.rounds.push_back(std::move(round));
     }

@@ -1,0 +1,40 @@
+#include "analysis/side_in_unit.hpp"
+
+#include <algorithm>
+
+#include "analysis/estimator.hpp"
+#include "analysis/level_uncertainty.hpp"
+#include "analysis/side_levels.hpp"
+
+namespace kexbench::report {
+
+SweepReport summarise_in_unit(const ReviewedSide& side, Unit unit, SideContext& context,
+                              bool by_reference) {
+    if (unit != Unit::core_cycles) return summarize_side(*side.set);
+    context.core_counts = side.core->counts;
+    context.canary = side.core->canary;
+    if (!by_reference) return summarize_side(side.core->estimated);
+    // Every run is kept: the reference, not the canary, takes the host's state out.
+    for (CoreCount& count : context.core_counts) {
+        count.kept_runs =
+            count.runs - count.preempted_runs.value_or(0) - count.impossible_cpu_time_runs;
+        count.few_quiet_runs = false;
+    }
+    context.reference_levels = side.core->reference_levels;
+    context.reference_level_cis = side.core->reference_level_cis;
+    context.references_near_level = side.core->references_near_level;
+    SweepReport report = side.core->by_reference_summary
+                             ? *side.core->by_reference_summary
+                             : summarize_side(*side.core->by_reference, kReferenceMedian);
+    widen_side_for_level(report, single_sweep_level_se(side));
+    for (const CoreCount& count : context.core_counts) {
+        const bool estimated =
+            std::any_of(report.counts.begin(), report.counts.end(),
+                        [&](const CountSummary& c) { return c.parties == count.parties; });
+        if (!estimated)
+            report.without_estimate.push_back({count.parties, count.kept_runs, count.runs});
+    }
+    return report;
+}
+
+}  // namespace kexbench::report

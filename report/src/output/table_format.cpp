@@ -1,0 +1,30 @@
+#include "output/table_format.hpp"
+
+#include "output/instruction_output.hpp"
+#include "output/markup_format.hpp"
+#include "output/unit_tables.hpp"
+
+namespace kexbench::report {
+
+std::string TableFormat::sweep(const ReportResult& result, bool details) const {
+    if (document_) return markup_sweep(result, details, *document_);
+    return render_(
+        sweep_table_in_unit(result.sides.front().report, CellStyle::exact, result.context));
+}
+
+std::string TableFormat::comparison(const ReportResult& result) const {
+    if (document_) return markup_comparison(result, *document_);
+    return render_(comparison_table_in_unit(*result.comparison, CellStyle::exact, result.context));
+}
+
+std::string TableFormat::instruction_sweep(const InstructionSide& side,
+                                           const InstructionSummary& summary) const {
+    return render_instruction_summary(side, summary, render_, document_.has_value());
+}
+
+std::string TableFormat::instruction_comparison(const InstructionSide& a, const InstructionSide& b,
+                                                const InstructionComparison& comparison) const {
+    return render_instruction_comparison(a, b, comparison, render_, document_.has_value());
+}
+
+}  // namespace kexbench::report
