@@ -9,9 +9,43 @@ bool known_schedule(std::string_view schedule) {
            kRunnerSchedules.end();
 }
 
+namespace {
+
+// "a, b, c" as labels, or why not.
+std::vector<std::string> parse_sides(std::string_view value, const std::string& where,
+                                     std::vector<std::string>& problems) {
+    std::vector<std::string> sides;
+    for (;;) {
+        const std::size_t comma = value.find(", ");
+        const std::string label(value.substr(0, comma));
+        if (label.empty() || label == "." || label == ".." || label == kIncompleteFolder ||
+            label.find_first_of("/, ") != std::string::npos) {
+            problems.push_back(where + "sides: '" + label +
+                               "' cannot be a side's folder; the line is ignored");
+            return {};
+        }
+        if (std::find(sides.begin(), sides.end(), label) != sides.end()) {
+            problems.push_back(where + "sides: names '" + label + "' twice; the line is ignored");
+            return {};
+        }
+        sides.push_back(label);
+        if (comma == std::string_view::npos) break;
+        value.remove_prefix(comma + 2);
+    }
+    if (sides.size() < 2) {
+        problems.push_back(where +
+                           "sides: names one side, a ring has two or more; the line is "
+                           "ignored");
+        return {};
+    }
+    return sides;
+}
+
+}  // namespace
+
 RunnerFields parse_runner_text(std::string_view text) {
     RunnerFields fields;
-    std::size_t schedule_line = 0, first_line = 0, line_number = 0;
+    std::size_t schedule_line = 0, first_line = 0, sides_line = 0, line_number = 0;
     while (!text.empty()) {
         const std::size_t end = text.find('\n');
         std::string_view line = text.substr(0, end);
@@ -44,6 +78,15 @@ RunnerFields parse_runner_text(std::string_view text) {
             }
             fields.first = value;
             first_line = line_number;
+        } else if (key == kRunnerSidesKey) {
+            if (sides_line) {
+                fields.problems.push_back(where + "a second sides: line ('" + value +
+                                          "'); the one on line " + std::to_string(sides_line) +
+                                          " counts");
+                continue;
+            }
+            sides_line = line_number;
+            fields.sides = parse_sides(value, where, fields.problems);
         }
     }
     const bool lockstep = fields.schedule == kLockstepSchedule;
@@ -53,12 +96,18 @@ RunnerFields parse_runner_text(std::string_view text) {
             "unknown");
     } else if (lockstep && !fields.a_first_in_odd_rounds()) {
         fields.problems.push_back("line " + std::to_string(first_line) + ": first: '" +
-                                  *fields.first + "' is not '" + std::string(kFirstAInOddRounds) +
+                                  *fields.first + "' is not '" + std::string(fields.due_first()) +
                                   "', so which side ran first in each round is unknown");
     } else if (!lockstep && fields.schedule && fields.first) {
         fields.problems.push_back("line " + std::to_string(first_line) +
                                   ": a first: line for schedule '" + *fields.schedule +
                                   "', whose sides do not take turns");
+    }
+    if (!lockstep && fields.schedule && sides_line) {
+        fields.problems.push_back("line " + std::to_string(sides_line) +
+                                  ": a sides: line for schedule '" + *fields.schedule +
+                                  "', which is not a ring");
+        fields.sides.clear();
     }
     return fields;
 }

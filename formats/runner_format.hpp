@@ -1,5 +1,6 @@
 // runner.txt: what scripts/compare.sh records beside the sides it ran. Its first line says the
-// plan in words; then "key: value" lines: `schedule:`, for lockstep `first:`, and `started:`.
+// plan in words; then "key: value" lines: `schedule:`, for lockstep `first:`, for a ring of more
+// than two sides `sides:`, and `started:`.
 // Offers the keys and values, parse_runner_text() with what is wrong with a text, and the file
 // name.
 #pragma once
@@ -17,6 +18,9 @@ inline constexpr const char* kRunnerFileName = "runner.txt";
 inline constexpr std::string_view kRunnerScheduleKey = "schedule";
 inline constexpr std::string_view kRunnerFirstKey = "first";
 inline constexpr std::string_view kRunnerStartedKey = "started";
+// The labels of a ring's sides (their folders in OUT), ", " between them, in the order of its
+// odd rounds; a runner without it ran the two sides a and b.
+inline constexpr std::string_view kRunnerSidesKey = "sides";
 
 // The schedules compare.sh runs: two sides taking turns on one CPU, two sides at the same time
 // on two CPUs, two sides one sweep after the other, and the sweeps of one executable.
@@ -26,16 +30,32 @@ inline constexpr std::string_view kLockstepSchedule = "lockstep";
 // The `first:` value of a lockstep runner: A's run came first in each pair of rounds 1, 3, ...
 // and B's in rounds 2, 4, ...
 inline constexpr std::string_view kFirstAInOddRounds = "A in odd rounds, B in even rounds";
+// The `first:` value of a ring (a runner with `sides:`): the runs of a round went round the
+// sides in their order in rounds 1, 3, ... and in reverse order in rounds 2, 4, ..., so of any
+// two sides the one listed earlier ran first in odd rounds and the later one in even rounds.
+inline constexpr std::string_view kFirstInRingOrder =
+    "the sides in order in odd rounds, in reverse order in even rounds";
+// Folder names that cannot be a side's label: compare.sh moves incomplete rounds there.
+inline constexpr std::string_view kIncompleteFolder = "incomplete";
 
 struct RunnerFields {
     std::optional<std::string> schedule;  // the first `schedule:` line's value
     std::optional<std::string> first;     // the first `first:` line's value
-    // Each a sentence fragment naming the line and the value: a second `schedule:` or `first:`
-    // line (the first one counts), an unknown schedule, a lockstep runner without a `first:`
-    // line or with a value other than kFirstAInOddRounds, a `first:` line without lockstep.
+    std::vector<std::string> sides;       // the first `sides:` line's labels; empty without one
+    // Each a sentence fragment naming the line and the value: a second `schedule:`, `first:` or
+    // `sides:` line (the first one counts), an unknown schedule, a lockstep runner without a
+    // `first:` line or with a value other than kFirstAInOddRounds (kFirstInRingOrder with
+    // `sides:`), a `first:` or `sides:` line without lockstep, `sides:` naming fewer than two
+    // labels, a label twice, or one that cannot be a folder of OUT.
     std::vector<std::string> problems;
-    // True when `first` is kFirstAInOddRounds.
-    bool a_first_in_odd_rounds() const { return first && *first == kFirstAInOddRounds; }
+    // The first `first:` value that fits the runner: kFirstInRingOrder with `sides:`,
+    // kFirstAInOddRounds without.
+    std::string_view due_first() const {
+        return sides.empty() ? kFirstAInOddRounds : kFirstInRingOrder;
+    }
+    // True when `first` is the value due: of two sides, the earlier one (A, or the one listed
+    // first in `sides:`) ran first in odd rounds and the later one in even rounds.
+    bool a_first_in_odd_rounds() const { return first && *first == due_first(); }
 };
 
 // Lines end at '\n', a '\r' before it dropped (a file edited on Windows reads the same). Lines

@@ -4,14 +4,20 @@
 #
 #   compare.sh [--rounds K] [--schedule lockstep|duet|alternating] [--cpus LIST]
 #              [--counts LIST] [--runs R] EXE_A EXE_B OUT
+#   compare.sh --schedule ring [--rounds K] [--cpus CPU] [--counts LIST] [--runs R]
+#              [--labels L1,L2,...] EXE_A EXE_B EXE_C ... OUT
+#   compare.sh --quick [--cpus CPU] EXE_A EXE_B OUT
 #   compare.sh [--rounds K] [--cpus CPU] [--counts LIST] [--runs R] EXE OUT
 #
 # Two executables: K rounds, each one sweep of A into OUT/a/R and one of B into OUT/b/R, then the
 # report of OUT/a against OUT/b on standard output (also in OUT/report.txt) and its chart in
 # OUT/compare.svg. One executable: K sweeps into OUT/1 .. OUT/K, its report and OUT/chart.svg.
+# A ring of k executables is lockstep for k sides: OUT/a, OUT/b, OUT/c, ..., and the report of
+# A against each of the others (two executables in a ring are exactly a lockstep pair).
 # Each sweep runs in its own folder, which receives its N.txt files, its standard output
 # (summary.txt) and its standard error (stderr.txt); OUT/runner.txt says how they were run.
 # --counts and --runs go to every sweep (kexbench's shorter sweep), the same for both sides.
+# --quick is one lockstep round of the shorter sweep measured to answer in seconds.
 #
 # The default schedule, lockstep, runs A and B on one CPU taking turns run by run (kexbench
 # --take-turns): the host's slow and fast states last seconds, so two runs microseconds apart on
@@ -42,37 +48,59 @@ default_schedule=lockstep
 default_rounds_lockstep=1
 default_rounds=3
 max_rounds=9999
+# --quick: the shorter sweep that met the quick round's goals in the least wall time (a verdict on
+# a 1 % change, A/A within 0.5 %, about 5 s for both sides; docs/studies/quick.md).
+quick_counts=3,6,10,14,20
+quick_runs=100
 # How long the partner of a failed lockstep sweep may take to stop on its own (it sees the end of
 # its pipe at once) before the runner stops it.
 partner_grace_seconds=5
+# A ring's sides are named a, b, c, ...: one letter each.
+side_letters=(a b c d e f g h i j k l m n o p q r s t u v w x y z)
+max_sides=${#side_letters[@]}
 
 usage() {
   cat >&2 <<EOF
 Usage: $program [--rounds K] [--schedule lockstep|duet|alternating] [--cpus LIST]
                   [--counts LIST] [--runs R] EXE_A EXE_B OUT
+       $program --schedule ring [--rounds K] [--cpus CPU] [--counts LIST] [--runs R]
+                  [--labels L1,L2,...] EXE_A EXE_B EXE_C ... OUT
+       $program --quick [--cpus CPU] EXE_A EXE_B OUT
        $program [--rounds K] [--cpus CPU] [--counts LIST] [--runs R] EXE OUT
 
 Runs K rounds of full kexbench sweeps of EXE_A and EXE_B into OUT/a/1..K and OUT/b/1..K, then
 prints kexbench-report OUT/a OUT/b and writes OUT/compare.svg.
 With one executable, fills OUT/1..K and prints its report (chart in OUT/chart.svg).
 
-  --rounds K       number of rounds, 1 to $max_rounds (default $default_rounds_lockstep for lockstep, $default_rounds otherwise)
+  --rounds K       number of rounds, 1 to $max_rounds (default $default_rounds_lockstep for lockstep and ring, $default_rounds otherwise)
   --schedule S     lockstep: A and B on one pinned CPU, taking turns run by run through two
                    pipes (kexbench --take-turns), A's first run first in odd rounds and B's in
                    even rounds (default);
                    duet: A and B at the same time, each pinned to its own CPU;
                    alternating: A and B one after the other on one pinned CPU, in the order
-                   AB, BA, AB, ... so that neither side always runs first
+                   AB, BA, AB, ... so that neither side always runs first;
+                   ring: lockstep for two to $max_sides executables, into OUT/a, OUT/b, OUT/c, ...,
+                   their runs going round in the order A, B, C, ... in odd rounds and
+                   ..., C, B, A in even rounds (kexbench --take-turns --ring), then the
+                   report of A against each of the others; with two, exactly lockstep
   --cpus LIST      the CPUs to pin to, comma-separated: two for duet, one otherwise
                    (default: the last CPUs this process may use)
+  --labels LIST    for a ring: the sides' folder names in OUT instead of a, b, c, ..., one per
+                   executable, comma-separated, each of lower-case letters, digits, '.', '_'
+                   and '-' (starting with a letter or digit), all different
   --counts LIST    only these party counts in every sweep (kexbench --counts, such as 3,10,20)
   --runs R         R runs of each count in every sweep (kexbench --runs, 1 to 1000)
                    (default: the full sweep, 3 to 20, 1000 runs each); each executable is
                    asked first whether it takes them, and a refusal stops the runner
+  --quick          one lockstep round of the sweeps with --counts $quick_counts --runs $quick_runs:
+                   the same verdicts and formats in seconds (a 1 % change found, A/A within
+                   0.5 %), not with --rounds, --schedule, --counts or --runs
 
+Exit status 4 with --quick: the round ran and was reported, but other processes took its CPU until
+a count had no estimate left, so its verdict is not trusted.
 OUT must not exist yet or be an empty folder: results are never overwritten. A round that fails
-or is interrupted is moved to OUT/incomplete/a/R and OUT/incomplete/b/R, so that OUT/a and OUT/b
-hold complete rounds only.
+or is interrupted is moved to OUT/incomplete/a/R and OUT/incomplete/b/R (and so on for a ring),
+so that OUT/a and OUT/b hold complete rounds only.
 EXE_A may equal EXE_B: that shows how far two sets of the same build differ on this machine.
 Environment: KEXBENCH_REPORT, the kexbench-report to run (default: $(kexbench_program kexbench-report)).
 EOF
@@ -106,15 +134,18 @@ resolve_executable() {
 rounds=
 schedule=
 cpu_list=
+quick=0
+label_list=
 # The options every sweep is given, kexbench's own: it checks their values.
 sweep_options=()
 positional=()
 while (($#)); do
   case $1 in
-  --rounds | --schedule | --cpus | --counts | --runs)
+  --rounds | --schedule | --cpus | --labels | --counts | --runs)
     (($# >= 2)) || refuse "$1 needs a value"
     case $1 in
     --rounds) rounds=$2 ;;
+    --labels) label_list=$2 ;;
     --schedule) schedule=$2 ;;
     --cpus) cpu_list=$2 ;;
     *) sweep_options+=("$1" "$2") ;;
@@ -124,13 +155,22 @@ while (($#)); do
   --rounds=*) rounds=${1#*=} && shift ;;
   --schedule=*) schedule=${1#*=} && shift ;;
   --cpus=*) cpu_list=${1#*=} && shift ;;
+  --labels=*) label_list=${1#*=} && shift ;;
   --counts=* | --runs=*) sweep_options+=("${1%%=*}" "${1#*=}") && shift ;;
+  --quick) quick=1 && shift ;;
   -h | --help) usage && exit 0 ;;
   --) shift && positional+=("$@") && break ;;
   -*) refuse "unknown option '$1'" ;;
   *) positional+=("$1") && shift ;;
   esac
 done
+
+if ((quick)); then
+  [ -z "$rounds" ] && [ -z "$schedule" ] && ((${#sweep_options[@]} == 0)) ||
+    refuse "--quick is one lockstep round of a set size: not with --rounds, --schedule, --counts or --runs"
+  ((${#positional[@]} == 3)) || refuse "--quick compares two executables: expected EXE_A EXE_B OUT"
+  sweep_options=(--counts "$quick_counts" --runs "$quick_runs")
+fi
 
 case ${#positional[@]} in
 2)
@@ -141,17 +181,48 @@ case ${#positional[@]} in
   ;;
 3)
   schedule=${schedule:-$default_schedule}
-  [[ $schedule == lockstep || $schedule == duet || $schedule == alternating ]] ||
-    refuse "unknown schedule '$schedule' (lockstep, duet or alternating)"
+  [[ $schedule == lockstep || $schedule == duet || $schedule == alternating || $schedule == ring ]] ||
+    refuse "unknown schedule '$schedule' (lockstep, duet, alternating or ring)"
   given_exes=("${positional[0]}" "${positional[1]}")
   out=${positional[2]}
   ;;
-*) refuse "expected EXE_A EXE_B OUT or EXE OUT, got ${#positional[@]} argument(s)" ;;
+*)
+  if [ "$schedule" = ring ] && ((${#positional[@]} >= 3)); then
+    given_exes=("${positional[@]:0:${#positional[@]}-1}")
+    out=${positional[-1]}
+  else
+    refuse "expected EXE_A EXE_B OUT or EXE OUT, got ${#positional[@]} argument(s) (more executables: --schedule ring)"
+  fi
+  ;;
 esac
+# The sides' labels: their folders in OUT. A ring of two is the lockstep pair, folders and
+# runner.txt alike.
+sides=(a b)
+if [ "$schedule" = ring ]; then
+  ((${#given_exes[@]} <= max_sides)) || refuse "a ring takes at most $max_sides executables, got ${#given_exes[@]}"
+  sides=("${side_letters[@]:0:${#given_exes[@]}}")
+  if [ -n "$label_list" ]; then
+    IFS=, read -ra sides <<<"$label_list,"
+    ((${#sides[@]} == ${#given_exes[@]})) ||
+      refuse "--labels names ${#sides[@]} side(s) for ${#given_exes[@]} executables: '$label_list'"
+    declare -A seen=()
+    for label in "${sides[@]}"; do
+      [[ $label =~ ^[a-z0-9][a-z0-9._-]*$ ]] && [ "$label" != incomplete ] ||
+        refuse "--labels: '$label' cannot name a side's folder (lower-case letters, digits, '.', '_' and '-'; not 'incomplete')"
+      [ -z "${seen[$label]:-}" ] || refuse "--labels names '$label' twice"
+      seen[$label]=1
+    done
+  elif ((${#given_exes[@]} == 2)); then
+    schedule=lockstep
+  fi
+elif [ -n "$label_list" ]; then
+  refuse "--labels names the sides of a ring (--schedule ring)"
+fi
+[ "$schedule" != single ] || sides=()
 
 if [ -z "$rounds" ]; then
   rounds=$default_rounds
-  [ "$schedule" != lockstep ] || rounds=$default_rounds_lockstep
+  [[ $schedule != lockstep && $schedule != ring ]] || rounds=$default_rounds_lockstep
 else
   [[ $rounds =~ ^[0-9]+$ ]] && [[ $rounds =~ [1-9] ]] ||
     refuse "--rounds must be a positive integer, not '$rounds'"
@@ -175,6 +246,15 @@ if ((${#sweep_options[@]})); then
     status=0
     answer=$("$exe" "${sweep_options[@]}" --help 2>&1 >/dev/null) || status=$?
     ((status == 0)) || refuse "$exe refuses ${sweep_options[*]} (exit status $status)${answer:+: $answer}"
+  done
+fi
+# A ring's sweeps take turns with --ring; asked with two descriptors that --take-turns accepts,
+# an executable without it says so before any round starts.
+if [ "$schedule" = ring ] && ((${#sides[@]} > 2)); then
+  for exe in "${exes[@]}"; do
+    status=0
+    answer=$("$exe" --take-turns 3,4 --ring "${#sides[@]}" --help 2>&1 >/dev/null 3</dev/null 4>/dev/null) || status=$?
+    ((status == 0)) || refuse "$exe refuses --ring ${#sides[@]} (exit status $status), so it cannot run in a ring${answer:+: $answer}"
   done
 fi
 
@@ -218,7 +298,7 @@ out=$(cd "$out" && pwd)
 # round ever opens them.
 turns_dir=
 trap '[ -z "$turns_dir" ] || rm -rf "$turns_dir"' EXIT
-if [ "$schedule" = lockstep ]; then
+if [ "$schedule" = lockstep ] || [ "$schedule" = ring ]; then
   turns_dir=$(mktemp -d "${TMPDIR:-/tmp}/kexbench-turns.XXXXXX") || fail "cannot create a temporary folder for the pipes"
 fi
 
@@ -244,7 +324,7 @@ set_aside_round() {
       echo "the incomplete sweep $round is in $out/$round: remove it before reporting $out"
     return 0
   fi
-  for side in a b; do
+  for side in "${sides[@]}"; do
     [ -e "$out/$side/$round" ] || continue
     if mkdir -p "$out/incomplete/$side" && mv "$out/$side/$round" "$out/incomplete/$side/"; then
       moved+=("$out/incomplete/$side/$round")
@@ -255,7 +335,25 @@ set_aside_round() {
   ((${#moved[@]} == 0)) || echo "the incomplete round $round was moved to ${moved[*]}"
 }
 
-# The folder that holds the sweep of SIDE (a or b; nothing for a single sweep) of the round in
+# How messages name a side: A, B, C for the letters, a label as it is.
+side_name() {
+  if [[ $1 == [a-z] ]]; then echo "${1^^}"; else echo "$1"; fi
+}
+
+# Words joined as in a sentence: "x", "x and y", "x, y and z".
+joined() {
+  (($#)) || return 0
+  local text=$1
+  shift
+  while (($# > 1)); do
+    text+=", $1"
+    shift
+  done
+  (($# == 0)) || text+=" and $1"
+  echo "$text"
+}
+
+# The folder that holds the sweep of SIDE (a, b, ...; nothing for a single sweep) of the round in
 # progress, wherever set_aside_round put it.
 sweep_folder() {
   if [ "$schedule" = single ]; then
@@ -275,7 +373,7 @@ kept_rounds() {
   elif [ "$schedule" = single ]; then
     echo "the finished sweeps 1..$done are kept in $out"
   else
-    echo "the finished rounds 1..$done are kept in $out/a and $out/b"
+    echo "the finished rounds 1..$done are kept in $(joined "${sides[@]/#/$out/}")"
   fi
 }
 
@@ -302,29 +400,32 @@ start_sweep() {
   running+=("$sweep_pid")
 }
 
-# Starts one side (a or b) of a lockstep round: A reads its turns from the pipe B_TO_A and gives
-# them through A_TO_B, B the other way round, both as descriptors 3 (in) and 4 (out). Opening a named pipe blocks until its
-# other end is opened, so both sides open the B-to-A pipe first: the opens meet in the same
-# order and never wait on each other crosswise. The side that runs second writes the byte of
-# turn 1 (the turns are numbered, one byte each: kexbench --help) into its own outgoing pipe before
-# it starts, which gives the first turn to its partner without
-# the runner ever holding an end (a runner holding one would hide a dead partner's end of file).
-start_lockstep_side() {
-  local exe=$1 cpu=$2 folder=$3 side=$4 gives_first_turn=$5 b_to_a=$6 a_to_b=$7
+# Starts one side of a lockstep round or a ring: it reads its turns from the pipe IN_PIPE (its
+# predecessor's) and gives them through OUT_PIPE (its successor's), as descriptors 3 (in) and 4
+# (out). Opening a named pipe blocks until its other end is opened, so every side opens the
+# round's pipes in one order (the first side's pipe, then the second's, ...: IN_FIRST is 1 for
+# all but the last side, which opens the first side's pipe first): the opens meet pairwise down
+# the ring and never wait on each other in a circle. The last side (PRIMES 1) writes the byte
+# of turn 1 (the turns are numbered, one byte each: kexbench --help) into its outgoing pipe
+# before it starts, which gives the first turn to the first side without the runner ever
+# holding an end (a runner holding one would hide a dead partner's end of file).
+start_ring_side() {
+  local exe=$1 cpu=$2 folder=$3 in_pipe=$4 out_pipe=$5 in_first=$6 primes=$7 ring=()
+  ((${#sides[@]} == 2)) || ring=(--ring "${#sides[@]}")
   mkdir "$folder" || fail "$folder: cannot create the sweep folder"
-  if [ "$side" = a ]; then
-    (cd "$folder" && exec 3<"$b_to_a" 4>"$a_to_b" && { ((!gives_first_turn)) || printf '\001' >&4; } &&
-      exec taskset -c "$cpu" "$exe" --take-turns 3,4 "${sweep_options[@]}" >summary.txt 2>stderr.txt) &
+  if ((in_first)); then
+    (cd "$folder" && exec 3<"$in_pipe" 4>"$out_pipe" && { ((!primes)) || printf '\001' >&4; } &&
+      exec taskset -c "$cpu" "$exe" --take-turns 3,4 "${ring[@]}" "${sweep_options[@]}" >summary.txt 2>stderr.txt) &
   else
-    (cd "$folder" && exec 4>"$b_to_a" 3<"$a_to_b" && { ((!gives_first_turn)) || printf '\001' >&4; } &&
-      exec taskset -c "$cpu" "$exe" --take-turns 3,4 "${sweep_options[@]}" >summary.txt 2>stderr.txt) &
+    (cd "$folder" && exec 4>"$out_pipe" 3<"$in_pipe" && { ((!primes)) || printf '\001' >&4; } &&
+      exec taskset -c "$cpu" "$exe" --take-turns 3,4 "${ring[@]}" "${sweep_options[@]}" >summary.txt 2>stderr.txt) &
   fi
   sweep_pid=$!
   running+=("$sweep_pid")
 }
 
 # Stops the runner after a failed round: stops what still runs, sets the round aside and says
-# where everything is. Arguments: SIDE OUTCOME pairs, SIDE being a, b, or nothing for a single
+# where everything is. Arguments: SIDE OUTCOME pairs, SIDE being a, b, ..., or nothing for a single
 # sweep, OUTCOME what happened to it ("failed with exit status 3").
 round_failed() {
   local aside what=() see=() side
@@ -332,15 +433,15 @@ round_failed() {
   aside=$(set_aside_round)
   while (($#)); do
     side=$1
-    what+=("the sweep${side:+ of ${side^^}} $2")
+    what+=("the sweep${side:+ of $(side_name "$side")} $2")
     see+=("$(sweep_folder "$side")/stderr.txt")
     shift 2
   done
-  if ((${#what[@]} == 2)); then
-    what=("${what[0]} and ${what[1]}") see=("${see[0]} and ${see[1]}")
+  if ((${#what[@]} >= 2)); then
+    what=("$(joined "${what[@]}")") see=("$(joined "${see[@]}")")
   fi
   local hint=
-  if [ "$schedule" = lockstep ] && [[ " ${what[0]} " == *" exit status 2 "* ]]; then
+  if [[ $schedule == lockstep || $schedule == ring ]] && [[ " ${what[0]} " == *" exit status 2 "* ]]; then
     hint="; exit status 2 is kexbench refusing its arguments: an executable without --take-turns cannot run in lockstep (use --schedule duet or alternating)"
   fi
   fail "round $round of $rounds: ${what[0]} (see ${see[0]}); $(kept_rounds)${aside:+; $aside}$hint"
@@ -355,58 +456,78 @@ run_sweep() {
   ((status == 0)) || round_failed "$side" "failed with exit status $status"
 }
 
-# Waits until PID has ended or SECONDS have passed.
-wait_for_end() {
-  local pid=$1 tenths=$(($2 * 10))
-  while ((tenths-- > 0)) && kill -0 "$pid" 2>/dev/null; do sleep 0.1; done
-}
-
-# Waits for the two sweeps of a round started as PID_A and PID_B. The first failure stops the
-# other sweep, which could not be compared: at once in a duet; in lockstep after GRACE seconds
-# at most, since the partner stops by itself when its pipe ends and its message says why.
-wait_pair() {
-  local -A pid_of=([a]=$1 [b]=$2) outcome=()
-  local grace=$3 status=0 finished side other
-  wait -n -p finished "${pid_of[a]}" "${pid_of[b]}" || status=$?
-  side=a other=b
-  [ "$finished" = "${pid_of[a]}" ] || side=b other=a
-  outcome[$side]="ended with exit status $status"
-  if ((status == 0)); then
-    wait "${pid_of[$other]}" || status=$?
+# Waits for the sweeps of a round, started as PID ... (one per side, in the order of the sides),
+# and stops the runner if one fails. The first failure stops the others, which could not be
+# compared: at once in a duet (GRACE 0); in lockstep after GRACE seconds at most, since the
+# partners stop by themselves when their pipes end and their messages say why.
+wait_sides() {
+  local grace=$1
+  shift
+  local pids=("$@") outcome=() left=("$@") status=0 finished pid i tenths failed=
+  local -A side_of=()
+  for i in "${!pids[@]}"; do side_of[${pids[i]}]=$i; done
+  while ((${#left[@]})) && [ -z "$failed" ]; do
+    status=0
+    wait -n -p finished "${left[@]}" || status=$?
+    outcome[${side_of[$finished]}]="ended with exit status $status"
+    ((status == 0)) || failed=1
+    for i in "${!left[@]}"; do [ "${left[i]}" != "$finished" ] || unset 'left[i]'; done
+    left=("${left[@]}")
+  done
+  if [ -z "$failed" ]; then
     running=()
-    ((status == 0)) && return 0
-    outcome[$other]="ended with exit status $status"
-  else
-    wait_for_end "${pid_of[$other]}" "$grace"
-    if kill -0 "${pid_of[$other]}" 2>/dev/null; then
-      outcome[$other]="was stopped by the runner"
-      kill "${pid_of[$other]}" 2>/dev/null || true
-      wait "${pid_of[$other]}" 2>/dev/null || true
+    return 0
+  fi
+  tenths=$((grace * 10))
+  for pid in "${left[@]}"; do
+    while ((tenths > 0)) && kill -0 "$pid" 2>/dev/null; do
+      sleep 0.1
+      tenths=$((tenths - 1))
+    done
+  done
+  for pid in "${left[@]}"; do
+    if kill -0 "$pid" 2>/dev/null; then
+      outcome[${side_of[$pid]}]="was stopped by the runner"
+      kill "$pid" 2>/dev/null || true
+      wait "$pid" 2>/dev/null || true
     else
       status=0
-      wait "${pid_of[$other]}" || status=$?
-      outcome[$other]="ended with exit status $status"
+      wait "$pid" || status=$?
+      outcome[${side_of[$pid]}]="ended with exit status $status"
     fi
-  fi
+  done
   running=()
-  round_failed a "${outcome[a]}" b "${outcome[b]}"
+  local arguments=()
+  for i in "${!pids[@]}"; do arguments+=("${sides[i]}" "${outcome[i]}"); done
+  round_failed "${arguments[@]}"
 }
 
 started=$SECONDS
 case $schedule in
 single) plan="$rounds sweep(s) of ${exes[0]} on CPU ${cpus[0]}" ;;
 lockstep) plan="$rounds round(s), A = ${exes[0]} and B = ${exes[1]} taking turns run by run on CPU ${cpus[0]}" ;;
+ring)
+  named=()
+  for i in "${!sides[@]}"; do named+=("$(side_name "${sides[i]}") = ${exes[i]}"); done
+  plan="$rounds round(s), $(joined "${named[@]}") taking turns run by run in a ring on CPU ${cpus[0]}"
+  ;;
 duet) plan="$rounds round(s), A = ${exes[0]} on CPU ${cpus[0]} and B = ${exes[1]} on CPU ${cpus[1]} at the same time" ;;
 alternating) plan="$rounds round(s), A = ${exes[0]} and B = ${exes[1]} one after the other on CPU ${cpus[0]}" ;;
 esac
 ((${#sweep_options[@]} == 0)) || plan+=", each sweep with ${sweep_options[*]}"
 echo "$program: $plan, into $out" >&2
 # How the sweeps were made, for whoever reads them later (kexbench-report reads the schedule).
-runner_lines=("$plan" "schedule: $schedule")
-[ "$schedule" != lockstep ] || runner_lines+=("first: A in odd rounds, B in even rounds")
+# A ring is lockstep for more sides; the report pairs any two of those its sides: line names.
+if [ "$schedule" = ring ]; then
+  runner_lines=("$plan" "schedule: lockstep" "first: the sides in order in odd rounds, in reverse order in even rounds"
+    "sides: $(printf '%s, ' "${sides[@]:0:${#sides[@]}-1}")${sides[-1]}")
+else
+  runner_lines=("$plan" "schedule: $schedule")
+  [ "$schedule" != lockstep ] || runner_lines+=("first: A in odd rounds, B in even rounds")
+fi
 runner_lines+=("started: $(date -u '+%Y-%m-%d %H:%M:%S UTC')")
 printf '%s\n' "${runner_lines[@]}" >"$out/runner.txt" || fail "$out/runner.txt: cannot write"
-[ "$schedule" = single ] || mkdir "$out/a" "$out/b"
+for side in "${sides[@]}"; do mkdir "$out/$side"; done
 
 for round in $(seq "$rounds"); do
   case $schedule in
@@ -414,24 +535,45 @@ for round in $(seq "$rounds"); do
     echo "round $round of $rounds (CPU ${cpus[0]}) ..." >&2
     run_sweep "" "${exes[0]}" "${cpus[0]}" "$out/$round"
     ;;
-  lockstep)
-    first=A b_gives=1
-    ((round % 2)) || first=B b_gives=0
-    echo "round $round of $rounds: A and B taking turns on CPU ${cpus[0]}, $first first ..." >&2
-    b_to_a=$turns_dir/$round.b-to-a a_to_b=$turns_dir/$round.a-to-b
-    mkfifo -m 600 "$b_to_a" "$a_to_b" || fail "$turns_dir: cannot create the pipes of round $round"
-    start_lockstep_side "${exes[0]}" "${cpus[0]}" "$out/a/$round" a $((1 - b_gives)) "$b_to_a" "$a_to_b"
-    pid_a=$sweep_pid
-    start_lockstep_side "${exes[1]}" "${cpus[0]}" "$out/b/$round" b $b_gives "$b_to_a" "$a_to_b"
-    wait_pair "$pid_a" "$sweep_pid" "$partner_grace_seconds"
-    rm -f "$b_to_a" "$a_to_b"
+  lockstep | ring)
+    # The runs go round the sides in their order in odd rounds and in reverse order in even
+    # rounds, so that of any two sides each runs first in every other round.
+    order=("${sides[@]}")
+    if ((round % 2 == 0)); then
+      order=()
+      for ((i = ${#sides[@]} - 1; i >= 0; i--)); do order+=("${sides[i]}"); done
+    fi
+    if [ "$schedule" = lockstep ]; then
+      echo "round $round of $rounds: A and B taking turns on CPU ${cpus[0]}, ${order[0]^^} first ..." >&2
+    else
+      names=()
+      for side in "${order[@]}"; do names+=("$(side_name "$side")"); done
+      echo "round $round of $rounds: $(joined "${names[@]}") taking turns in a ring on CPU ${cpus[0]} ..." >&2
+    fi
+    # pipes[j] is the pipe of order[j]'s turns, written by the side before it.
+    pipes=()
+    for side in "${order[@]}"; do pipes+=("$turns_dir/$round.to-$side"); done
+    mkfifo -m 600 "${pipes[@]}" || fail "$turns_dir: cannot create the pipes of round $round"
+    declare -A pid_of=()
+    last=$((${#order[@]} - 1))
+    for j in "${!order[@]}"; do
+      side=${order[j]}
+      for i in "${!sides[@]}"; do [ "${sides[i]}" != "$side" ] || exe=${exes[i]}; done
+      start_ring_side "$exe" "${cpus[0]}" "$out/$side/$round" "${pipes[j]}" "${pipes[(j + 1) % ${#order[@]}]}" \
+        $((j < last)) $((j == last))
+      pid_of[$side]=$sweep_pid
+    done
+    pids=()
+    for side in "${sides[@]}"; do pids+=("${pid_of[$side]}"); done
+    wait_sides "$partner_grace_seconds" "${pids[@]}"
+    rm -f "${pipes[@]}"
     ;;
   duet)
     echo "round $round of $rounds: A (CPU ${cpus[0]}) and B (CPU ${cpus[1]}) at once ..." >&2
     start_sweep "${exes[0]}" "${cpus[0]}" "$out/a/$round"
     pid_a=$sweep_pid
     start_sweep "${exes[1]}" "${cpus[1]}" "$out/b/$round"
-    wait_pair "$pid_a" "$sweep_pid" 0
+    wait_sides 0 "$pid_a" "$sweep_pid"
     ;;
   alternating)
     order=(a b)
@@ -449,11 +591,36 @@ done
 round=
 echo "$program: sweeps done in $(((SECONDS - started) / 60)) min $(((SECONDS - started) % 60)) s" >&2
 
+if [ "$schedule" = ring ]; then
+  # Until the report ranks more than two sides: the first against each of the others, run by run.
+  : >"$out/report.txt" || fail "$out/report.txt: cannot write"
+  for side in "${sides[@]:1}"; do
+    report_args=("$out/${sides[0]}" "$out/$side" --svg "$out/compare-$side.svg")
+    [ "$side" = "${sides[1]}" ] || echo | tee -a "$out/report.txt"
+    printf '%s\n\n' "$(side_name "${sides[0]}") against $(side_name "$side") (kexbench-report ${report_args[*]}):" | tee -a "$out/report.txt"
+    status=0
+    "$report" "${report_args[@]}" | tee -a "$out/report.txt" || status=$?
+    ((status == 0)) || fail "kexbench-report ${report_args[*]} failed with exit status $status; the sweeps are kept in $out"
+  done
+  exit 0
+fi
 if [ "$schedule" = single ]; then
   report_args=("$out" --svg "$out/chart.svg")
 else
   report_args=("$out/a" "$out/b" --svg "$out/compare.svg")
 fi
 status=0
-"$report" "${report_args[@]}" | tee "$out/report.txt" || status=$?
+if ((quick)); then
+  # The report's warnings, read again below: a quick round that lost a count to preemption.
+  "$report" "${report_args[@]}" 2>"$out/report-warnings.txt" | tee "$out/report.txt" || status=$?
+  cat "$out/report-warnings.txt" >&2
+else
+  "$report" "${report_args[@]}" | tee "$out/report.txt" || status=$?
+fi
 ((status == 0)) || fail "kexbench-report ${report_args[*]} failed with exit status $status; the sweeps are kept in $out"
+# A quick round has few runs of each count: one that other processes took the CPU from so often
+# that a count has no estimate left judges the change from the counts that fitted between them.
+if ((quick)) && grep -q "no estimate from this sweep" "$out/report-warnings.txt"; then
+  echo "$program: not trusted: runs of this quick round were preempted until a count had no estimate (see the warnings above); run it again with CPU ${cpus[0]} to itself" >&2
+  exit 4
+fi

@@ -15,6 +15,7 @@ namespace {
 constexpr std::string_view TAKE_TURNS = "--take-turns";
 constexpr std::string_view RUNS_OPTION = "--runs";
 constexpr std::string_view COUNTS_OPTION = "--counts";
+constexpr std::string_view RING_OPTION = "--ring";
 
 // `low` .. `high` written as plain decimal digits, or nothing.
 std::optional<int> parse_number(std::string_view text, int low, int high) {
@@ -84,6 +85,7 @@ action_choice choose_action(int argc, const char* const* argv) {
     bool count_instructions = false;
     std::optional<int> runs;
     std::optional<std::vector<int>> counts;
+    std::optional<int> ring;
     for (int i = 1; i < argc; ++i) {
         const std::string_view argument = argv[i];
         if (argument == "--help" || argument == "-h") {
@@ -111,6 +113,17 @@ action_choice choose_action(int argc, const char* const* argv) {
             if (!problem.empty())
                 return refuse("--take-turns " + std::string(value) + ": " + problem);
             choice.take_turns = fds;
+        } else if (is_option(argument, RING_OPTION)) {
+            const auto value = option_value(RING_OPTION, argc, argv, i);
+            const std::string range =
+                std::to_string(PAIR_SIDES) + " to " + std::to_string(MAX_RING_SIDES);
+            if (!value)
+                return refuse("--ring needs a number of sweeps, " + range + " (see --help)");
+            if (ring) return refuse("--ring is given twice");
+            ring = parse_number(*value, PAIR_SIDES, MAX_RING_SIDES);
+            if (!ring)
+                return refuse("--ring wants a whole number from " + range + ", not '" +
+                              std::string(*value) + "'");
         } else if (argument == "--count-instructions") {
             count_instructions = true;
         } else if (is_option(argument, RUNS_OPTION)) {
@@ -135,6 +148,8 @@ action_choice choose_action(int argc, const char* const* argv) {
                     std::nullopt, full_sweep()};
         }
     }
+    if (ring && !choice.take_turns)
+        return refuse("--ring is the number of sweeps taking turns: it needs --take-turns");
     if (count_instructions && choice.take_turns)
         return refuse(
             "--count-instructions does not take turns: counts do not depend on what "
@@ -143,12 +158,13 @@ action_choice choose_action(int argc, const char* const* argv) {
         choice.action = program_action::count_instructions;
     if (counts) choice.plan.party_counts = std::move(*counts);
     choice.plan.runs = runs.value_or(count_instructions ? DEFAULT_COUNTED_RUNS : RUNS);
+    choice.turn_sides = ring.value_or(PAIR_SIDES);
     return choice;
 }
 
 std::string help_text() {
-    return "Usage: kexbench [--help | --version] [--take-turns IN_FD,OUT_FD] [--counts LIST]\n"
-           "                [--runs R]\n"
+    return "Usage: kexbench [--help | --version] [--take-turns IN_FD,OUT_FD [--ring S]]\n"
+           "                [--counts LIST] [--runs R]\n"
            "       kexbench --count-instructions [--counts LIST] [--runs R]   (under valgrind)\n"
            "\n"
            "Measures what an N-party pairwise X25519 key setup costs, for N = 3 to 20 parties,\n"
@@ -187,6 +203,12 @@ std::string help_text() {
            "    clean end. context.txt says take_turns: yes. Both partners must be given the same\n"
            "    --counts and --runs (kexbench-report refuses to pair sweeps that differ).\n"
            "\n"
+           "--ring S\n"
+           "    With --take-turns: S sweeps (2 to 255, default 2) take turns in a ring, each\n"
+           "    reading its turns from the one before it and giving them to the one after it\n"
+           "    (scripts/compare.sh --schedule ring). The turns are numbered over all S sides:\n"
+           "    a side reads 1 to S first and then S more each time, and the checks above hold.\n"
+           "\n"
            "--counts LIST, --runs R\n"
            "    A shorter sweep, for quick comparisons: only the party counts in LIST (3 to 20,\n"
            "    comma separated, no count twice, such as 3,10,20; run in ascending order) and R\n"
@@ -205,8 +227,9 @@ std::string help_text() {
            "    dumps into <N>.instructions.txt. Refused outside Valgrind (exit status 1).\n"
            "\n"
            "Any other argument, a --take-turns value that is not two open, different\n"
-           "descriptors (IN_FD readable, OUT_FD writable, neither 1 nor 2), or a --counts or\n"
-           "--runs value outside the above, is refused with exit status 2, before anything is\n"
+           "descriptors (IN_FD readable, OUT_FD writable, neither 1 nor 2), or a --ring,\n"
+           "--counts or --runs value outside the above, is refused with exit status 2, before "
+           "anything is\n"
            "run or written.\n";
 }
 

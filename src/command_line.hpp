@@ -1,6 +1,6 @@
-// kexbench's arguments: --help (-h), --version, --take-turns IN_FD,OUT_FD, --counts LIST,
-// --runs R and --count-instructions, and the texts they print; any other argument is refused, so
-// that a typo never starts a sweep that replaces files.
+// kexbench's arguments: --help (-h), --version, --take-turns IN_FD,OUT_FD, --ring S,
+// --counts LIST, --runs R and --count-instructions, and the texts they print; any other argument is
+// refused, so that a typo never starts a sweep that replaces files.
 #pragma once
 
 #include <optional>
@@ -25,6 +25,7 @@ struct action_choice {
     // The counts (--counts, ascending) and runs (--runs, 1 .. MAX_RUNS) to run: by default the
     // full sweep, with DEFAULT_COUNTED_RUNS runs when counting instructions.
     sweep_plan plan = full_sweep();
+    int turn_sides = PAIR_SIDES;  // --ring: the sweeps taking turns, this one included
 };
 
 action_choice choose_action(int argc, const char* const* argv);

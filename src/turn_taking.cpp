@@ -93,8 +93,11 @@ std::string turn_fds_problem(const turn_fds& fds) {
     return "";
 }
 
-turn_taker::turn_taker(turn_fds fds, int timeout_milliseconds)
-    : fds_(fds), timeout_milliseconds_(timeout_milliseconds), out_is_pipe_(is_pipe(fds.out_fd)) {}
+turn_taker::turn_taker(turn_fds fds, int timeout_milliseconds, int sides)
+    : fds_(fds),
+      timeout_milliseconds_(timeout_milliseconds),
+      sides_(sides),
+      out_is_pipe_(is_pipe(fds.out_fd)) {}
 
 turn_outcome turn_taker::take() {
     if (holding_) return {true, ""};
@@ -129,15 +132,19 @@ turn_outcome turn_taker::take() {
 
 turn_outcome turn_taker::check_order(unsigned char byte) {
     const std::string in = fd_name(fds_.in_fd);
-    if (turns_taken_ == 0 && byte != FIRST_TURN_BYTE && byte != FIRST_TURN_BYTE + 1) {
+    if (turns_taken_ == 0 && (byte < FIRST_TURN_BYTE || byte >= FIRST_TURN_BYTE + sides_)) {
+        const std::string first_turns =
+            sides_ == PAIR_SIDES ? "1 or 2" : "1 to " + std::to_string(sides_);
         return failure("the partner on " + in + " granted the first turn with byte " +
-                       std::to_string(byte) + ", not 1 or 2: it does not number its turns");
+                       std::to_string(byte) + ", not " + first_turns +
+                       ": it does not number its turns");
     }
-    const auto due = static_cast<unsigned char>(last_turn_ + 2);
+    const auto due = static_cast<unsigned char>(last_turn_ + sides_);
     if (turns_taken_ > 0 && byte != due) {
         return failure("the partner on " + in + " granted turn " + std::to_string(byte) +
-                       " (mod 256) where turn " + std::to_string(due) +
-                       " was due: the runs did not alternate");
+                       " (mod 256) where turn " + std::to_string(due) + " was due: " +
+                       (sides_ == PAIR_SIDES ? "the runs did not alternate"
+                                             : "the runs did not go round the ring in order"));
     }
     const int more = bytes_waiting(fds_.in_fd);
     if (more > 0) {

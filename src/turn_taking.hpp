@@ -1,6 +1,6 @@
 // Taking turns with a partner process through two descriptors, one numbered byte per turn, so
-// that two sweeps pinned to one CPU run one run each in turn. Offers parse_turn_fds() and
-// turn_taker.
+// that two sweeps pinned to one CPU (or a ring of more) run one run each in turn. Offers
+// parse_turn_fds() and turn_taker.
 #pragma once
 
 #include <optional>
@@ -8,6 +8,10 @@
 #include <string_view>
 
 constexpr int TURN_TIMEOUT_MILLISECONDS = 60000;
+// The processes that take turns: a pair by default, or a ring of up to 255 (a turn's byte must
+// tell the first turns of all sides apart).
+constexpr int PAIR_SIDES = 2;
+constexpr int MAX_RING_SIDES = 255;
 
 struct turn_fds {
     int in_fd;   // the partner's byte arrives here: this process's turn
@@ -31,13 +35,16 @@ struct turn_outcome {
 // one before, and after turn k a side grants k + 1. A byte out of that order, a second byte
 // waiting behind the one that granted the turn, or the partner's pipe still holding the turn
 // given to it before, means that the runs did not alternate: take() and give() fail then.
+// In a ring of S sides each reads from the side before it and grants to the one after it; the
+// last side grants turn 1, the first byte a side reads is 1 to S, and each later one S more.
 constexpr unsigned char FIRST_TURN_BYTE = 1;
 
 // Holds the turn from take() to give(). take() when the turn is already held returns at once,
 // so the first turn can be taken before the sweep starts and the first run does not wait again.
 class turn_taker {
   public:
-    turn_taker(turn_fds fds, int timeout_milliseconds);
+    // `sides`: PAIR_SIDES to MAX_RING_SIDES, this process included.
+    turn_taker(turn_fds fds, int timeout_milliseconds, int sides = PAIR_SIDES);
 
     // Waits for the partner's byte: ok, or its end of file, a read error, no byte within the
     // timeout, or a byte that breaks the order above.
@@ -54,6 +61,7 @@ class turn_taker {
 
     turn_fds fds_;
     int timeout_milliseconds_;
+    int sides_;
     bool out_is_pipe_;  // a pipe tells how much of what was given is still unread
     bool holding_ = false;
     int turns_taken_ = 0;

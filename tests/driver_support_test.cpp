@@ -225,6 +225,68 @@ TEST(CommandLine, TakeTurnsNeedsOneValidValueAndAnyRefusalWinsOverHelp) {
     close(fds[1]);
 }
 
+// --ring only sizes the ring of --take-turns: alone it is refused, as is a size that is no ring.
+TEST(CommandLine, RingNamesTheSweepsTakingTurnsAndNeedsTakeTurns) {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    const std::string pipe_value = std::to_string(fds[0]) + "," + std::to_string(fds[1]);
+    const auto wanted = [](const std::string& value) {
+        return "kexbench: --ring wants a whole number from 2 to 255, not '" + value + "'\n";
+    };
+    const struct {
+        std::vector<std::string> arguments;
+        program_action expected;
+        int sides;
+        std::string refusal;
+    } cases[] = {
+        {{"--take-turns", pipe_value}, program_action::sweep, 2, ""},
+        {{"--take-turns", pipe_value, "--ring", "3"}, program_action::sweep, 3, ""},
+        {{"--ring=255", "--take-turns", pipe_value}, program_action::sweep, 255, ""},
+        {{"--take-turns", pipe_value, "--ring", "2", "--help"}, program_action::show_help, 2, ""},
+        {{"--ring", "3"},
+         program_action::refuse_argument,
+         0,
+         "kexbench: --ring is the number of sweeps taking turns: it needs --take-turns\n"},
+        {{"--ring", "3", "--help"},
+         program_action::refuse_argument,
+         0,
+         "kexbench: --ring is the number of sweeps taking turns: it needs --take-turns\n"},
+        {{"--take-turns", pipe_value, "--ring", "1"},
+         program_action::refuse_argument,
+         0,
+         wanted("1")},
+        {{"--take-turns", pipe_value, "--ring", "256"},
+         program_action::refuse_argument,
+         0,
+         wanted("256")},
+        {{"--take-turns", pipe_value, "--ring", "03"},
+         program_action::refuse_argument,
+         0,
+         wanted("03")},
+        {{"--take-turns", pipe_value, "--ring"},
+         program_action::refuse_argument,
+         0,
+         "kexbench: --ring needs a number of sweeps, 2 to 255 (see --help)\n"},
+        {{"--take-turns", pipe_value, "--ring", "3", "--ring", "3"},
+         program_action::refuse_argument,
+         0,
+         "kexbench: --ring is given twice\n"},
+    };
+    for (const auto& c : cases) {
+        std::vector<const char*> argv{"kexbench"};
+        for (const std::string& argument : c.arguments) argv.push_back(argument.c_str());
+        const action_choice choice = choose_action(static_cast<int>(argv.size()), argv.data());
+        SCOPED_TRACE(testing::PrintToString(c.arguments));
+        EXPECT_EQ(choice.action, c.expected);
+        EXPECT_EQ(choice.refusal, c.refusal);
+        if (c.expected != program_action::refuse_argument) {
+            EXPECT_EQ(choice.turn_sides, c.sides);
+        }
+    }
+    close(fds[0]);
+    close(fds[1]);
+}
+
 TEST(Progress, WorkGrowsWithTheSquareOfThePartyCount) {
     // 1000 runs of 3^2 + ... + 20^2.
     EXPECT_DOUBLE_EQ(sweep_work_total(), 1000.0 * 2865);

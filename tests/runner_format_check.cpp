@@ -1,6 +1,6 @@
 // Reads a runner.txt with the format's parser and prints what it found, one "key: value" line
-// each, then the problems; exit status 1 when there is a problem. For the runner's test, which
-// holds compare.sh's writer to the format: runner_format_check FILE
+// each (sides: only for a ring), then the problems; exit status 1 when there is a problem. For
+// the runner's test, which holds compare.sh's writer to the format: runner_format_check FILE
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -23,6 +23,11 @@ int main(int argc, char** argv) {
     std::cout << "schedule: " << fields.schedule.value_or("(none)") << "\n"
               << "a_first_in_odd_rounds: " << (fields.a_first_in_odd_rounds() ? "yes" : "no")
               << "\n";
+    if (!fields.sides.empty()) {
+        std::cout << "sides:";
+        for (const std::string& side : fields.sides) std::cout << " " << side;
+        std::cout << "\n";
+    }
     for (const std::string& problem : fields.problems) std::cout << "problem: " << problem << "\n";
     return fields.problems.empty() ? 0 : 1;
 }

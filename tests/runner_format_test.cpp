@@ -79,4 +79,81 @@ TEST(RunnerFormat, ReadsTheFieldsAndNamesEachProblem) {
     }
 }
 
+// A ring's runner lists its sides; its `first:` is then the ring's order, the pair's A and B
+// being no side of it.
+TEST(RunnerFormat, ReadsARingsSidesAndNamesEachProblem) {
+    const std::string plan = "1 round(s), a = /x, b = /y and c = /z taking turns in a ring\n";
+    const std::string ring_first =
+        "first: the sides in order in odd rounds, in reverse order in even rounds\n";
+    const struct {
+        const char* name;
+        std::string text;
+        bool a_first;
+        std::vector<std::string> sides;
+        std::vector<std::string> problems;
+    } cases[] = {
+        {"ring",
+         plan + "schedule: lockstep\n" + ring_first + "sides: a, b, c\nstarted: x\n",
+         true,
+         {"a", "b", "c"},
+         {}},
+        {"labels",
+         plan + "schedule: lockstep\n" + ring_first + "sides: sodium-avx, mono_4.0.2\n",
+         true,
+         {"sodium-avx", "mono_4.0.2"},
+         {}},
+        {"the pair's first",
+         plan + "schedule: lockstep\nfirst: A in odd rounds, B in even rounds\nsides: a, b, c\n",
+         false,
+         {"a", "b", "c"},
+         {"line 3: first: 'A in odd rounds, B in even rounds' is not 'the sides in order in odd "
+          "rounds, in reverse order in even rounds', so which side ran first in each round is "
+          "unknown"}},
+        {"the ring's first without sides",
+         plan + "schedule: lockstep\n" + ring_first,
+         false,
+         {},
+         {"line 3: first: 'the sides in order in odd rounds, in reverse order in even rounds' is "
+          "not 'A in odd rounds, B in even rounds', so which side ran first in each round is "
+          "unknown"}},
+        {"one side",
+         plan + "schedule: lockstep\n" + ring_first + "sides: a\n",
+         false,
+         {},
+         {"line 4: sides: names one side, a ring has two or more; the line is ignored",
+          "line 3: first: 'the sides in order in odd rounds, in reverse order in even rounds' is "
+          "not 'A in odd rounds, B in even rounds', so which side ran first in each round is "
+          "unknown"}},
+        {"a label twice",
+         plan + "schedule: lockstep\n" + ring_first + "sides: a, b, a\n",
+         false,
+         {},
+         {"line 4: sides: names 'a' twice; the line is ignored",
+          "line 3: first: 'the sides in order in odd rounds, in reverse order in even rounds' is "
+          "not 'A in odd rounds, B in even rounds', so which side ran first in each round is "
+          "unknown"}},
+        {"no folder",
+         plan + "schedule: lockstep\n" + ring_first + "sides: a, incomplete\nsides: a, ../b\n",
+         false,
+         {},
+         {"line 4: sides: 'incomplete' cannot be a side's folder; the line is ignored",
+          "line 5: a second sides: line ('a, ../b'); the one on line 4 counts",
+          "line 3: first: 'the sides in order in odd rounds, in reverse order in even rounds' is "
+          "not 'A in odd rounds, B in even rounds', so which side ran first in each round is "
+          "unknown"}},
+        {"a ring without turns",
+         plan + "schedule: duet\nsides: a, b, c\n",
+         false,
+         {},
+         {"line 3: a sides: line for schedule 'duet', which is not a ring"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fmt::RunnerFields fields = fmt::parse_runner_text(c.text);
+        EXPECT_EQ(fields.a_first_in_odd_rounds(), c.a_first);
+        EXPECT_EQ(fields.sides, c.sides);
+        EXPECT_EQ(fields.problems, c.problems);
+    }
+}
+
 }  // namespace

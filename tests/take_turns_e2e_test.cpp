@@ -17,15 +17,17 @@
 namespace {
 
 constexpr int PARTNER_WAIT_MILLISECONDS = 30000;
-constexpr unsigned char FIRST_TURN = 1;  // the byte that grants the side going first its turn
 
 // kexbench started in `dir` with --take-turns, its ends of two pipes passed by number; the test
 // keeps the other ends.
 class partnered_kexbench {
   public:
-    // `arguments` go after --take-turns and its value.
+    // `arguments` go after --take-turns and its value. In a ring of `sides` (--ring among the
+    // arguments) the test plays all the other sides, kexbench's turn being the `position`th.
     explicit partnered_kexbench(const std::filesystem::path& dir,
-                                std::vector<std::string> arguments = {}) {
+                                std::vector<std::string> arguments = {}, int sides = 2,
+                                int position = 1)
+        : sides_(sides), next_turn_(static_cast<unsigned char>(position)) {
         int to_kexbench[2], from_kexbench[2];
         if (pipe2(to_kexbench, O_CLOEXEC) != 0 || pipe2(from_kexbench, O_CLOEXEC) != 0) {
             throw std::runtime_error("pipe2 failed");
@@ -83,7 +85,7 @@ class partnered_kexbench {
             return false;
         }
         const bool in_order = byte == static_cast<unsigned char>(next_turn_ + 1);
-        next_turn_ = static_cast<unsigned char>(byte + 1);
+        next_turn_ = static_cast<unsigned char>(byte + sides_ - 1);
         return in_order;
     }
     void give_only() { ASSERT_EQ(write(give_fd_, &next_turn_, 1), 1); }
@@ -115,7 +117,8 @@ class partnered_kexbench {
     std::string out_path_, err_path_;
     pid_t pid_ = -1;
     int in_fd_ = -1, out_fd_ = -1, give_fd_ = -1, take_fd_ = -1;
-    unsigned char next_turn_ = FIRST_TURN;
+    int sides_;
+    unsigned char next_turn_;
 };
 
 bool ends_with(const std::string& text, const std::string& end) {
@@ -203,6 +206,27 @@ TEST_F(TakeTurns, AShorterSweepTakesOneTurnPerRunOfItsCountsAndEndsCleanly) {
     EXPECT_NE(context.find("\ntake_turns: yes\n"), std::string::npos) << context;
     EXPECT_NE(context.find("\ncounts: 3,5\nruns_per_count: 7\n"), std::string::npos) << context;
     EXPECT_NE(context.find("\nfinished: "), std::string::npos) << context;
+}
+
+// In a ring of three, the test playing the other two sides: kexbench as the second side reads 2,
+// 5, 8, ... and ends cleanly; one whose neighbour numbers the turns as a pair would is stopped.
+TEST_F(TakeTurns, InARingOfThreeTheSweepTakesEveryThirdTurn) {
+    {
+        partnered_kexbench kexbench(dir_, {"--ring", "3", "--counts", "5,3", "--runs", "7"}, 3, 2);
+        for (int run = 0; run < 14; ++run) ASSERT_TRUE(kexbench.turn()) << "run " << run;
+        EXPECT_EQ(kexbench.exit_status(), 0) << kexbench.standard_error();
+        EXPECT_NE(read_file(dir_ / "context.txt").find("\nfinished: "), std::string::npos);
+    }
+    const auto dir = root_.path / "as_a_pair";
+    std::filesystem::create_directory(dir);
+    partnered_kexbench kexbench(dir, {"--ring", "3"}, 2, 1);
+    ASSERT_TRUE(kexbench.turn());
+    kexbench.give_only();
+    EXPECT_EQ(kexbench.exit_status(), 1);
+    EXPECT_TRUE(ends_with(kexbench.standard_error(),
+                          " granted turn 3 (mod 256) where turn 4 was due: the runs did not go "
+                          "round the ring in order; stopping\n"))
+        << kexbench.standard_error();
 }
 
 // SIGPIPE is ignored: the byte that cannot go out is reported, not a death by signal.

@@ -164,6 +164,102 @@ TEST(TurnOrder, APartnerThatDoesNotAlternateStopsTheTurnsSayingWhatItDid) {
     }
 }
 
+// A ring of three wired as the runner wires it (each side reads from the one before it, the last
+// side grants turn 1): the turns go round in order past the wrap at 256, and a side that tries
+// to run out of turn finds no byte.
+TEST(TurnRing, ThreeSidesGoRoundInOrderAndNoneRunsOutOfTurn) {
+    constexpr int SIDES = 3;
+    pipe_ends to_side[SIDES];  // to_side[i]: side i - 1 writes, side i reads
+    std::vector<turn_taker> sides;
+    for (int i = 0; i < SIDES; ++i)
+        sides.emplace_back(turn_fds{to_side[i].read_end, to_side[(i + 1) % SIDES].write_end},
+                           SHORT_TIMEOUT_MILLISECONDS, SIDES);
+    put(to_side[0].write_end, {FIRST_TURN_BYTE});
+    for (int turn = 0; turn < 300; ++turn) {
+        SCOPED_TRACE(turn);
+        turn_taker& side = sides[turn % SIDES];
+        turn_taker& next = sides[(turn + 1) % SIDES];
+        const turn_outcome taken = side.take();
+        ASSERT_TRUE(taken.ok) << taken.message;
+        if (turn % 50 == 0) {
+            EXPECT_FALSE(next.take().ok) << "ran while the turn was held";
+        }
+        const turn_outcome given = side.give(false);
+        ASSERT_TRUE(given.ok) << given.message;
+    }
+}
+
+// One side of a ring of three: it reads 1 to 3 first and then 3 more each time, and the
+// pair's checks name what a neighbour that breaks that order did.
+TEST(TurnRing, ANeighbourThatBreaksTheRingsOrderStopsTheTurnsSayingWhatItDid) {
+    const struct {
+        const char* name;
+        std::vector<std::vector<unsigned char>> partner_writes;  // before each of our takes
+        bool partner_reads;
+        std::string message;  // empty: every turn was in order
+    } cases[] = {
+        {"the_third_side", {{3}, {6}, {9}}, true, ""},
+        {"a_first_byte_past_the_ring",
+         {{4}},
+         true,
+         "the partner on IN granted the first turn with byte 4, not 1 to 3: it does not number "
+         "its turns"},
+        {"a_first_byte_zero",
+         {{0}},
+         true,
+         "the partner on IN granted the first turn with byte 0, not 1 to 3: it does not number "
+         "its turns"},
+        {"the_pairs_step",
+         {{2}, {4}},
+         true,
+         "the partner on IN granted turn 4 (mod 256) where turn 5 was due: the runs did not go "
+         "round the ring in order"},
+        {"a_skipped_side",
+         {{1}, {7}},
+         true,
+         "the partner on IN granted turn 7 (mod 256) where turn 4 was due: the runs did not go "
+         "round the ring in order"},
+        {"two_bytes_at_once",
+         {{1, 4}},
+         true,
+         "the partner on IN granted 1 more turn(s) at once after turn 1 (mod 256): it does not "
+         "wait for its turn"},
+        {"never_reads",
+         {{1}, {4}},
+         false,
+         "the partner on OUT did not read the turn given to it before: it does not wait for its "
+         "turn"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        pipe_ends to_us, from_us;
+        turn_taker turns({to_us.read_end, from_us.write_end}, SHORT_TIMEOUT_MILLISECONDS, 3);
+        turn_outcome outcome{true, ""};
+        std::vector<unsigned char> given;
+        for (const auto& bytes : c.partner_writes) {
+            put(to_us.write_end, bytes);
+            outcome = turns.take();
+            if (!outcome.ok) break;
+            if (c.partner_reads)
+                for (const unsigned char byte : drain(from_us.read_end)) given.push_back(byte);
+            outcome = turns.give(false);
+            if (!outcome.ok) break;
+        }
+        if (c.message.empty()) {
+            EXPECT_TRUE(outcome.ok) << outcome.message;
+            given.push_back(drain(from_us.read_end).at(0));
+            EXPECT_EQ(given, (std::vector<unsigned char>{4, 7, 10}));
+            continue;
+        }
+        EXPECT_FALSE(outcome.ok);
+        std::string message = c.message;
+        const bool on_in = message.starts_with("the partner on IN");
+        message.replace(15, on_in ? 2 : 3,
+                        "fd " + std::to_string(on_in ? to_us.read_end : from_us.write_end));
+        EXPECT_EQ(outcome.message, "kexbench: " + message + "; stopping");
+    }
+}
+
 // The timeout is in milliseconds all the way to poll(): a partner that holds its turn for 0.3 s
 // is waited for under the real timeout of 60 s, and a 0.2 s timeout ends well before a second.
 TEST(TurnTimeout, APartnerThatTakesItsTimeIsWaitedForUpToTheTimeout) {

@@ -502,6 +502,33 @@ TEST_F(ChartDocument, TheCostAxisShowsTheIntervalsNotZero) {
     EXPECT_NE(svg.find("(uncapped: off the frame)"), std::string::npos);
 }
 
+// A count that lost over a twentieth of a sweep's runs to another process is ringed, as the
+// table marks it, and the panel's note says what the ring means; the others are not.
+TEST_F(ChartDocument, ACountThatLostRunsToPreemptionIsRinged) {
+    testing::ReadingsNoise noise;
+    noise.reference = true;
+    noise.cpu_time = true;
+    noise.preempted_counts = {4};
+    noise.preempted_share = 0.3;
+    const auto sweep = testing::readings_sweep(5, noise, {3, 4, 8}, 400);
+    const SweepSet set{"r", {sweep.sweep}};
+    const std::vector<RecordedSweep> readings{sweep.recorded()};
+    const std::vector<std::optional<RunContext>> contexts{sweep.context};
+    const CoreSide core = core_cycle_side(set, readings, contexts);
+    ASSERT_TRUE(core.by_reference);
+    ChartData chart;
+    chart.unit = Unit::core_cycles;
+    chart.estimates_through_reference = true;
+    chart.sides.push_back(chart_side(set, summarize_side(*core.by_reference, kReferenceMedian), "r",
+                                     std::nullopt, {&core, true}));
+    EXPECT_EQ(chart.sides.front().preempted_counts, std::vector<unsigned>{4});
+    const std::string svg = render_chart_svg(chart);
+    expect_well_formed(svg);
+    EXPECT_EQ(count(svg, "circle", "cost-per-operation") - 3, 1);
+    EXPECT_EQ(query(svg, "count(//*[@class='preempted-mark'])"), "1\n");
+    EXPECT_NE(svg.find("ringed: a sweep lost over 5 % of the count"), std::string::npos);
+}
+
 // Through the reference the trace is drawn as the estimates are: a count the host slowed by
 // 30 % by the clock alone lies on its estimate, and no spread reaches below the runs' real floor.
 TEST_F(ChartDocument, TheTraceIsOnTheEstimatesScaleThroughTheReference) {

@@ -61,6 +61,47 @@ TEST(LockstepPairing, TheRunnersLockstepSidesArePairedRoundByRoundWithTheirOrder
     EXPECT_FALSE(unordered.rounds[1].a_first);
 }
 
+// A ring's runner names its sides: any two of them are paired, the one listed earlier going
+// first in odd rounds; a folder it does not name, or a c under a pair's runner, is no side.
+TEST(LockstepPairing, AnyTwoSidesOfARingArePairedWithTheirOrder) {
+    const TempDir dir;
+    write_lockstep_folder(dir, "out", 2, 1.0);
+    std::filesystem::copy(dir.path() / "out/b", dir.path() / "out/c",
+                          std::filesystem::copy_options::recursive);
+    std::filesystem::copy(dir.path() / "out/b", dir.path() / "out/x",
+                          std::filesystem::copy_options::recursive);
+    const std::string ring_runner =
+        "2 round(s), a, b and c taking turns in a ring\nschedule: lockstep\n"
+        "first: the sides in order in odd rounds, in reverse order in even rounds\n"
+        "sides: a, b, c\n";
+    dir.write("out/runner.txt", ring_runner);
+    const struct {
+        const char* a;
+        const char* b;
+        bool first_in_odd_rounds;
+    } pairs[] = {
+        {"a", "b", true}, {"a", "c", true}, {"b", "c", true}, {"c", "a", false}, {"c", "b", false}};
+    for (const auto& p : pairs) {
+        SCOPED_TRACE(std::string(p.a) + " against " + p.b);
+        const SidePairing pairing =
+            pair_folders(dir.path() / "out" / p.a, dir.path() / "out" / p.b);
+        ASSERT_TRUE(pairing.paired());
+        EXPECT_TRUE(pairing.runner_problems.empty());
+        ASSERT_EQ(pairing.rounds.size(), 2u);
+        EXPECT_EQ(pairing.rounds[0].a_first, p.first_in_odd_rounds);
+        EXPECT_EQ(pairing.rounds[1].a_first, !p.first_in_odd_rounds);
+    }
+    const SidePairing outsider = pair_folders(dir.path() / "out/a", dir.path() / "out/x");
+    EXPECT_FALSE(outsider.paired());
+    EXPECT_FALSE(outsider.schedule);
+
+    write_lockstep_folder(dir, "out", 2, 1.0);  // the pair's runner again
+    EXPECT_TRUE(pair_folders(dir.path() / "out/a", dir.path() / "out/b").paired());
+    const SidePairing not_a_side = pair_folders(dir.path() / "out/a", dir.path() / "out/c");
+    EXPECT_FALSE(not_a_side.paired());
+    EXPECT_FALSE(not_a_side.schedule);
+}
+
 TEST(LockstepPairing, NothingIsPairedWithoutBothRecords) {
     struct Case {
         const char* name;

@@ -19,6 +19,14 @@ std::filesystem::path absolute_folder(const std::filesystem::path& folder) {
     return resolved;
 }
 
+// Where the side named like `set`'s folder stands in the runner's order of sides, if it is one.
+std::optional<std::size_t> side_position(const RunnerRecord& record, const SweepSet& set) {
+    const std::string name = absolute_folder(set.folder).filename().string();
+    for (std::size_t k = 0; k < record.sides.size(); ++k)
+        if (record.sides[k] == name) return k;
+    return std::nullopt;
+}
+
 std::string round_name(const SweepSet& set, const Sweep& sweep) {
     return sweep.folder.lexically_relative(set.folder).string();
 }
@@ -89,6 +97,10 @@ SidePairing pair_sides(const SweepSet& a, std::span<const std::optional<RunConte
     if (!runner) return pairing;
     const std::filesystem::path* folder = &runner->folder;
     const RunnerRecord* record = &runner->record;
+    // Two of the runner's sides: a and b, or any two of a ring's.
+    const std::optional<std::size_t> position_a = side_position(*record, a);
+    const std::optional<std::size_t> position_b = side_position(*record, b);
+    if (!position_a || !position_b) return pairing;
     pairing.schedule = record->schedule;
     pairing.runner_problems = record->problems;
     pairing.runner_files = {*folder / kRunnerFileName};
@@ -138,9 +150,9 @@ SidePairing pair_sides(const SweepSet& a, std::span<const std::optional<RunConte
         PairedRound round = pair_round(a, a.sweeps[k], b.sweeps[k]);
         if (record->a_first_in_odd_rounds)
             if (const auto number = round_number(round.name)) {
-                // A is the runner's a: with the sides given the other way round, B came first.
-                const bool a_is_runners_a = absolute_folder(a.folder).filename() == "a";
-                round.a_first = (*number % 2 == 1) == a_is_runners_a;
+                // A is the runner's earlier side: given the other way round, B came first.
+                const bool a_is_earlier = *position_a < *position_b;
+                round.a_first = (*number % 2 == 1) == a_is_earlier;
             }
         pairing.rounds.push_back(std::move(round));
     }

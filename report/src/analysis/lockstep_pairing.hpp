@@ -32,7 +32,8 @@ struct PairedRound {
 };
 
 struct SidePairing {
-    // The runner's schedule when the sides are OUT/a and OUT/b of one OUT with a runner.txt.
+    // The runner's schedule when the sides are OUT/a and OUT/b (or two sides of a ring) of one
+    // OUT with a runner.txt.
     std::optional<std::string> schedule;
     // One per round, in the sides' order; empty when the sides are not a lockstep pair. The
     // spans point into the loaded sides.
@@ -50,12 +51,12 @@ struct SidePairing {
 };
 
 // Paired when `runner` (read_pair_runner() of the sides' folders, as loaded: the sides are its
-// folders a and b) says `schedule: lockstep` and every sweep's context.txt says `take_turns: yes`;
-// the contexts are one per sweep, in each side's order. InputError, naming the files, when such
-// sides do not line up: other rounds, other party counts in a round, or other run counts in a
-// count. The order within the pairs of a round comes from the runner's `first:` line and the
-// round's number (its folder name). Both sets hold values of one unit (std::invalid_argument
-// otherwise).
+// folders a and b, or two of the sides its `sides:` line names) says `schedule: lockstep` and
+// every sweep's context.txt says `take_turns: yes`; the contexts are one per sweep, in each side's
+// order. InputError, naming the files, when such sides do not line up: other rounds, other party
+// counts in a round, or other run counts in a count. The order within the pairs of a round comes
+// from the runner's `first:` line, the sides' order and the round's number (its folder name).
+// Both sets hold values of one unit (std::invalid_argument otherwise).
 SidePairing pair_sides(const SweepSet& a, std::span<const std::optional<RunContext>> contexts_a,
                        const SweepSet& b, std::span<const std::optional<RunContext>> contexts_b,
                        const std::optional<PairRunner>& runner);

@@ -1,5 +1,6 @@
 #include "input/loaded_side.hpp"
 
+#include <algorithm>
 #include <system_error>
 
 namespace kexbench::report {
@@ -28,25 +29,29 @@ LoadedSide load_side(SweepSet set) {
     return side;
 }
 
-// The runner's folder when `a` and `b` are its subfolders a and b.
-std::optional<std::filesystem::path> runner_folder(const std::filesystem::path& a,
+// The folder holding both `a` and `b`, where a runner would have left its record.
+std::optional<std::filesystem::path> shared_folder(const std::filesystem::path& a,
                                                    const std::filesystem::path& b) {
     const std::filesystem::path folder_a = absolute_folder(a), folder_b = absolute_folder(b);
-    if (folder_a.parent_path() != folder_b.parent_path()) return std::nullopt;
-    const std::string name_a = folder_a.filename().string(), name_b = folder_b.filename().string();
-    if (!((name_a == "a" && name_b == "b") || (name_a == "b" && name_b == "a")))
+    if (folder_a.parent_path() != folder_b.parent_path() || folder_a == folder_b)
         return std::nullopt;
     return folder_a.parent_path();
+}
+
+// Whether the record names the folder as one of its sides (a and b without a `sides:` line).
+bool is_side(const RunnerRecord& record, const std::filesystem::path& folder) {
+    const std::string name = absolute_folder(folder).filename().string();
+    return std::find(record.sides.begin(), record.sides.end(), name) != record.sides.end();
 }
 
 }  // namespace
 
 std::optional<PairRunner> read_pair_runner(const std::filesystem::path& a,
                                            const std::filesystem::path& b) {
-    const auto folder = runner_folder(a, b);
+    const auto folder = shared_folder(a, b);
     if (!folder) return std::nullopt;
     std::optional<RunnerRecord> record = read_runner_record(*folder);
-    if (!record) return std::nullopt;
+    if (!record || !is_side(*record, a) || !is_side(*record, b)) return std::nullopt;
     return PairRunner{*folder, std::move(*record)};
 }
 

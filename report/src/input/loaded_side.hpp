@@ -23,19 +23,20 @@ struct LoadedSide {
     std::vector<RecordedSweep> readings;              // per sweep, with the readings it promises
 };
 
-// The runner's record of two sides that are its folders a and b.
+// The runner's record of two sides that are its folders a and b, or two sides of its ring.
 struct PairRunner {
-    std::filesystem::path folder;  // holding runner.txt, a and b
+    std::filesystem::path folder;  // holding runner.txt and the sides
     RunnerRecord record;
 };
 
 struct LoadedSides {
     std::vector<LoadedSide> sides;     // one, or A then B
-    std::optional<PairRunner> runner;  // two sides that are OUT/a and OUT/b of one OUT/runner.txt
+    std::optional<PairRunner> runner;  // two sides of one OUT/runner.txt (a and b, or a ring's)
 };
 
-// The record in OUT/runner.txt when `a` and `b` are OUT/a and OUT/b (either order); nothing for
-// other folders or without the file. InputError when the file cannot be read.
+// The record in OUT/runner.txt when `a` and `b` are OUT/a and OUT/b (either order), or two of the
+// sides its `sides:` line names; nothing for other folders or without the file. InputError when
+// the file cannot be read.
 std::optional<PairRunner> read_pair_runner(const std::filesystem::path& a,
                                            const std::filesystem::path& b);
 

@@ -17,7 +17,8 @@ std::optional<RunnerRecord> read_runner_record(const std::filesystem::path& fold
         throw InputError(path.string() + ": cannot open: " + std::strerror(errno));
     }
     const formats::RunnerFields fields = formats::parse_runner_text(read_regular_file(path));
-    RunnerRecord record{fields.schedule, fields.a_first_in_odd_rounds(), {}};
+    RunnerRecord record{fields.schedule, fields.a_first_in_odd_rounds(), fields.sides, {}};
+    if (record.sides.empty()) record.sides = {"a", "b"};
     for (const std::string& problem : fields.problems)
         record.problems.push_back(path.string() + ": " + problem);
     return record;

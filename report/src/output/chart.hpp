@@ -40,6 +40,8 @@ struct ChartSide {
     std::string label;  // what was measured (backend, CPU) and where: the legend's line
     std::vector<ChartRange> per_operation;
     std::vector<ChartNoEstimate> without_estimate;  // marked on the party axis and named
+    // Counts a sweep lost more than a twentieth of to preemption: ringed, as the table marks them.
+    std::vector<unsigned> preempted_counts;
     bool spread_over_sweeps = false;  // per_operation's low..high: the sweeps' estimates
     // Through the reference, a run's ratio to its reference can put it below what the operation,
     // constant-time, ever costs: the spread then starts at the count's fastest runs by the core

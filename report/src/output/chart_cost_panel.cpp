@@ -84,9 +84,15 @@ double draw_cost_panel(SvgWriter& svg, const ChartData& chart, double top) {
             clipped = clipped || range.low * unit.factor < y_ticks.low ||
                       range.high * unit.factor > y_ticks.high;
     if (clipped) spread += " (uncapped: off the frame)";
+    bool preempted = false;
+    for (const ChartSide& side : chart.sides)
+        preempted = preempted || !side.preempted_counts.empty();
     draw_panel_title(svg, top, "Cost per key operation (per run / N\xC2\xB2) by party count",
                      "dot: the estimate, thick bar: its " + confidence_label() + " interval, " +
-                         spread + "; dashed: the model");
+                         spread + "; dashed: the model" +
+                         (preempted ? "; ringed: a sweep lost over 5 % of the count's runs to "
+                                      "preemption"
+                                    : ""));
     if (untrusted) {
         // Above the plot, where no bar can hide it.
         std::string whose = "model";
@@ -175,6 +181,19 @@ double draw_cost_panel(SvgWriter& svg, const ChartData& chart, double top) {
                                    {"cy", svg_number(y(range.centre))},
                                    {"r", "4"}});
         svg.close();
+        for (const unsigned parties : side.preempted_counts) {
+            const auto found =
+                std::find_if(side.per_operation.begin(), side.per_operation.end(),
+                             [&](const ChartRange& range) { return range.parties == parties; });
+            if (found == side.per_operation.end()) continue;
+            svg.element("circle", {{"class", "preempted-mark"},
+                                   {"cx", svg_number(x(parties + offset))},
+                                   {"cy", svg_number(y(found->centre))},
+                                   {"r", "8"},
+                                   {"fill", "none"},
+                                   {"stroke", "#D9822B"},
+                                   {"stroke-width", "2"}});
+        }
         for (const ChartNoEstimate& count : side.without_estimate)
             svg.text_element("text",
                              {{"class", "no-estimate-mark"},

@@ -129,6 +129,10 @@ ChartSide chart_side(const SweepSet& set, const SweepReport& report, std::string
     }
     for (const CountWithoutEstimate& count : report.without_estimate)
         side.without_estimate.push_back({count.parties, no_estimate_words(count)});
+    if (core.side && core.through_reference)
+        for (const CoreCount& count : core.side->counts)
+            if (count.many_preempted && !count.too_few_unpreempted)
+                side.preempted_counts.push_back(count.parties);
     for (std::size_t s = 0; s < set.sweeps.size(); ++s) {
         std::vector<TraceCount> counts;
         const auto& results = set.sweeps[s].results;
