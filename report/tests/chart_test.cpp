@@ -519,7 +519,7 @@ TEST_F(ChartDocument, ACountThatLostRunsToPreemptionIsRinged) {
     ChartData chart;
     chart.unit = Unit::core_cycles;
     chart.estimates_through_reference = true;
-    chart.sides.push_back(chart_side(set, summarize_side(*core.by_reference, kReferenceMedian), "r",
+    chart.sides.push_back(chart_side(set, summarise_side(*core.by_reference, kReferenceMedian), "r",
                                      std::nullopt, {&core, true}));
     EXPECT_EQ(chart.sides.front().preempted_counts, std::vector<unsigned>{4});
     const std::string svg = render_chart_svg(chart);
