@@ -164,4 +164,57 @@ std::string_view context_value_form(ContextType type) {
     return "a UTC time such as 2026-12-20T09:43:28Z";
 }
 
+bool RunContext::counter_hz_implausible() const {
+    return tsc_hz && *tsc_hz != 0 &&
+           (*tsc_hz < kMinPlausibleCounterHz || *tsc_hz > kMaxPlausibleCounterHz);
+}
+
+std::optional<double> RunContext::counter_hz() const {
+    if (!tsc_hz || *tsc_hz == 0 || counter_hz_implausible()) return std::nullopt;
+    return static_cast<double>(*tsc_hz);
+}
+
+std::vector<unsigned> RunContext::party_counts() const {
+    // A value of another form never gets here: a reader refuses it.
+    if (counts)
+        if (auto parsed = parse_party_counts(*counts)) return std::move(*parsed);
+    std::vector<unsigned> full;
+    for (unsigned n = kFullSweepFirstCount; n <= kFullSweepLastCount; ++n) full.push_back(n);
+    return full;
+}
+
+std::uint64_t RunContext::runs_of_each_count() const {
+    return runs_per_count.value_or(kFullSweepRuns);
+}
+
+bool RunContext::partial_sweep() const {
+    return runs_of_each_count() != kFullSweepRuns || party_counts() != RunContext{}.party_counts();
+}
+
+std::optional<ContextValue> context_value(const RunContext& context, const ContextKey& key) {
+    return std::visit(
+        [&context]<class T>(std::optional<T> RunContext::*member) -> std::optional<ContextValue> {
+            if (!(context.*member)) return std::nullopt;
+            // Built in place: gcc 12 warns (maybe-uninitialized) of a variant moved into an
+            // optional.
+            return std::optional<ContextValue>(std::in_place, std::in_place_type<T>,
+                                               *(context.*member));
+        },
+        key.member);
+}
+
+void set_context_value(RunContext& context, const ContextKey& key, const ContextValue& value) {
+    std::visit([&]<class T>(
+                   std::optional<T> RunContext::*member) { context.*member = std::get<T>(value); },
+               key.member);
+}
+
+std::string context_text(const RunContext& context) {
+    std::string text;
+    for (const ContextKey& key : kContextKeys)
+        if (const auto value = context_value(context, key))
+            text += context_line(key.name, context_value_text(*value));
+    return text;
+}
+
 }  // namespace kexbench::formats

@@ -1,6 +1,6 @@
 // context.txt: "key: value" lines, one per fact about the sweep, in a fixed order; "finished:"
-// is appended after the last count. Offers the keys with their type, meaning and order, the
-// value forms (one line, yes/no, whole numbers, UTC times) and the splitting of a line.
+// is appended after the last count. Offers RunContext, the record both programs share, its keys
+// with their type, meaning and order, the value forms, and the file's lines written and split.
 #pragma once
 
 #include <array>
@@ -53,51 +53,146 @@ constexpr std::size_t context_value_index(ContextType type) {
     return 3;
 }
 
+// A time-stamp counter runs at a processor's nominal clock: a tsc_hz outside this range is a
+// broken measurement or an edited file, and times computed from it would be nonsense.
+inline constexpr std::uint64_t kMinPlausibleCounterHz = 10'000'000;       // 10 MHz
+inline constexpr std::uint64_t kMaxPlausibleCounterHz = 100'000'000'000;  // 100 GHz
+
+// Every fact context.txt holds, one member per key: kexbench fills it and writes it, the report
+// reads it back. A member is empty when its line is absent (an older sweep, or none taken).
+struct RunContext {
+    std::optional<std::string> kexbench;
+    std::optional<std::string> crypto;
+    std::optional<std::string> crypto_library;
+    std::optional<std::string> crypto_library_sha256;
+    std::optional<std::string> crypto_code;
+    std::optional<std::string> compiler;
+    std::optional<std::string> flags;
+    std::optional<std::string> cpu;
+    std::optional<std::string> cpus;
+    std::optional<bool> tsc_invariant;
+    std::optional<std::uint64_t> tsc_hz;
+    std::optional<std::string> governor;
+    std::optional<std::string> kernel;
+    std::optional<bool> take_turns;
+    std::optional<std::uint64_t> clock_chain_adds;
+    std::optional<std::string> canary;
+    std::optional<std::uint64_t> canary_ops;
+    std::optional<std::uint64_t> reference_exchanges;
+    std::optional<bool> run_cpu_time;
+    std::optional<std::string> counts;  // as the file has it: "3,10,20"
+    std::optional<std::uint64_t> runs_per_count;
+    std::optional<UtcSeconds> started;
+    std::optional<UtcSeconds> finished;
+
+    bool operator==(const RunContext&) const = default;
+
+    // Measured (not 0) but outside the range a time-stamp counter can tick at.
+    bool counter_hz_implausible() const;
+    // The counter frequency when it was measured and is plausible.
+    std::optional<double> counter_hz() const;
+    // The sweep says it read the core clock and the canary before every run.
+    bool readings_taken() const { return clock_chain_adds.has_value(); }
+    // The counts the sweep ran, ascending: those `counts` gives, or 3 to 20 when it is absent.
+    std::vector<unsigned> party_counts() const;
+    // The runs in each count's file: `runs_per_count`, or the full sweep's 1000 when absent.
+    std::uint64_t runs_of_each_count() const;
+    // The sweep ran fewer counts or runs than the full sweep.
+    bool partial_sweep() const;
+};
+
+// Where a key's value is kept: a member holding one of ContextValue's alternatives.
+template <class Value>
+struct MemberFor;
+template <class... T>
+struct MemberFor<std::variant<T...>> {
+    using type = std::variant<std::optional<T> RunContext::*...>;
+};
+using ContextMember = MemberFor<ContextValue>::type;
+
 struct ContextKey {
     std::string_view name;
     ContextType type;
     std::string_view meaning;
+    ContextMember member;
 };
 
-// Every key kexbench writes, in the file's order. Readers ignore keys they do not know, so a
-// key may be added, never renamed or dropped.
-inline constexpr std::array<ContextKey, 23> kContextKeys{{
-    {"kexbench", ContextType::text, "the program's version"},
+// Every key kexbench writes, in the file's order, and the member that keeps it. Readers ignore
+// keys they do not know, so a key may be added, never renamed or dropped.
+inline constexpr auto kContextKeys = std::to_array<ContextKey>({
+    {"kexbench", ContextType::text, "the program's version", &RunContext::kexbench},
     {"crypto", ContextType::text,
-     "the crypto backend and its version, or that the version is unknown"},
+     "the crypto backend and its version, or that the version is unknown", &RunContext::crypto},
     {"crypto_library", ContextType::text,
-     "the file the X25519 code was loaded from; marked (linked into the program) when static"},
+     "the file the X25519 code was loaded from; marked (linked into the program) when static",
+     &RunContext::crypto_library},
     {"crypto_library_sha256", ContextType::text,
-     "that file's SHA-256 (64 hex digits), or unavailable (the reason)"},
-    {"crypto_code", ContextType::text, "which X25519 implementation of the library ran"},
-    {"compiler", ContextType::text, "the compiler and its version"},
-    {"flags", ContextType::text, "the build type and code-generation flags"},
-    {"cpu", ContextType::text, "the CPU model name"},
-    {"cpus", ContextType::text, "the CPUs the process could run on (cpulist syntax)"},
+     "that file's SHA-256 (64 hex digits), or unavailable (the reason)",
+     &RunContext::crypto_library_sha256},
+    {"crypto_code", ContextType::text, "which X25519 implementation of the library ran",
+     &RunContext::crypto_code},
+    {"compiler", ContextType::text, "the compiler and its version", &RunContext::compiler},
+    {"flags", ContextType::text, "the build type and code-generation flags", &RunContext::flags},
+    {"cpu", ContextType::text, "the CPU model name", &RunContext::cpu},
+    {"cpus", ContextType::text, "the CPUs the process could run on (cpulist syntax)",
+     &RunContext::cpus},
     {"tsc_invariant", ContextType::yes_no,
-     "yes or no: the time-stamp counter runs at a constant rate"},
+     "yes or no: the time-stamp counter runs at a constant rate", &RunContext::tsc_invariant},
     {"tsc_hz", ContextType::hz,
-     "the counter's measured frequency, whole Hz; 0 when it could not be measured"},
-    {"governor", ContextType::text, "the CPU frequency governors, comma separated, or unavailable"},
-    {"kernel", ContextType::text, "the kernel release"},
-    {"take_turns", ContextType::yes_no,
-     "yes or no: the sweep took turns with a partner on its CPU"},
+     "the counter's measured frequency, whole Hz; 0 when it could not be measured",
+     &RunContext::tsc_hz},
+    {"governor", ContextType::text, "the CPU frequency governors, comma separated, or unavailable",
+     &RunContext::governor},
+    {"kernel", ContextType::text, "the kernel release", &RunContext::kernel},
+    {"take_turns", ContextType::yes_no, "yes or no: the sweep took turns with a partner on its CPU",
+     &RunContext::take_turns},
     {"clock_chain_adds", ContextType::whole_above_0,
-     "dependent adds in one core-clock reading: <N>.readings.txt exist"},
-    {"canary", ContextType::text, "the contention canary, or unavailable (the reason)"},
-    {"canary_ops", ContextType::whole, "operations in one canary reading; 0 when unavailable"},
+     "dependent adds in one core-clock reading: <N>.readings.txt exist",
+     &RunContext::clock_chain_adds},
+    {"canary", ContextType::text, "the contention canary, or unavailable (the reason)",
+     &RunContext::canary},
+    {"canary_ops", ContextType::whole, "operations in one canary reading; 0 when unavailable",
+     &RunContext::canary_ops},
     {"reference_exchanges", ContextType::whole_above_0,
-     "key exchanges on fixed inputs in one reference reading: <N>.readings.txt have 3 columns"},
+     "key exchanges on fixed inputs in one reference reading: <N>.readings.txt have 3 columns",
+     &RunContext::reference_exchanges},
     {"run_cpu_time", ContextType::yes_no,
-     "yes or no: <N>.readings.txt have a 4th column, each run's CPU time in microseconds"},
+     "yes or no: <N>.readings.txt have a 4th column, each run's CPU time in microseconds",
+     &RunContext::run_cpu_time},
     {"counts", ContextType::party_counts,
-     "the party counts the sweep ran, ascending; absent: 3 to 20, the full sweep"},
+     "the party counts the sweep ran, ascending; absent: 3 to 20, the full sweep",
+     &RunContext::counts},
     {"runs_per_count", ContextType::whole_above_0,
-     "the runs of each count, the figures in each <N>.txt; absent: 1000"},
-    {"started", ContextType::utc_time, "when the sweep started, UTC (YYYY-MM-DDTHH:MM:SSZ)"},
+     "the runs of each count, the figures in each <N>.txt; absent: 1000",
+     &RunContext::runs_per_count},
+    {"started", ContextType::utc_time, "when the sweep started, UTC (YYYY-MM-DDTHH:MM:SSZ)",
+     &RunContext::started},
     {"finished", ContextType::utc_time,
-     "when the last count was written, UTC; absent when the sweep did not finish"},
-}};
+     "when the last count was written, UTC; absent when the sweep did not finish",
+     &RunContext::finished},
+});
+
+// Each key is kept in a member that holds its type's values, and in no other key's.
+consteval bool keys_fit_their_members() {
+    for (std::size_t i = 0; i < kContextKeys.size(); ++i) {
+        if (kContextKeys[i].member.index() != context_value_index(kContextKeys[i].type))
+            return false;
+        for (std::size_t j = 0; j < i; ++j)
+            if (kContextKeys[j].member == kContextKeys[i].member ||
+                kContextKeys[j].name == kContextKeys[i].name)
+                return false;
+    }
+    return true;
+}
+static_assert(keys_fit_their_members(), "a context.txt key shares a member or has another type");
+
+// The value `key` has in `context`, or nothing when it is absent.
+std::optional<ContextValue> context_value(const RunContext& context, const ContextKey& key);
+// Keeps `value`, which must hold the alternative of the key's type.
+void set_context_value(RunContext& context, const ContextKey& key, const ContextValue& value);
+
+// The file's lines for every key `context` holds, in the format's order: what kexbench writes.
+std::string context_text(const RunContext& context);
 
 // The key's name; a name outside kContextKeys does not compile.
 consteval std::string_view context_key(std::string_view name) {

@@ -6,6 +6,7 @@
 #              [--counts LIST] [--runs R] EXE_A EXE_B OUT
 #   compare.sh --schedule ring [--rounds K] [--cpus CPU] [--counts LIST] [--runs R]
 #              [--labels L1,L2,...] EXE_A EXE_B EXE_C ... OUT
+#   compare.sh --quick [--cpus CPU] EXE_A EXE_B OUT
 #   compare.sh [--rounds K] [--cpus CPU] [--counts LIST] [--runs R] EXE OUT
 #
 # Two executables: K rounds, each one sweep of A into OUT/a/R and one of B into OUT/b/R, then the
@@ -16,6 +17,7 @@
 # Each sweep runs in its own folder, which receives its N.txt files, its standard output
 # (summary.txt) and its standard error (stderr.txt); OUT/runner.txt says how they were run.
 # --counts and --runs go to every sweep (kexbench's shorter sweep), the same for both sides.
+# --quick is one lockstep round of the shorter sweep measured to answer in seconds.
 #
 # The default schedule, lockstep, runs A and B on one CPU taking turns run by run (kexbench
 # --take-turns): the host's slow and fast states last seconds, so two runs microseconds apart on
@@ -46,6 +48,10 @@ default_schedule=lockstep
 default_rounds_lockstep=1
 default_rounds=3
 max_rounds=9999
+# --quick: the shorter sweep that met the quick round's goals in the least wall time (a verdict on
+# a 1 % change, A/A within 0.5 %, about 5 s for both sides; docs/studies/quick.md).
+quick_counts=3,6,10,14,20
+quick_runs=100
 # How long the partner of a failed lockstep sweep may take to stop on its own (it sees the end of
 # its pipe at once) before the runner stops it.
 partner_grace_seconds=5
@@ -59,6 +65,7 @@ Usage: $program [--rounds K] [--schedule lockstep|duet|alternating] [--cpus LIST
                   [--counts LIST] [--runs R] EXE_A EXE_B OUT
        $program --schedule ring [--rounds K] [--cpus CPU] [--counts LIST] [--runs R]
                   [--labels L1,L2,...] EXE_A EXE_B EXE_C ... OUT
+       $program --quick [--cpus CPU] EXE_A EXE_B OUT
        $program [--rounds K] [--cpus CPU] [--counts LIST] [--runs R] EXE OUT
 
 Runs K rounds of full kexbench sweeps of EXE_A and EXE_B into OUT/a/1..K and OUT/b/1..K, then
@@ -85,7 +92,12 @@ With one executable, fills OUT/1..K and prints its report (chart in OUT/chart.sv
   --runs R         R runs of each count in every sweep (kexbench --runs, 1 to 1000)
                    (default: the full sweep, 3 to 20, 1000 runs each); each executable is
                    asked first whether it takes them, and a refusal stops the runner
+  --quick          one lockstep round of the sweeps with --counts $quick_counts --runs $quick_runs:
+                   the same verdicts and formats in seconds (a 1 % change found, A/A within
+                   0.5 %), not with --rounds, --schedule, --counts or --runs
 
+Exit status 4 with --quick: the round ran and was reported, but other processes took its CPU until
+a count had no estimate left, so its verdict is not trusted.
 OUT must not exist yet or be an empty folder: results are never overwritten. A round that fails
 or is interrupted is moved to OUT/incomplete/a/R and OUT/incomplete/b/R (and so on for a ring),
 so that OUT/a and OUT/b hold complete rounds only.
@@ -122,6 +134,7 @@ resolve_executable() {
 rounds=
 schedule=
 cpu_list=
+quick=0
 label_list=
 # The options every sweep is given, kexbench's own: it checks their values.
 sweep_options=()
@@ -144,12 +157,20 @@ while (($#)); do
   --cpus=*) cpu_list=${1#*=} && shift ;;
   --labels=*) label_list=${1#*=} && shift ;;
   --counts=* | --runs=*) sweep_options+=("${1%%=*}" "${1#*=}") && shift ;;
+  --quick) quick=1 && shift ;;
   -h | --help) usage && exit 0 ;;
   --) shift && positional+=("$@") && break ;;
   -*) refuse "unknown option '$1'" ;;
   *) positional+=("$1") && shift ;;
   esac
 done
+
+if ((quick)); then
+  [ -z "$rounds" ] && [ -z "$schedule" ] && ((${#sweep_options[@]} == 0)) ||
+    refuse "--quick is one lockstep round of a set size: not with --rounds, --schedule, --counts or --runs"
+  ((${#positional[@]} == 3)) || refuse "--quick compares two executables: expected EXE_A EXE_B OUT"
+  sweep_options=(--counts "$quick_counts" --runs "$quick_runs")
+fi
 
 case ${#positional[@]} in
 2)
@@ -589,5 +610,17 @@ else
   report_args=("$out/a" "$out/b" --svg "$out/compare.svg")
 fi
 status=0
-"$report" "${report_args[@]}" | tee "$out/report.txt" || status=$?
+if ((quick)); then
+  # The report's warnings, read again below: a quick round that lost a count to preemption.
+  "$report" "${report_args[@]}" 2>"$out/report-warnings.txt" | tee "$out/report.txt" || status=$?
+  cat "$out/report-warnings.txt" >&2
+else
+  "$report" "${report_args[@]}" | tee "$out/report.txt" || status=$?
+fi
 ((status == 0)) || fail "kexbench-report ${report_args[*]} failed with exit status $status; the sweeps are kept in $out"
+# A quick round has few runs of each count: one that other processes took the CPU from so often
+# that a count has no estimate left judges the change from the counts that fitted between them.
+if ((quick)) && grep -q "no estimate from this sweep" "$out/report-warnings.txt"; then
+  echo "$program: not trusted: runs of this quick round were preempted until a count had no estimate (see the warnings above); run it again with CPU ${cpus[0]} to itself" >&2
+  exit 4
+fi

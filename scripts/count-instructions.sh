@@ -21,19 +21,27 @@ program=count-instructions.sh
 
 usage() {
   cat <<USAGE
-Usage: $program EXE_A EXE_B OUT
-       $program EXE OUT
+Usage: $program [--quick] EXE_A EXE_B OUT
+       $program [--quick] EXE OUT
 Counts the instructions of every stored window of kexbench under valgrind --tool=callgrind
 (kexbench --count-instructions), KEXBENCH_COUNT_RUNS runs per party count (default 10), and
 reports them with kexbench-report --unit instructions (KEXBENCH_REPORT_ARGS adds arguments),
 exiting with the report's status (3: --fail-if-slower found B slower).
 OUT must not exist yet or be an empty folder: results are never overwritten.
+--quick counts N = 3, 10 and 20 only, 3 runs each unless KEXBENCH_COUNT_RUNS says otherwise.
 Environment: KEXBENCH_REPORT, the kexbench-report to run (default: build/report/kexbench-report);
 KEXBENCH_CALLGRIND_COUNTS, the converter (default: build/kexbench-callgrind-counts).
 USAGE
 }
 
 case ${1:-} in -h | --help) usage; exit 0 ;; esac
+# --quick: the fewest counts and runs whose medians are still exact (only a count's first run
+# differs from the rest; docs/studies/quick.md).
+count_options=()
+if [ "${1:-}" = --quick ]; then
+  count_options=(--counts 3,10,20) KEXBENCH_COUNT_RUNS=${KEXBENCH_COUNT_RUNS:-3}
+  shift
+fi
 if (($# != 2 && $# != 3)); then
   usage >&2
   exit 2
@@ -83,7 +91,7 @@ count_build() {
   # Symbols bound at start-up, so that the first window does not pay for resolving them; children
   # traced, so that EXE may be a wrapper script that sets LD_PRELOAD and execs kexbench.
   if ! (cd "$dir" && LD_BIND_NOW=1 valgrind --tool=callgrind --trace-children=yes --combine-dumps=yes \
-    --callgrind-out-file="$dir/callgrind.out" "$exe" --count-instructions --runs "$runs" \
+    --callgrind-out-file="$dir/callgrind.out" "$exe" --count-instructions --runs "$runs" "${count_options[@]}" \
     >"$dir/summary.txt" 2>"$dir/stderr.txt"); then
     echo "$program: kexbench under callgrind failed for $exe; its standard error ($dir/stderr.txt) ends:" >&2
     tail -n 5 "$dir/stderr.txt" >&2

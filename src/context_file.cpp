@@ -5,17 +5,13 @@
 
 #include <cerrno>
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 
 namespace {
 
 namespace fmt = kexbench::formats;
-
-std::string line(std::string_view key, std::string_view value) {
-    return fmt::context_line(key, value);
-}
 
 std::string iso_8601_utc(std::time_t when) {
     // The format's years run from 0000 to 9999; a clock outside them has no sensible time.
@@ -25,54 +21,16 @@ std::string iso_8601_utc(std::time_t when) {
     return fmt::format_utc_time(fmt::UtcSeconds(std::chrono::seconds(when)));
 }
 
-long long whole_hz(double hz) { return std::isfinite(hz) && hz > 0 ? std::llround(hz) : 0; }
-
-std::string governor_value(const std::vector<std::string>& governors) {
-    if (governors.empty()) return "unavailable";
-    std::string value;
-    for (const std::string& governor : governors) value += (value.empty() ? "" : ",") + governor;
-    return value;
-}
-
-// The readings' setup, only for a sweep that takes readings (the instruction count takes none):
-// without these keys a reader sees a folder without readings files, which is what it is.
-std::string readings_lines(const run_context& context) {
-    using fmt::context_key;
-    if (context.clock_chain_adds == 0) return "";
-    return line(context_key("clock_chain_adds"), std::to_string(context.clock_chain_adds)) +
-           line(context_key("canary"), context.canary) +
-           line(context_key("canary_ops"), std::to_string(context.canary_ops)) +
-           line(context_key("reference_exchanges"), std::to_string(context.reference_exchanges)) +
-           line(context_key("run_cpu_time"), fmt::yes_no(context.run_cpu_time));
-}
-
 context_file_result failed(const char* step, int os_error) { return {false, step, os_error}; }
 
 }  // namespace
 
 std::string format_context_header(const run_context& context) {
-    using fmt::context_key;
-    return line(context_key("kexbench"), context.version) +
-           line(context_key("crypto"), context.crypto_backend) +
-           line(context_key("crypto_library"), context.crypto_library) +
-           line(context_key("crypto_library_sha256"), context.crypto_library_sha256) +
-           line(context_key("crypto_code"), context.crypto_code) +
-           line(context_key("compiler"), context.compiler) +
-           line(context_key("flags"), context.build_flags) +
-           line(context_key("cpu"), context.cpu_model) +
-           line(context_key("cpus"), context.allowed_cpus) +
-           line(context_key("tsc_invariant"), fmt::yes_no(context.tsc_invariant)) +
-           line(context_key("tsc_hz"), std::to_string(whole_hz(context.tsc_hz))) +
-           line(context_key("governor"), governor_value(context.governors)) +
-           line(context_key("kernel"), context.kernel_release) +
-           line(context_key("take_turns"), fmt::yes_no(context.take_turns)) +
-           readings_lines(context) + line(context_key("counts"), party_counts_text(context.plan)) +
-           line(context_key("runs_per_count"), std::to_string(context.plan.runs)) +
-           line(context_key("started"), iso_8601_utc(context.started));
+    return fmt::context_text(context.recorded);
 }
 
 std::string format_finished_line(std::time_t finished) {
-    return line(fmt::context_key("finished"), iso_8601_utc(finished));
+    return fmt::context_line(fmt::context_key("finished"), iso_8601_utc(finished));
 }
 
 context_file_result write_context_header(const run_context& context) {

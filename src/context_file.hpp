@@ -13,8 +13,8 @@ constexpr const char* CONTEXT_FILE_NAME = kexbench::formats::kContextFileName;
 
 using context_file_result = replace_result;
 
-// Every line of the header, "started:" last; values are flattened to one line each. The readings'
-// keys (clock_chain_adds .. run_cpu_time) only when clock_chain_adds is above 0.
+// Every key the record holds, in the format's order ("started:" last: "finished:" is not known
+// yet); values are flattened to one line each. The readings' keys only when they were recorded.
 std::string format_context_header(const run_context& context);
 std::string format_finished_line(std::time_t finished);
 

@@ -39,7 +39,7 @@ int print_context_file_failure(const context_file_result& result) {
 // and where, beside the counts, without the readings' keys (none are taken).
 int count_instructions(const sweep_plan& plan) {
     run_context context = collect_run_context();
-    context.plan = plan;
+    record_plan(context, plan);
     const context_file_result header = write_context_header(context);
     if (!header.ok) return print_context_file_failure(header);
     const int status = run_instruction_sweep(plan);
@@ -93,8 +93,8 @@ int run(int argc, char** argv) {
 
     // The context goes to stderr, so that stdout stays the pure summary.
     run_context context = collect_run_context();
-    context.take_turns = turns.has_value();
-    context.plan = choice.plan;
+    context.recorded.take_turns = turns.has_value();
+    record_plan(context, choice.plan);
     record_readings_setup(context, canary);
     std::fputs(format_run_context(context).c_str(), stderr);
     for (const std::string& warning : run_context_warnings(context)) {

@@ -9,13 +9,17 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string_view>
+#include <utility>
 
 #include "core_clock.hpp"
 #include "crypto.hpp"
@@ -166,7 +170,17 @@ std::vector<std::string> cpufreq_governors() {
     return governors;
 }
 
-std::string local_date_time(std::time_t when) {
+// The format's years run from 0000 to 9999; a clock outside them records no start.
+std::optional<kexbench::formats::UtcSeconds> utc_time(std::time_t when) {
+    std::tm utc{};
+    if (gmtime_r(&when, &utc) == nullptr || utc.tm_year < -1900 || utc.tm_year > 9999 - 1900)
+        return std::nullopt;
+    return kexbench::formats::UtcSeconds(std::chrono::seconds(when));
+}
+
+std::string local_date_time(const std::optional<kexbench::formats::UtcSeconds>& started) {
+    if (!started) return "unknown";
+    const std::time_t when = started->time_since_epoch().count();
     std::tm local{};
     localtime_r(&when, &local);
     char text[64];
@@ -177,23 +191,43 @@ std::string local_date_time(std::time_t when) {
 }  // namespace
 
 void record_readings_setup(run_context& context, const canary_support& canary) {
-    context.clock_chain_adds = CLOCK_CHAIN_ADDS;
-    context.canary = canary.description;
-    context.canary_ops = canary.available ? CANARY_OPS : 0;
-    context.reference_exchanges = REFERENCE_EXCHANGES;
-    context.run_cpu_time = true;
+    context.recorded.clock_chain_adds = CLOCK_CHAIN_ADDS;
+    context.recorded.canary = canary.description;
+    context.recorded.canary_ops = canary.available ? CANARY_OPS : 0;
+    context.recorded.reference_exchanges = REFERENCE_EXCHANGES;
+    context.recorded.run_cpu_time = true;
+}
+
+void record_counter_hz(run_context& context, double hz) {
+    context.tsc_hz = hz;
+    context.recorded.tsc_hz =
+        std::isfinite(hz) && hz > 0 ? static_cast<std::uint64_t>(std::llround(hz)) : 0;
+}
+
+void record_governors(run_context& context, std::vector<std::string> governors) {
+    std::string value;
+    for (const std::string& governor : governors) value += (value.empty() ? "" : ",") + governor;
+    context.recorded.governor = value.empty() ? "unavailable" : value;
+    context.governors = std::move(governors);
+}
+
+void record_plan(run_context& context, const sweep_plan& plan) {
+    context.plan = plan;
+    context.recorded.counts = party_counts_text(plan);
+    context.recorded.runs_per_count = static_cast<std::uint64_t>(plan.runs);
 }
 
 run_context collect_run_context() {
     run_context context;
-    context.version = KEXBENCH_VERSION;
-    context.crypto_backend = crypto_backend_description();
+    kexbench::formats::RunContext& recorded = context.recorded;
+    recorded.kexbench = KEXBENCH_VERSION;
+    recorded.crypto = crypto_backend_description();
     const crypto_identity identity = identify_code(crypto_x25519_code());
-    context.crypto_library = identity.library;
-    context.crypto_library_sha256 = identity.sha256;
-    context.crypto_code = crypto_x25519_implementation();
-    context.compiler = compiler_name();
-    context.build_flags = build_flags(context.crypto_backend);
+    recorded.crypto_library = identity.library;
+    recorded.crypto_library_sha256 = identity.sha256;
+    recorded.crypto_code = crypto_x25519_implementation();
+    recorded.compiler = compiler_name();
+    recorded.flags = build_flags(*recorded.crypto);
 #ifndef __OPTIMIZE__
     context.optimised = false;
 #endif
@@ -204,19 +238,23 @@ run_context collect_run_context() {
     context.instrumented = true;
 #endif
 #endif
-    context.cpu_model = cpu_brand();
+    recorded.cpu = cpu_brand();
     const std::vector<int> cpus = allowed_cpu_numbers();
     context.usable_cpus = cpus.empty() ? 1 : static_cast<int>(cpus.size());
-    context.allowed_cpus = cpus.empty() ? "unknown" : format_cpu_list(cpus);
-    context.tsc_invariant = tsc_is_invariant();
-    context.tsc_hz = estimate_tsc_hz();
-    context.governors = cpufreq_governors();
-    context.kernel_release = kernel_release();
-    context.started = sweep_start_seconds();
+    recorded.cpus = cpus.empty() ? "unknown" : format_cpu_list(cpus);
+    recorded.tsc_invariant = tsc_is_invariant();
+    record_counter_hz(context, estimate_tsc_hz());
+    record_governors(context, cpufreq_governors());
+    recorded.kernel = kernel_release();
+    recorded.take_turns = false;
+    record_plan(context, full_sweep());
+    recorded.started = utc_time(sweep_start_seconds());
     return context;
 }
 
 std::string format_run_context(const run_context& context) {
+    const kexbench::formats::RunContext& recorded = context.recorded;
+    const auto text = [](const std::optional<std::string>& value) { return value.value_or(""); };
     char frequency[96];
     std::snprintf(frequency, sizeof frequency, "about %.3f GHz (against CLOCK_MONOTONIC, %.0f ms)",
                   context.tsc_hz / 1e9, FREQUENCY_PROBE_SECONDS * 1000);
@@ -224,20 +262,20 @@ std::string format_run_context(const run_context& context) {
     for (const std::string& governor : context.governors) {
         governors += (governors.empty() ? "" : ", ") + governor;
     }
-    return "kexbench " + context.version + "\n" +           //
-           "crypto:    " + context.crypto_backend + "\n" +  //
-           "compiler:  " + context.compiler + "; " + context.build_flags + "\n" +
-           "cpu:       " + context.cpu_model + ", " + std::to_string(context.usable_cpus) +
-           " usable CPU(s) (" + context.allowed_cpus + ")" +
+    return "kexbench " + text(recorded.kexbench) + "\n" +  //
+           "crypto:    " + text(recorded.crypto) + "\n" +  //
+           "compiler:  " + text(recorded.compiler) + "; " + text(recorded.flags) + "\n" +
+           "cpu:       " + text(recorded.cpu) + ", " + std::to_string(context.usable_cpus) +
+           " usable CPU(s) (" + text(recorded.cpus) + ")" +
            (governors.empty() ? "" : ", governor " + governors) + "\n" +
-           "tsc:       " + (context.tsc_invariant ? "invariant" : "NOT invariant") + ", " +
-           frequency + "\n" +                               //
-           "kernel:    " + context.kernel_release + "\n" +  //
+           "tsc:       " + (recorded.tsc_invariant == false ? "NOT invariant" : "invariant") +
+           ", " + frequency + "\n" +                       //
+           "kernel:    " + text(recorded.kernel) + "\n" +  //
            (context.plan == full_sweep()
                 ? ""
                 : "sweep:     counts " + party_counts_text(context.plan) + ", " +
                       std::to_string(context.plan.runs) + " runs each\n") +
-           "date:      " + local_date_time(context.started) + "\n";
+           "date:      " + local_date_time(recorded.started) + "\n";
 }
 
 std::string format_cpu_list(const std::vector<int>& ascending_cpus) {
@@ -266,7 +304,7 @@ std::vector<std::string> run_context_warnings(const run_context& context) {
             "warning: the CPU frequency governor is not 'performance', so the clock speed may "
             "change during the sweep; set it with 'cpupower frequency-set -g performance'");
     }
-    if (!context.tsc_invariant) {
+    if (context.recorded.tsc_invariant == false) {
         warnings.push_back(
             "warning: the time-stamp counter is not invariant, so cycle figures drift with the "
             "clock speed; compare CPU times only, or use a machine with an invariant counter");

@@ -3,38 +3,30 @@
 #pragma once
 
 #include <cstdint>
-#include <ctime>
 #include <string>
 #include <vector>
 
+#include "formats/context_format.hpp"
 #include "sweep_plan.hpp"
 
+// The facts context.txt records (filled where each is measured), and the forms kexbench keeps for
+// itself: the counter frequency unrounded, the governors one by one, the plan.
 struct run_context {
-    std::string version;
-    std::string crypto_backend;
-    std::string crypto_library;         // the file the X25519 code came from
-    std::string crypto_library_sha256;  // its digest, or "unavailable (why)"
-    std::string crypto_code;            // which X25519 implementation runs
-    std::string compiler;
-    std::string build_flags;  // build type and -m flags, and what they cover
+    kexbench::formats::RunContext recorded;
     bool optimised = true;
     bool instrumented = false;  // built with sanitizers
-    std::string cpu_model;
     int usable_cpus = 1;
-    std::string allowed_cpus;  // the CPUs the process may run on, as a cpulist ("0-3,7")
-    bool tsc_invariant = true;
-    double tsc_hz = 0.0;                    // 0 when it could not be estimated
-    std::vector<std::string> governors;     // distinct cpufreq governors; empty when not exposed
-    std::string kernel_release;             // uname release
-    bool take_turns = false;                // the sweep took turns with a partner, run by run
-    std::uint64_t clock_chain_adds = 0;     // adds in one core-clock reading taken before each run
-    std::string canary;                     // the vector canary, or "unavailable (why)"
-    std::uint64_t canary_ops = 0;           // multiplies in one canary reading; 0 when unavailable
-    std::uint64_t reference_exchanges = 0;  // key exchanges in one reference reading
-    bool run_cpu_time = false;              // the readings keep each run's CPU time
-    sweep_plan plan = full_sweep();         // the counts and runs the sweep runs
-    std::time_t started = 0;
+    double tsc_hz = 0.0;                 // 0 when it could not be estimated
+    std::vector<std::string> governors;  // distinct cpufreq governors; empty when not exposed
+    sweep_plan plan = full_sweep();      // the counts and runs the sweep runs
 };
+
+// The counter frequency, recorded in whole Hz (0 when it is not a positive number).
+void record_counter_hz(run_context& context, double hz);
+// The governors, recorded comma separated, or unavailable when there are none.
+void record_governors(run_context& context, std::vector<std::string> governors);
+// The counts and runs, recorded as counts and runs_per_count.
+void record_plan(run_context& context, const sweep_plan& plan);
 
 struct canary_support;
 

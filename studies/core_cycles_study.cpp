@@ -41,7 +41,7 @@ struct Figures {
     std::map<unsigned, double> estimates;
 };
 
-Figures figures_of(const Sweep& sweep, const CountStatistic& statistic = kLowPercentile) {
+Figures figures_of(const Sweep& sweep, const HeadlineEstimator& statistic = kLowPercentile) {
     Figures f;
     std::vector<ModelPoint> points;
     for (const PartyResult& result : sweep.results) {
@@ -124,7 +124,7 @@ void reference_rules(const std::vector<Loaded>& loaded) {
         if (!one.context || !one.context->reference_exchanges) return;
     for (const double level_quantile : {0.0, 0.0005, 0.001, 0.01})
         for (const bool quiet_only : {false, true})
-            for (const CountStatistic& statistic : {kReferenceMedian, kLowPercentile}) {
+            for (const HeadlineEstimator& statistic : {kReferenceMedian, kLowPercentile}) {
                 if (quiet_only && statistic.percent != kReferenceMedian.percent) continue;
                 std::vector<Figures> core;
                 std::size_t runs = 0, kept = 0;

@@ -116,7 +116,7 @@ void trust_study(const std::vector<Sweep>& sweeps) {
     std::vector<double> r2s, residuals;
     int negative = 0, trusted = 0;
     for (const Sweep& sweep : sweeps) {
-        const SweepReport report = summarize_sweep(sweep);
+        const SweepReport report = summarise_sweep(sweep);
         if (!report.model) continue;
         const CostModel& fit = report.model->fit;
         r2s.push_back(*fit.r2);
@@ -209,9 +209,9 @@ void estimate_study(const std::vector<Sweep>& sweeps, int draws, std::mt19937_64
         std::vector<double> b_vs_rest, b_vs_set, b_half_widths;
         for (int d = 0; d < draws; ++d) {
             const auto picks = draw(random, sweeps.size(), sweeps.size());
-            const SweepReport own = summarize_side(set_of(sweeps, picks, 0, k));
-            const SweepReport rest = summarize_side(set_of(sweeps, picks, k, sweeps.size()));
-            const SweepReport other = summarize_side(set_of(sweeps, picks, k, 2 * k));
+            const SweepReport own = summarise_side(set_of(sweeps, picks, 0, k));
+            const SweepReport rest = summarise_side(set_of(sweeps, picks, k, sweeps.size()));
+            const SweepReport other = summarise_side(set_of(sweeps, picks, k, 2 * k));
             for (const CountSummary& count : own.counts)
                 for (const CountSummary& reference : rest.counts)
                     if (reference.parties == count.parties && count.estimate_ci) {

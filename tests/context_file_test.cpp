@@ -9,8 +9,11 @@
 #include <cmath>
 #include <cstring>
 #include <set>
+#include <string_view>
+#include <vector>
 
 #include "core_clock.hpp"
+#include "format_samples.hpp"
 #include "process_runner.hpp"
 #include "temp_dir.hpp"
 
@@ -18,58 +21,31 @@ namespace {
 
 constexpr std::time_t START_2026_12_20_09_43_28 = 1797759808;
 
+namespace fmt = kexbench::formats;
+
+// Every key of the format with a value, as kexbench has them when it writes the header.
 run_context known_context() {
     run_context context;
-    context.version = "0.1.0";
-    context.crypto_backend = "libsodium 1.0.18";
-    context.crypto_library = "/usr/lib/x86_64-linux-gnu/libsodium.so.23.3.0";
-    context.crypto_library_sha256 = std::string(64, 'a');
-    context.crypto_code = "sandy2x (AVX, chosen at run time)";
-    context.compiler = "g++ 12.2.0";
-    context.build_flags =
-        "Release, -mavx (AVX on, AVX2 off in kexbench's own code; libsodium picks its code at run "
-        "time)";
-    context.cpu_model = "AMD EPYC 7B13";
-    context.allowed_cpus = "0-14";
-    context.tsc_invariant = true;
-    context.tsc_hz = 2596123456.4;
-    context.governors = {"performance"};
-    context.kernel_release = "6.1.0-18-amd64";
-    context.clock_chain_adds = 65536;
-    context.canary = "vpmuludq xmm (AVX) throughput, 12 independent chains";
-    context.canary_ops = 24576;
-    context.reference_exchanges = 1;
-    context.run_cpu_time = true;
-    context.started = START_2026_12_20_09_43_28;
+    context.recorded = format_samples::sample_context();
+    context.recorded.finished.reset();
     return context;
 }
 
+// The lines of every key but "finished", in the format's order, as the record holds them.
+std::string lines_of(const fmt::RunContext& context) {
+    std::string lines;
+    for (const fmt::ContextKey& key : fmt::kContextKeys)
+        if (const auto value = fmt::context_value(context, key); value && key.name != "finished")
+            lines += std::string(key.name) + ": " + fmt::context_value_text(*value) + "\n";
+    return lines;
+}
+
 TEST(ContextFile, HeaderHoldsTheKeysInTheirOrder) {
-    EXPECT_EQ(format_context_header(known_context()),
-              "kexbench: 0.1.0\n"
-              "crypto: libsodium 1.0.18\n"
-              "crypto_library: /usr/lib/x86_64-linux-gnu/libsodium.so.23.3.0\n"
-              "crypto_library_sha256: "
-              "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\n"
-              "crypto_code: sandy2x (AVX, chosen at run time)\n"
-              "compiler: g++ 12.2.0\n"
-              "flags: Release, -mavx (AVX on, AVX2 off in kexbench's own code; libsodium picks "
-              "its code at run time)\n"
-              "cpu: AMD EPYC 7B13\n"
-              "cpus: 0-14\n"
-              "tsc_invariant: yes\n"
-              "tsc_hz: 2596123456\n"
-              "governor: performance\n"
-              "kernel: 6.1.0-18-amd64\n"
-              "take_turns: no\n"
-              "clock_chain_adds: 65536\n"
-              "canary: vpmuludq xmm (AVX) throughput, 12 independent chains\n"
-              "canary_ops: 24576\n"
-              "reference_exchanges: 1\n"
-              "run_cpu_time: yes\n"
-              "counts: 3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20\n"
-              "runs_per_count: 1000\n"
-              "started: 2026-12-20T09:43:28Z\n");
+    const run_context context = known_context();
+    const std::string lines = lines_of(context.recorded);
+    EXPECT_EQ(format_context_header(context), lines);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'),
+              static_cast<std::ptrdiff_t>(fmt::kContextKeys.size() - 1));
 }
 
 TEST(ContextFile, EachValueHasItsDocumentedFormEvenWhenUnknown) {
@@ -78,33 +54,44 @@ TEST(ContextFile, EachValueHasItsDocumentedFormEvenWhenUnknown) {
         void (*change)(run_context&);
         const char* expected_line;
     } cases[] = {
-        {"counter not invariant", [](run_context& c) { c.tsc_invariant = false; },
+        {"counter invariant", [](run_context& c) { c.recorded.tsc_invariant = true; },
+         "tsc_invariant: yes\n"},
+        {"counter not invariant", [](run_context& c) { c.recorded.tsc_invariant = false; },
          "tsc_invariant: no\n"},
-        {"frequency rounds to the nearest Hz", [](run_context& c) { c.tsc_hz = 1999999999.5; },
-         "tsc_hz: 2000000000\n"},
-        {"frequency not estimated", [](run_context& c) { c.tsc_hz = 0.0; }, "tsc_hz: 0\n"},
-        {"frequency not a number", [](run_context& c) { c.tsc_hz = std::nan(""); }, "tsc_hz: 0\n"},
-        {"no governor exposed", [](run_context& c) { c.governors.clear(); },
+        {"frequency rounds to the nearest Hz",
+         [](run_context& c) { record_counter_hz(c, 1999999999.5); }, "tsc_hz: 2000000000\n"},
+        {"frequency below a half Hz rounds down",
+         [](run_context& c) { record_counter_hz(c, 2596123456.4); }, "tsc_hz: 2596123456\n"},
+        {"frequency not estimated", [](run_context& c) { record_counter_hz(c, 0.0); },
+         "tsc_hz: 0\n"},
+        {"frequency not a number", [](run_context& c) { record_counter_hz(c, std::nan("")); },
+         "tsc_hz: 0\n"},
+        {"no governor exposed", [](run_context& c) { record_governors(c, {}); },
          "governor: unavailable\n"},
         {"several governors",
          [](run_context& c) {
-             c.governors = {"performance", "powersave"};
+             record_governors(c, {"performance", "powersave"});
          },
          "governor: performance,powersave\n"},
-        {"newline inside a value", [](run_context& c) { c.cpu_model = " AMD\nEPYC\r "; },
+        {"newline inside a value", [](run_context& c) { c.recorded.cpu = " AMD\nEPYC\r "; },
          "cpu: AMD EPYC\n"},
-        {"empty value", [](run_context& c) { c.kernel_release.clear(); }, "kernel: unknown\n"},
-        {"epoch", [](run_context& c) { c.started = 0; }, "started: 1970-01-01T00:00:00Z\n"},
-        {"took turns", [](run_context& c) { c.take_turns = true; }, "take_turns: yes\n"},
+        {"empty value", [](run_context& c) { c.recorded.kernel = ""; }, "kernel: unknown\n"},
+        {"epoch", [](run_context& c) { c.recorded.started = fmt::UtcSeconds{}; },
+         "started: 1970-01-01T00:00:00Z\n"},
+        {"did not take turns", [](run_context& c) { c.recorded.take_turns = false; },
+         "take_turns: no\n"},
+        {"took turns", [](run_context& c) { c.recorded.take_turns = true; }, "take_turns: yes\n"},
         {"no canary",
          [](run_context& c) {
-             c.canary = "unavailable (the CPU has no AVX)";
-             c.canary_ops = 0;
+             c.recorded.canary = "unavailable (the CPU has no AVX)";
+             c.recorded.canary_ops = 0;
          },
          "canary: unavailable (the CPU has no AVX)\ncanary_ops: 0\n"},
+        {"the full sweep", [](run_context& c) { record_plan(c, full_sweep()); },
+         "counts: 3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20\nruns_per_count: 1000\n"},
         {"a shorter sweep",
          [](run_context& c) {
-             c.plan = {{3, 10, 20}, 100};
+             record_plan(c, {{3, 10, 20}, 100});
          },
          "counts: 3,10,20\nruns_per_count: 100\n"},
     };
@@ -113,7 +100,9 @@ TEST(ContextFile, EachValueHasItsDocumentedFormEvenWhenUnknown) {
         c.change(context);
         const std::string header = format_context_header(context);
         EXPECT_NE(header.find(c.expected_line), std::string::npos) << c.name << ":\n" << header;
-        EXPECT_EQ(std::count(header.begin(), header.end(), '\n'), 22) << c.name;
+        EXPECT_EQ(std::count(header.begin(), header.end(), '\n'),
+                  static_cast<std::ptrdiff_t>(fmt::kContextKeys.size() - 1))
+            << c.name;
     }
 }
 
@@ -130,30 +119,29 @@ TEST(ContextFile, TheReadingsSetupGivesTheCanaryALengthOnlyWhenItRuns) {
         SCOPED_TRACE(c.lines);
         run_context context = known_context();
         record_readings_setup(context, c.canary);
-        EXPECT_EQ(context.clock_chain_adds, CLOCK_CHAIN_ADDS);
-        EXPECT_EQ(context.reference_exchanges, 1u);
+        EXPECT_EQ(context.recorded.clock_chain_adds, CLOCK_CHAIN_ADDS);
+        EXPECT_EQ(context.recorded.reference_exchanges, 1u);
+        EXPECT_EQ(context.recorded.run_cpu_time, true);
         const std::string header = format_context_header(context);
         EXPECT_NE(header.find(c.lines), std::string::npos) << header;
     }
 }
 
 // The instruction count takes no readings: its header holds none of their keys, so that a reader
-// sees a folder without readings files, not a core-clock reading of 0 adds.
-TEST(ContextFile, AHeaderWithoutReadingsHoldsNoneOfTheirKeys) {
-    run_context context = known_context();
-    context.clock_chain_adds = 0;
-    context.canary.clear();
-    context.canary_ops = 0;
-    context.reference_exchanges = 0;
-    context.run_cpu_time = false;
-    const std::string header = format_context_header(context);
-    EXPECT_NE(header.find("take_turns: no\ncounts: 3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,"
-                          "20\nruns_per_count: 1000\nstarted: 2026-12-20T09:43:28Z\n"),
-              std::string::npos)
-        << header;
-    for (const char* key : {"clock_chain_adds", "canary", "reference_exchanges", "run_cpu_time"})
-        EXPECT_EQ(header.find(key), std::string::npos) << key << ":\n" << header;
-    EXPECT_EQ(std::count(header.begin(), header.end(), '\n'), 17);
+// sees a folder without readings files, not a core-clock reading of 0 adds. Every other key but
+// "finished" is measured before the first count.
+TEST(ContextFile, AHeaderWithoutReadingsHoldsEveryKeyButTheirs) {
+    const std::set<std::string_view> readings_keys{"clock_chain_adds", "canary", "canary_ops",
+                                                   "reference_exchanges", "run_cpu_time"};
+    std::vector<std::string> expected;
+    for (const fmt::ContextKey& key : fmt::kContextKeys)
+        if (!readings_keys.contains(key.name) && key.name != "finished")
+            expected.emplace_back(key.name);
+    const std::string header = format_context_header(collect_run_context());
+    std::vector<std::string> keys;
+    for (std::size_t start = 0; start < header.size(); start = header.find('\n', start) + 1)
+        keys.push_back(header.substr(start, header.find(": ", start) - start));
+    EXPECT_EQ(keys, expected) << header;
 }
 
 TEST(ContextFile, FinishedLineIsUtcInWholeSeconds) {
@@ -177,7 +165,7 @@ TEST(ContextFile, CpuListUsesRangesForRunsOfTwoOrMore) {
 }
 
 TEST(ContextFile, HeaderReplacesAnOldFileAndTheFinishedLineFollowsIt) {
-    temp_dir dir;
+    TempDir dir;
     std::ofstream(dir.path / "context.txt") << std::string(5000, 'x') << "\nfinished: old\n";
     in_directory(dir.path, [] {
         EXPECT_TRUE(write_context_header(known_context()).ok);
@@ -203,7 +191,7 @@ class ContextFileFailure : public ::testing::TestWithParam<FailureCase> {};
 
 TEST_P(ContextFileFailure, NamesTheFileTheStepAndTheReasonAndLeavesNoTemporaryFile) {
     const FailureCase& c = GetParam();
-    temp_dir dir;
+    TempDir dir;
     if (c.prepare != nullptr) c.prepare(dir.path / "context.txt");
     const auto before = file_names(dir.path);
     context_file_result result;
@@ -236,7 +224,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return info.param.name; });
 
 TEST(ContextFileInTheBinary, UncreatableContextFileStopsBeforeAnyRun) {
-    temp_dir root;
+    TempDir root;
     const auto dir = root.path / "results";
     std::filesystem::create_directories(dir / "context.txt");
     const process_outcome outcome = run_process({KEXBENCH_BINARY, {}, dir, {}, {}});

@@ -25,7 +25,7 @@ std::map<std::string, std::string> context_of(const std::filesystem::path& folde
     return values;
 }
 
-std::map<std::string, std::string> run_until_first_file(const temp_dir& root, const char* name,
+std::map<std::string, std::string> run_until_first_file(const TempDir& root, const char* name,
                                                         std::vector<std::string> environment,
                                                         const char* binary = KEXBENCH_BINARY) {
     const auto dir = root.path / name;
@@ -35,7 +35,7 @@ std::map<std::string, std::string> run_until_first_file(const temp_dir& root, co
 }
 
 TEST(CryptoCode, TheContextNamesTheLibraryFileItsDigestAndTheCodeThatRan) {
-    temp_dir root;
+    TempDir root;
     const auto context = run_until_first_file(root, "plain", {});
     ASSERT_TRUE(context.contains("crypto_library"));
     const std::string path = library_path(context.at("crypto_library"));

@@ -16,7 +16,7 @@
 namespace {
 
 TEST(FileSha256, GivesTheKnownDigestsAndSaysWhyNot) {
-    temp_dir dir;
+    TempDir dir;
     const struct {
         std::string content;
         const char* digest;

@@ -348,7 +348,7 @@ TEST(RunContext, WarnsAboutEachConditionThatSkewsFigures) {
              c.governors = {"performance", "powersave"};
          },
          "cpupower frequency-set -g performance"},
-        {"counter", [](run_context& c) { c.tsc_invariant = false; }, "not invariant"},
+        {"counter", [](run_context& c) { c.recorded.tsc_invariant = false; }, "not invariant"},
         {"build", [](run_context& c) { c.optimised = false; }, "-DCMAKE_BUILD_TYPE=Release"},
         {"sanitizers", [](run_context& c) { c.instrumented = true; }, "sanitizers"},
         {"affinity", [](run_context& c) { c.usable_cpus = 8; }, "taskset -c"},

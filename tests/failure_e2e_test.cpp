@@ -30,7 +30,7 @@ namespace {
 void expect_refused_untouched(const std::vector<std::string>& arguments,
                               const std::string& message) {
     SCOPED_TRACE(testing::PrintToString(arguments));
-    temp_dir root;
+    TempDir root;
     const auto dir = root.path / "results";
     std::filesystem::create_directory(dir);
     std::ofstream(dir / "3.txt") << "11,12,13,";
@@ -105,7 +105,7 @@ struct full_disk_outcome {
 // Runs kexbench in a fresh 64 KiB tmpfs holding an earlier 3.txt and a filler that leaves
 // `bytes_left` free. The mount exists only in a child process, which copies what the test needs
 // to see into `root` before it ends.
-full_disk_outcome run_on_full_disk(const temp_dir& root, const std::string& earlier,
+full_disk_outcome run_on_full_disk(const TempDir& root, const std::string& earlier,
                                    std::size_t bytes_left) {
     const auto disk = root.path / "disk";
     std::filesystem::create_directory(disk);
@@ -183,7 +183,7 @@ TEST(FullDisk, LeavesTheEarlierResultFileAsItWasAndNoPartialFile) {
     const std::string earlier = "101,102,103,";
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        temp_dir root;
+        TempDir root;
         const full_disk_outcome outcome =
             run_on_full_disk(root, earlier, c.bytes_left + CONTEXT_FILE_BLOCK);
         if (outcome.skipped) {
@@ -205,7 +205,7 @@ TEST(FullDisk, LeavesTheEarlierResultFileAsItWasAndNoPartialFile) {
 // A 3.txt that cannot be replaced (a folder of that name) stops the sweep after count 3's runs,
 // and its readings, written first, do not stay without it.
 TEST(UnwritableResultFile, LeavesNeitherOfTheCountsFiles) {
-    temp_dir root;
+    TempDir root;
     const auto dir = root.path / "results";
     std::filesystem::create_directories(dir / "3.txt");
     const process_outcome result = run_process({KEXBENCH_BINARY, {}, dir, {}, {}});
@@ -230,7 +230,7 @@ struct scan_result {
 };
 
 // Runs kexbench once per environment, a few at a time, each in its own empty folder.
-std::vector<scan_result> run_all(const temp_dir& root,
+std::vector<scan_result> run_all(const TempDir& root,
                                  const std::vector<std::vector<std::string>>& environments) {
     std::vector<scan_result> results(environments.size());
     std::map<pid_t, std::size_t> running;
@@ -279,7 +279,7 @@ std::vector<scan_result> run_all(const temp_dir& root,
 const std::vector<std::string> STOP_AT_FIRST_RUN = {"LD_PRELOAD=" FAILING_MALLOC_SHIM,
                                                     "KEXBENCH_TEST_STOP_AT_FIRST_RUN=1"};
 
-long allocations_before_first_run(const temp_dir& root) {
+long allocations_before_first_run(const TempDir& root) {
     const std::vector<scan_result> baseline = run_all(root, {STOP_AT_FIRST_RUN});
     const scan_result& run = baseline.front();
     EXPECT_TRUE(WIFEXITED(run.wait_status) && WEXITSTATUS(run.wait_status) == REACHED_FIRST_RUN)
@@ -291,7 +291,7 @@ long allocations_before_first_run(const temp_dir& root) {
 }
 
 TEST(OutOfMemory, AtEveryAllocationBeforeTheFirstRunEndsWithTheMessageAndStatusOne) {
-    temp_dir root;
+    TempDir root;
     const long allocations = allocations_before_first_run(root);
     // The run context alone allocates dozens of times; a tiny count means the shim saw nothing.
     ASSERT_GT(allocations, 20);

@@ -23,7 +23,7 @@ std::vector<unsigned long long> values_of(const std::string& content) {
 }
 
 TEST(FirstWindow, PaysForOpeningTheRandomDeviceAndNoLaterWindowDoes) {
-    temp_dir root;
+    TempDir root;
     const auto dir = root.path / "results";
     std::filesystem::create_directory(dir);
     const process_outcome result = run_process_until_output(

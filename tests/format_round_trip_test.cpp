@@ -7,7 +7,6 @@
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "format_samples.hpp"
@@ -35,30 +34,23 @@ class FormatRoundTrip : public ::testing::Test {
             run_process({FORMAT_ROUND_TRIP_WRITER, {dir_.path.string()}, dir_.path, {}, ""});
         ASSERT_TRUE(result.exited && result.exit_status == 0) << result.standard_error;
     }
-    temp_dir dir_;
+    TempDir dir_;
 };
 
 TEST_F(FormatRoundTrip, TheContextReadsBackKeyForKeyAndLineForLine) {
     const auto context = read_run_context(dir_.path);
     ASSERT_TRUE(context);
-    const auto expected = format_samples::sample_context_lines();
-    std::vector<std::pair<std::string, std::string>> entries;
-    for (const ContextEntry& entry : context_entries(*context))
-        entries.emplace_back(entry.key, entry.text);
-    EXPECT_EQ(entries, expected);
+    const RunContext expected = format_samples::sample_context();
     // Every key of the format, in its order: a key the writer dropped or moved shows here.
-    ASSERT_EQ(expected.size(), kexbench::formats::kContextKeys.size());
-    for (std::size_t i = 0; i < expected.size(); ++i)
-        EXPECT_EQ(expected[i].first, kexbench::formats::kContextKeys[i].name);
+    const std::vector<ContextEntry> entries = context_entries(expected);
+    ASSERT_EQ(entries.size(), kexbench::formats::kContextKeys.size());
+    EXPECT_EQ(context_entries(*context), entries);
+    EXPECT_TRUE(*context == expected);
     std::string lines;
-    for (const auto& [key, value] : expected) lines += key + ": " + value + "\n";
+    for (const ContextEntry& entry : entries) lines += entry.key + ": " + entry.text + "\n";
     EXPECT_EQ(text_of(dir_.path / "context.txt"), lines);
-    EXPECT_EQ(context->tsc_hz, 2596123457u);
-    EXPECT_EQ(context->take_turns, true);
-    EXPECT_EQ(context->clock_chain_adds, 65536u);
-    EXPECT_EQ(context->canary_ops, 0u);
-    EXPECT_EQ(context->reference_exchanges, 1u);
     EXPECT_TRUE(context->readings_taken());
+    EXPECT_EQ(context->party_counts(), std::vector<unsigned>{format_samples::kParties});
     ASSERT_TRUE(context->started && context->finished);
     EXPECT_EQ(context->finished->time_since_epoch().count(), format_samples::kFinished);
 }

@@ -1,14 +1,16 @@
 // What the round-trip test has kexbench write and kexbench-report read back: a run context with
 // every key, one count's run figures and its readings, the extremes of each field included.
-// Plain types only, so that both programs' headers can use it. Offers the sample_* functions.
+// Plain types and the formats library only, so that both programs can use it. Offers sample_*.
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <ctime>
 #include <string>
-#include <utility>
 #include <vector>
+
+#include "formats/context_format.hpp"
 
 namespace format_samples {
 
@@ -39,32 +41,44 @@ inline std::vector<std::array<std::uint64_t, 5>> sample_readings() {
 inline constexpr std::time_t kStarted = 1797759808;   // 2026-12-20T09:43:28Z
 inline constexpr std::time_t kFinished = 1797759905;  // 2026-12-20T09:45:05Z
 
-// The key: value lines as context.txt must hold them, in order: what the reader gives back.
-inline std::vector<std::pair<std::string, std::string>> sample_context_lines() {
-    return {{"kexbench", "0.1.0"},
-            {"crypto", "libsodium 1.0.18"},
-            {"crypto_library", "/usr/lib/x86_64-linux-gnu/libsodium.so.23.3.0"},
-            {"crypto_library_sha256",
-             "0f1e2d3c4b5a69788796a5b4c3d2e1f00112233445566778899aabbccddeeff0"},
-            {"crypto_code", "sandy2x (AVX, chosen at run time)"},
-            {"compiler", "g++ 12.2.0"},
-            {"flags", "Release, -mavx (AVX on, AVX2 off)"},
-            {"cpu", "AMD EPYC 7B13 64-Core Processor"},  // written with a newline and tabs
-            {"cpus", "0-3,7"},
-            {"tsc_invariant", "no"},
-            {"tsc_hz", "2596123457"},
-            {"governor", "performance,schedutil"},
-            {"kernel", "6.1.0-18-amd64"},
-            {"take_turns", "yes"},
-            {"clock_chain_adds", "65536"},
-            {"canary", "unavailable (the CPU has no AVX)"},
-            {"canary_ops", "0"},
-            {"reference_exchanges", "1"},
-            {"run_cpu_time", "yes"},
-            {"counts", "7"},  // the one count the sample writes
-            {"runs_per_count", "1000"},
-            {"started", "2026-12-20T09:43:28Z"},
-            {"finished", "2026-12-20T09:45:05Z"}};
+// A context with every key of the format, each a value of its type that no other key has, and
+// the count, runs and times the other samples have: a key added to the format gets one by its type.
+inline kexbench::formats::RunContext sample_context() {
+    namespace fmt = kexbench::formats;
+    fmt::RunContext context;
+    for (std::size_t i = 0; i < fmt::kContextKeys.size(); ++i) {
+        const fmt::ContextKey& key = fmt::kContextKeys[i];
+        std::string text;
+        switch (key.type) {
+            case fmt::ContextType::text:
+                text = std::string(key.name) + " of a sample sweep";
+                break;
+            case fmt::ContextType::yes_no:
+                text = i % 2 ? "yes" : "no";
+                break;
+            case fmt::ContextType::whole:
+                text = std::to_string(i * 10);
+                break;
+            case fmt::ContextType::whole_above_0:
+                text = std::to_string(i * 10 + 1);
+                break;
+            case fmt::ContextType::hz:
+                text = std::to_string(2'596'123'400 + i);
+                break;
+            case fmt::ContextType::utc_time:
+                text = fmt::format_utc_time(fmt::UtcSeconds(std::chrono::seconds(kStarted + i)));
+                break;
+            case fmt::ContextType::party_counts:
+                text = std::to_string(kParties);  // the one count the sample writes
+                break;
+        }
+        fmt::set_context_value(context, key, *fmt::parse_context_value(key.type, text));
+    }
+    context.runs_per_count = kRuns;
+    context.run_cpu_time = true;  // the sample readings have each run's CPU time
+    context.started = fmt::UtcSeconds(std::chrono::seconds(kStarted));
+    context.finished = fmt::UtcSeconds(std::chrono::seconds(kFinished));
+    return context;
 }
 
 }  // namespace format_samples

@@ -71,7 +71,7 @@ class CycleFile : public ::testing::Test {
         for (const std::uint64_t value : results) content += std::to_string(value) + ",";
         return content;
     }
-    temp_dir dir;
+    TempDir dir;
     std::array<std::uint64_t, RUNS> results{};
 };
 
@@ -226,7 +226,7 @@ TEST(ReadingsFile, HoldsOneLinePerRunInRunOrderAndReplacesAnEarlierFile) {
               "51234 9470 12830 5120\n");
     EXPECT_EQ(kexbench::formats::format_readings_line({51234, 9470, 12830}), "51234 9470 12830\n");
 
-    temp_dir dir;
+    TempDir dir;
     std::ofstream(dir.path / "17.readings.txt") << std::string(100000, '1');
     readings_file_result result{};
     in_directory(dir.path, [&] { result = write_readings_file(17, readings.data()); });
@@ -238,7 +238,7 @@ TEST(ReadingsFile, HoldsOneLinePerRunInRunOrderAndReplacesAnEarlierFile) {
 
 TEST(ReadingsFile, AFailureKeepsTheEarlierFileAndNamesTheStepAndTheReason) {
     const std::array<kexbench::formats::RunReading, RUNS> readings{};
-    temp_dir dir;
+    TempDir dir;
     const std::string earlier = "1 2 3\n";
     std::ofstream(dir.path / "5.readings.txt") << earlier;
     planted = {0, false, ENOSPC};

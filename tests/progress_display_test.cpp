@@ -47,7 +47,7 @@ namespace {
 class ProgressOnATerminal : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
-        dir = new temp_dir;
+        dir = new TempDir;
         char* buffer = nullptr;
         std::size_t size = 0;
         std::FILE* shared = open_memstream(&buffer, &size);
@@ -70,7 +70,7 @@ class ProgressOnATerminal : public ::testing::Test {
         delete screen;
     }
 
-    static inline temp_dir* dir = nullptr;
+    static inline TempDir* dir = nullptr;
     static inline terminal_model* screen = nullptr;
     static inline int status = -1;
 };

@@ -66,7 +66,7 @@ TEST(ReplacedFile, AFailedSyncOrRenameKeepsTheEarlierFileAndLeavesNothingElse) {
     const std::string earlier = "17,18,19,";
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        temp_dir dir;
+        TempDir dir;
         std::ofstream(dir.path / NAME) << earlier;
         failing_sync_error = c.sync_error;
         failing_rename_error = c.rename_error;
@@ -87,7 +87,7 @@ TEST(ReplacedFile, AFailedSyncOrRenameKeepsTheEarlierFileAndLeavesNothingElse) {
 // The same steps when nothing fails: the data is synced while the old file still holds the
 // name, so the cases above fail for the planted reason only.
 TEST(ReplacedFile, SyncsTheNewContentBeforeItTakesTheName) {
-    temp_dir dir;
+    TempDir dir;
     std::ofstream(dir.path / NAME) << "17,18,19,";
     syncs = 0;
     replace_result result;
@@ -149,7 +149,7 @@ TEST(ReplacedFilesTogether, LandTogetherOrNotAtAll) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        temp_dir dir;
+        TempDir dir;
         std::ofstream(dir.path / "5.readings.txt") << "old readings";
         if (c.second_is_a_folder) {
             std::filesystem::create_directory(dir.path / NAME);
@@ -186,7 +186,7 @@ TEST(ReplacedFilesTogether, LandTogetherOrNotAtAll) {
 TEST(ReplacedFilesTogether, OutOfMemoryAtAStepThrowsAndKeepsTheEarlierFiles) {
     for (const bool at_rename : {false, true}) {
         SCOPED_TRACE(at_rename ? "rename" : "sync");
-        temp_dir dir;
+        TempDir dir;
         std::ofstream(dir.path / "5.readings.txt") << "old readings";
         std::ofstream(dir.path / NAME) << "17,18,19,";
         (at_rename ? failing_rename_error : failing_sync_error) = ENOMEM;

@@ -32,7 +32,7 @@ class ProgressLine : public ::testing::TestWithParam<terminal_case> {};
 
 TEST_P(ProgressLine, IsDrawnOnTheTerminalOnlyAndErasedBeforeTheFirstResultLine) {
     const terminal_case& c = GetParam();
-    temp_dir root;
+    TempDir root;
     const auto dir = root.path / "results";
     std::filesystem::create_directory(dir);
     const terminal_outcome run =
@@ -126,7 +126,7 @@ TEST(RunContextWarnings, AreOnStandardErrorAfterTheContextAndBeforeTheSweep) {
         "steadier figures, for example 'taskset -c 2 kexbench'\n";
     for (const std::size_t usable : {std::size_t{1}, std::size_t{2}}) {
         SCOPED_TRACE(testing::Message() << usable << " CPU(s)");
-        temp_dir root;
+        TempDir root;
         const auto dir = root.path / "results";
         std::filesystem::create_directories(dir / "context.txt");
         ASSERT_TRUE(allow_only({cpus.begin(), cpus.begin() + static_cast<long>(usable)}));

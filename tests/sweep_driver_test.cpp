@@ -214,7 +214,7 @@ class Sweep : public ::testing::Test {
     }
 
     static void SetUpTestSuite() {
-        dir = new temp_dir;
+        dir = new TempDir;
         watch = new stdout_watch;
         counts_at_turn = new std::vector<count_at_turn>;
         tally = new preempted_runs{kTallyCounterHz, 0, {}};
@@ -244,7 +244,7 @@ class Sweep : public ::testing::Test {
         if (!unavailable.empty()) GTEST_SKIP() << unavailable;
     }
 
-    static inline temp_dir* dir = nullptr;
+    static inline TempDir* dir = nullptr;
     static inline stdout_watch* watch = nullptr;
     static inline std::vector<count_at_turn>* counts_at_turn = nullptr;
     // At 20 MHz some runs of N = 3 to 5 last no longer than their CPU time allows, and the
@@ -430,7 +430,7 @@ constexpr int TEST_TURN_TIMEOUT_MILLISECONDS = 5000;
 // A partner that closes its end in the middle of count 4 (after 1500 turns): the sweep stops
 // with the descriptor named, status 1, the finished count's file and none for count 4.
 TEST(SweepTakingTurns, StopsWithoutTheFileOfTheCountInProgressWhenThePartnerGoesAway) {
-    temp_dir dir;
+    TempDir dir;
     pipe_pair to_sweep, from_sweep;
     // The partner goes second: it grants turn 1, 3, 5, ... and reads the sweep's 2, 4, 6, ...
     int turns_back_in_order = 0;
@@ -474,7 +474,7 @@ TEST(SweepTakingTurns, StopsWithoutTheFileOfTheCountInProgressWhenThePartnerGoes
 // end: 36000 runs in strict alternation, the first given to A, and both end with status 0 (the
 // second to finish writes its last byte to a partner that has gone).
 TEST(SweepTakingTurns, TwoPartnersAlternateRunByRunAndBothEndCleanly) {
-    temp_dir dir;
+    TempDir dir;
     const auto log_path = dir.path / "runs.log";
     const int log_fd = open(log_path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     ASSERT_GE(log_fd, 0);
@@ -535,7 +535,7 @@ TEST(SweepTakingTurns, TwoPartnersAlternateRunByRunAndBothEndCleanly) {
 // The readings file is written before the result file: when it cannot be, the count has neither,
 // and the sweep stops naming it.
 TEST(SweepReadings, AReadingsFileThatCannotBeWrittenStopsTheSweepBeforeTheResultFile) {
-    temp_dir dir;
+    TempDir dir;
     std::filesystem::create_directory(dir.path / "5.readings.txt");
     const std::filesystem::path error_file =
         dir.path.parent_path() / (dir.path.filename().string() + ".err");

@@ -9,6 +9,7 @@
 #include <sstream>
 #include <vector>
 
+#include "formats/context_format.hpp"
 #include "process_runner.hpp"
 #include "temp_dir.hpp"
 
@@ -28,7 +29,7 @@ process_outcome run_kexbench(const std::filesystem::path& dir,
 class FullSweep : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
-        root = new temp_dir;
+        root = new TempDir;
         dir = root->path / "results";
         std::filesystem::create_directory(dir);
         // A longer stale file must be replaced, not overwritten in place.
@@ -39,12 +40,12 @@ class FullSweep : public ::testing::Test {
     }
     static void TearDownTestSuite() { delete root; }
 
-    static temp_dir* root;
+    static TempDir* root;
     static std::filesystem::path dir;
     static process_outcome outcome;
 };
 
-temp_dir* FullSweep::root = nullptr;
+TempDir* FullSweep::root = nullptr;
 std::filesystem::path FullSweep::dir;
 process_outcome FullSweep::outcome;
 
@@ -219,29 +220,10 @@ TEST_F(FullSweep, ContextFileDescribesTheSweepFromStartToFinish) {
         keys.push_back(match[1]);
         value[match[1]] = match[2];
     }
-    const std::vector<std::string> expected_keys = {"kexbench",
-                                                    "crypto",
-                                                    "crypto_library",
-                                                    "crypto_library_sha256",
-                                                    "crypto_code",
-                                                    "compiler",
-                                                    "flags",
-                                                    "cpu",
-                                                    "cpus",
-                                                    "tsc_invariant",
-                                                    "tsc_hz",
-                                                    "governor",
-                                                    "kernel",
-                                                    "take_turns",
-                                                    "clock_chain_adds",
-                                                    "canary",
-                                                    "canary_ops",
-                                                    "reference_exchanges",
-                                                    "run_cpu_time",
-                                                    "counts",
-                                                    "runs_per_count",
-                                                    "started",
-                                                    "finished"};
+    // A full sweep writes every key of the format.
+    std::vector<std::string> expected_keys;
+    for (const kexbench::formats::ContextKey& key : kexbench::formats::kContextKeys)
+        expected_keys.emplace_back(key.name);
     ASSERT_EQ(keys, expected_keys) << text;
     EXPECT_EQ(value["take_turns"], "no");
     EXPECT_EQ(value["clock_chain_adds"], "32768");
@@ -292,7 +274,7 @@ TEST_F(FullSweep, ContextFileDescribesTheSweepFromStartToFinish) {
 // A shorter sweep: the counts asked for, in ascending order, R runs each, its blocks as the full
 // sweep's with Avg over R runs and COV over all its runs; other counts' files stay as they were.
 TEST(PartialSweep, RunsTheCountsAndRunsAskedForAndRecordsThemInTheContext) {
-    temp_dir root;
+    TempDir root;
     const auto dir = root.path / "results";
     std::filesystem::create_directory(dir);
     std::ofstream(dir / "3.txt") << std::string(100000, '7') << ",";
@@ -334,10 +316,10 @@ TEST(PartialSweep, RunsTheCountsAndRunsAskedForAndRecordsThemInTheContext) {
     EXPECT_EQ(read_file(dir / "5.txt"), "11,12,13,");
     EXPECT_FALSE(std::filesystem::exists(dir / "5.readings.txt"));
     const std::string context = read_file(dir / "context.txt");
-    EXPECT_NE(context.find("\nrun_cpu_time: yes\ncounts: 3,4\nruns_per_count: 20\nstarted: "),
-              std::string::npos)
-        << context;
-    EXPECT_NE(context.find("\nfinished: "), std::string::npos) << context;
+    // Line by line: a key added to the format may come between them.
+    for (const char* line : {"\nrun_cpu_time: yes\n", "\ncounts: 3,4\n", "\nruns_per_count: 20\n",
+                             "\nstarted: ", "\nfinished: "})
+        EXPECT_NE(context.find(line), std::string::npos) << line << " in:\n" << context;
     EXPECT_NE(outcome.standard_error.find("\nsweep:     counts 3,4, 20 runs each\n"),
               std::string::npos)
         << outcome.standard_error;
@@ -350,7 +332,7 @@ TEST(CommandLine, HelpAndVersionPrintAndTouchNoFile) {
     } cases[] = {
         {"--help", "Usage: kexbench"}, {"-h", "Usage: kexbench"}, {"--version", "kexbench "}};
     for (const auto& c : cases) {
-        temp_dir root;
+        TempDir root;
         const auto dir = root.path / "results";
         std::filesystem::create_directory(dir);
         const process_outcome result = run_kexbench(dir, {c.argument});
@@ -375,7 +357,7 @@ class SweepFault : public ::testing::TestWithParam<FaultCase> {};
 
 TEST_P(SweepFault, StopsWithAMessageAndANonZeroStatus) {
     const FaultCase& fault = GetParam();
-    temp_dir root;
+    TempDir root;
     const auto dir = root.path / "results";
     std::filesystem::create_directory(dir);
     if (fault.prepare != nullptr) fault.prepare(dir);

@@ -133,7 +133,7 @@ class TakeTurns : public ::testing::Test {
         dir_ = root_.path / "results";
         std::filesystem::create_directory(dir_);
     }
-    temp_dir root_;
+    TempDir root_;
     std::filesystem::path dir_;
 };
 

@@ -1,5 +1,5 @@
-// A fresh temporary directory, removed with its contents when the object goes away, and helpers
-// that read a whole file and list the names in a directory.
+// A fresh temporary directory (TempDir), removed with its contents when the object goes away, and
+// helpers that read a whole file and list the names in a directory.
 #pragma once
 
 #include <stdlib.h>
@@ -10,19 +10,19 @@
 #include <sstream>
 #include <string>
 
-struct temp_dir {
-    temp_dir() {
+struct TempDir {
+    TempDir() {
         std::string pattern =
             (std::filesystem::temp_directory_path() / "kexbench-test-XXXXXX").string();
         if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
         path = pattern;
     }
-    ~temp_dir() {
+    ~TempDir() {
         std::error_code ignored;
         std::filesystem::remove_all(path, ignored);
     }
-    temp_dir(const temp_dir&) = delete;
-    temp_dir& operator=(const temp_dir&) = delete;
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
     std::filesystem::path path;
 };
 

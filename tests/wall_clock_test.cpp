@@ -45,7 +45,7 @@ TEST(WallClock, StartAndEndBracketTheTimeOfEveryFileWrittenBetweenThem) {
     constexpr long FILES_JUST_AFTER_A_SECOND_BEGAN = 20;
     for (const bool rewrite : {false, true}) {
         SCOPED_TRACE(rewrite ? "a file rewritten after its time was read" : "new files");
-        temp_dir dir;
+        TempDir dir;
         const std::string rewritten = (dir.path / "rewritten.txt").string();
         if (rewrite) write_file(rewritten, O_CREAT | O_TRUNC);
         const std::time_t first_second = precise_now().tv_sec;

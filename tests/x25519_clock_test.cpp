@@ -61,7 +61,7 @@ bool is_quiet_count_of(const std::string& line, int repetitions) {
 }
 
 TEST(X25519Clock, PrintsTheLibraryTheClocksAndBothCostsAsKeyValueLines) {
-    temp_dir root;
+    TempDir root;
     const auto dir = root.path / "run";
     std::filesystem::create_directory(dir);
     const process_outcome outcome =
@@ -95,7 +95,7 @@ TEST(X25519Clock, PrintsTheLibraryTheClocksAndBothCostsAsKeyValueLines) {
 TEST(X25519Clock, RefusesABadArgumentWithStatusTwo) {
     for (const std::vector<std::string>& arguments :
          std::vector<std::vector<std::string>>{{"--calls", "0"}, {"--repetitions"}, {"-x"}}) {
-        temp_dir root;
+        TempDir root;
         const auto dir = root.path / "run";
         std::filesystem::create_directory(dir);
         const process_outcome outcome = run_process({X25519_CLOCK_BINARY, arguments, dir, {}, {}});

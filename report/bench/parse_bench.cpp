@@ -78,7 +78,7 @@ class SweepFolder {
 void BM_LoadAndSummariseSweep(benchmark::State& state) {
     const SweepFolder folder;
     for (auto _ : state) {
-        const SweepReport report = summarize_sweep(load_sweep(folder.path()));
+        const SweepReport report = summarise_sweep(load_sweep(folder.path()));
         benchmark::DoNotOptimize(report.counts.data());
     }
     state.SetItemsProcessed(state.iterations() * 18 * 1000);

@@ -41,7 +41,7 @@ std::optional<std::string> check_parse(std::string_view input) {
     if (serialise(values) != without_trailing_whitespace(input))
         return "accepted input that the benchmark would not have written";
 
-    const Summary summary = summarize(values);
+    const Summary summary = summarise(values);
     if (summary.runs != values.size()) return "summary lost values";
     if (!(summary.min <= summary.p5 && summary.p5 <= summary.median &&
           summary.median <= summary.p95 && summary.p95 <= summary.max))

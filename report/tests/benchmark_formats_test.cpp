@@ -22,7 +22,7 @@ const Json& entry_named(const Json& list, const std::string& name);
 
 // Two counts, the second with a spread, so that the bounds are the runs' fewest and most.
 InstructionSummary two_counts(std::uint64_t extra) {
-    return summarize_instructions({{3, {1000 + extra, 1000 + extra, 1000 + extra}},
+    return summarise_instructions({{3, {1000 + extra, 1000 + extra, 1000 + extra}},
                                    {4, {2000 + extra, 2010 + extra, 2000 + extra}},
                                    {5, {3400 + extra, 3400 + extra, 3400 + extra}}});
 }

@@ -39,7 +39,7 @@ Sweep exact_sweep(const std::string& folder, double a, double b, std::vector<uns
 ChartSide side_of(const Sweep& sweep, const std::string& label,
                   std::optional<double> hz = std::nullopt) {
     const SweepSet set{sweep.folder, {sweep}};
-    return chart_side(set, summarize_side(set), label, hz);
+    return chart_side(set, summarise_side(set), label, hz);
 }
 
 // Well-formedness and structure, as a browser's XML parser would see them.
@@ -215,7 +215,7 @@ TEST_F(ChartDocument, TheReadingsAddTheCoreClockAndShadeTheContendedStretches) {
     ChartData chart;
     chart.unit = Unit::core_cycles;
     chart.sides.push_back(
-        chart_side(set, summarize_side(core.estimated), "r", std::nullopt, {&core}));
+        chart_side(set, summarise_side(core.estimated), "r", std::nullopt, {&core}));
     const std::string svg = render_chart_svg(chart);
     expect_well_formed(svg);
     EXPECT_EQ(count(svg, "polyline", "core-clock"), 1);
@@ -287,7 +287,7 @@ TEST_F(ChartDocument, ASetsSpreadIsTheRangeOfItsSweepsEstimates) {
     const Sweep fast = exact_sweep("1", 100000, 100000, counts, 50);
     const Sweep slow = exact_sweep("2", 130000, 130000, counts, 50);
     const SweepSet set{"set", {fast, slow}};
-    const SweepReport report = summarize_side(set);
+    const SweepReport report = summarise_side(set);
     ChartData chart;
     chart.sides.push_back(chart_side(set, report, "set", std::nullopt));
     ASSERT_TRUE(chart.sides[0].spread_over_sweeps);
@@ -309,7 +309,7 @@ TEST_F(ChartDocument, ASetsSpreadIsTheRangeOfItsSweepsEstimates) {
     chart.sides.push_back(side_of(fast, "one"));
     EXPECT_FALSE(chart.sides[1].spread_over_sweeps);
     EXPECT_DOUBLE_EQ(chart.sides[1].per_operation[0].low,
-                     summarize_sweep(fast).counts[0].stats.p5 / 9);
+                     summarise_sweep(fast).counts[0].stats.p5 / 9);
     EXPECT_NE(render_chart_svg(chart).find("thin bar: the range of the sweeps&apos; estimates (A), "
                                            "p5\xE2\x80\x93p95 of the runs (B);"),
               std::string::npos);
@@ -323,7 +323,7 @@ TEST_F(ChartDocument, TheSweepsOfASetAreTellableApartInTheTrace) {
         {exact_sweep("set/1", 1e5, 1e5, counts, 40), exact_sweep("set/2", 1e5, 1e5, counts, 40),
          exact_sweep("set/3", 1e5, 1e5, counts, 40)}};
     ChartData chart;
-    chart.sides.push_back(chart_side(set, summarize_side(set), "set", std::nullopt));
+    chart.sides.push_back(chart_side(set, summarise_side(set), "set", std::nullopt));
     chart.sides[0].sweep_seconds = {300, 310, std::nullopt};
     const std::string svg = render_chart_svg(chart);
     expect_well_formed(svg);
@@ -519,7 +519,7 @@ TEST_F(ChartDocument, ACountThatLostRunsToPreemptionIsRinged) {
     ChartData chart;
     chart.unit = Unit::core_cycles;
     chart.estimates_through_reference = true;
-    chart.sides.push_back(chart_side(set, summarize_side(*core.by_reference, kReferenceMedian), "r",
+    chart.sides.push_back(chart_side(set, summarise_side(*core.by_reference, kReferenceMedian), "r",
                                      std::nullopt, {&core, true}));
     EXPECT_EQ(chart.sides.front().preempted_counts, std::vector<unsigned>{4});
     const std::string svg = render_chart_svg(chart);
@@ -544,7 +544,7 @@ TEST_F(ChartDocument, TheTraceIsOnTheEstimatesScaleThroughTheReference) {
     ChartData chart;
     chart.unit = Unit::core_cycles;
     chart.estimates_through_reference = true;
-    chart.sides.push_back(chart_side(set, summarize_side(*core.by_reference, kReferenceMedian), "r",
+    chart.sides.push_back(chart_side(set, summarise_side(*core.by_reference, kReferenceMedian), "r",
                                      std::nullopt, {&core, true}));
     const ChartSide& side = chart.sides.front();
     const RunTrace& trace = side.traces.front();

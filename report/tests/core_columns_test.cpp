@@ -25,7 +25,7 @@ std::size_t column(const Table& table, const std::string& header) {
 
 TEST(CoreColumns, TheCoreClockIsShownInGigahertz) {
     Table table =
-        sweep_table(summarize_sweep(testing::constant_sweep({3, 4}, kCost)), CellStyle::readable);
+        sweep_table(summarise_sweep(testing::constant_sweep({3, 4}, kCost)), CellStyle::readable);
     add_core_columns(table,
                      {{3, 500, 400, 400, 2.999993e9, false}, {4, 500, 150, 500, 3.1e9, true}},
                      CellStyle::readable);

@@ -326,7 +326,7 @@ double derivation_through_reference(const ReadingsSweep& sweep) {
     const std::vector<RecordedSweep> readings{sweep.recorded()};
     const std::vector<std::optional<RunContext>> contexts{sweep.context};
     const CoreSide side = core_cycle_side(set, readings, contexts);
-    const SweepReport report = summarize_side(*side.by_reference, kReferenceMedian);
+    const SweepReport report = summarise_side(*side.by_reference, kReferenceMedian);
     return report.model->fit.derivation;
 }
 
@@ -594,7 +594,7 @@ TEST(CoreCycleSide, TheBoundariesOfAnEstimateAndOfAWarningOnPreemptedRuns) {
         EXPECT_FALSE(side.counts.front().many_preempted);
         // The table marks the count where the warning names it, and only there.
         Table table =
-            sweep_table(summarize_side(*side.by_reference, kReferenceMedian), CellStyle::readable);
+            sweep_table(summarise_side(*side.by_reference, kReferenceMedian), CellStyle::readable);
         add_core_columns(table, side.counts, CellStyle::readable);
         EXPECT_EQ(table.rows.at(2).back(), c.warning ? kPreemptedMark : "") << c.preempted.front();
         EXPECT_EQ(table.rows.at(0).back(), "");

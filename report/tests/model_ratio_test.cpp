@@ -80,7 +80,7 @@ TEST(ModelRatio, ASetsIntervalIsWelchsOnItsSweepsLogCoefficients) {
 // error (the one-sweep widening), and Welch combines the two.
 TEST(ModelRatio, OneSweepsIntervalIsItsFitsStandardErrorWidenedTwice) {
     const Sweep a = noisy_sweep(4, 0.3), b = noisy_sweep(5, 0.3, 1.1);
-    const SweepReport report_a = summarize_sweep(a), report_b = summarize_sweep(b);
+    const SweepReport report_a = summarise_sweep(a), report_b = summarise_sweep(b);
     const SweepComparison c = compare_sweeps(a, b);
     ASSERT_TRUE(c.derivation_ratio_ci);
     const auto relative_variance = [](const CostModel& fit) {

@@ -196,6 +196,78 @@ TEST(JudgePairs, WhatRoundsShowBeyondTheirPairsBoundsEveryInterval) {
     }
 }
 
+// A round of the counts `counts`, `runs` runs each, B costing `ratio` times A; the runs live in
+// `keep`.
+PairedRound short_round(std::uint64_t seed, const std::vector<unsigned>& counts, std::size_t runs,
+                        double ratio, std::deque<LockstepRuns>& keep, bool exact = false) {
+    PairedRound round{"1", {}, true};
+    for (const unsigned n : counts) {
+        keep.push_back(
+            lockstep_count(seed * 100 + n, model_cost(n), ratio * model_cost(n), 1, runs));
+        if (exact)
+            for (std::size_t i = 0; i < runs; ++i) {
+                keep.back().a[i] = 1'000'000;
+                keep.back().b[i] = static_cast<std::uint64_t>(1'000'000 * ratio);
+            }
+        round.counts.push_back({n, keep.back().a, keep.back().b});
+    }
+    return round;
+}
+
+// Without noise, what is left of an interval is the shift rounds show beyond their pairs: whole
+// from 1000 runs a side on (a full round, and the 18 x 100 of the golden reports), scaled by the
+// square root of the share below.
+TEST(JudgePairs, TheShiftOfAShortRoundIsScaledByItsSize) {
+    struct Case {
+        std::vector<unsigned> counts;
+        std::size_t runs;
+        double scale;
+    };
+    std::vector<unsigned> all;
+    for (unsigned n = 3; n <= 20; ++n) all.push_back(n);
+    const std::vector<Case> cases{{{3, 10, 20}, 50, std::sqrt(0.15)},
+                                  {{3, 6, 10, 14, 20}, 100, std::sqrt(0.5)},
+                                  {{3, 6, 10, 14, 20}, 200, 1},
+                                  {all, 100, 1},
+                                  {all, 1000, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.counts.size()) + " x " + std::to_string(c.runs));
+        std::deque<LockstepRuns> keep;
+        const std::vector<PairedRound> rounds{short_round(1, c.counts, c.runs, 1.02, keep, true)};
+        const PairedChanges changes = judge_pairs(rounds, estimates_a());
+        const double expected = 1.959964 * BootstrapSettings{}.process_sd * c.scale;
+        EXPECT_NEAR(changes.geomean_log_ratio, std::log(1.02), 1e-12);
+        EXPECT_NEAR((changes.geomean_log_ratio_ci.high - changes.geomean_log_ratio_ci.low) / 2,
+                    expected, 0.05 * expected);
+    }
+}
+
+// Quick rounds (N = 3, 10, 20 x 50 runs) as noisy as real ones: their intervals still hold the
+// known change about 95 % of the time, and a round of B = A is marked 5 % of the time or less.
+TEST(JudgePairs, QuickRoundsKeepTheirIntervals) {
+    for (const double ratio : {1.0, 1.01, 1.02}) {
+        SCOPED_TRACE(ratio);
+        std::size_t held = 0, held_b = 0, marked = 0, rounds = 0;
+        for (std::uint64_t seed = 1; seed <= 40; ++seed) {
+            std::deque<LockstepRuns> keep;
+            const std::vector<PairedRound> round{short_round(seed, {3, 10, 20}, 50, ratio, keep)};
+            const PairedChanges changes = judge_pairs(round, estimates_a());
+            ++rounds;
+            held += changes.geomean_log_ratio_ci.contains(std::log(ratio));
+            marked += !changes.geomean_log_ratio_ci.contains(0);
+            ASSERT_TRUE(changes.derivation_ratio_ci);
+            held_b += changes.derivation_ratio_ci->contains(ratio);
+        }
+        EXPECT_GE(held, 36u);
+        EXPECT_GE(held_b, 36u);
+        if (ratio == 1.0) {
+            EXPECT_LE(marked, 2u);
+        } else {
+            EXPECT_EQ(marked, rounds);  // 1 % and 2 % are found in every quick round
+        }
+    }
+}
+
 // B's key generation costs 30 % more and a derivation 10 % less: the model's ratios say so.
 TEST(JudgePairs, TheModelRatiosOfKnownCosts) {
     Rounds data;

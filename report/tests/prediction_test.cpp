@@ -88,7 +88,7 @@ TEST(Prediction, SetIntervalIsTheSweepsPredictionsSpread) {
         sweeps.push_back(testing::constant_sweep({3, 4, 5, 6, 7, 8, 9, 10, 11, 12},
                                                  [&](unsigned n) { return setup_cost(a, b, n); }));
     }
-    const SweepReport report = summarize_side(testing::sweep_set_of(sweeps));
+    const SweepReport report = summarise_side(testing::sweep_set_of(sweeps));
     ASSERT_TRUE(report.model);
     const unsigned at = 50;
     std::vector<double> predictions;
@@ -110,7 +110,7 @@ TEST(Prediction, RefitKeepsOnlyTheCountsInRange) {
     for (unsigned n = 3; n <= 20; ++n) counts.push_back(n);
     const Sweep sweep = testing::constant_sweep(
         counts, [](unsigned n) { return setup_cost(90'000, 120'000, n) * (n == 20 ? 1.1 : 1.0); });
-    SweepReport report = summarize_side(testing::sweep_set_of({sweep}));
+    SweepReport report = summarise_side(testing::sweep_set_of({sweep}));
     ASSERT_TRUE(report.model);
     EXPECT_GT(std::fabs(report.model->fit.derivation / 120'000 - 1), 1e-4);
     refit_on_counts(report, {3, 12});

@@ -111,7 +111,7 @@ class SweepOutput : public ::testing::Test {
                 {{1, {std::numeric_limits<std::uint64_t>::max()}},
                  {3, {600, 610, 620, 630, 640, 50000}},
                  {4, {1100, 1200}}}};
-    SweepReport report = summarize_sweep(sweep);
+    SweepReport report = summarise_sweep(sweep);
 };
 
 TEST_F(SweepOutput, JsonHasTheDocumentedKeysAndRawNumbers) {
@@ -145,7 +145,7 @@ TEST_F(SweepOutput, JsonHasTheDocumentedKeysAndRawNumbers) {
 // the model one way or the other.
 TEST(SweepJson, EachCoefficientCarriesItsOwnInterval) {
     const SweepReport report =
-        summarize_sweep(testing::constant_sweep({3, 4, 5, 6, 7, 8, 9, 10}, [](unsigned n) {
+        summarise_sweep(testing::constant_sweep({3, 4, 5, 6, 7, 8, 9, 10}, [](unsigned n) {
             return (30e3 * n + 110e3 * n * (n - 1.0)) * (n % 2 == 0 ? 1.01 : 0.99);
         }));
     const auto json = Json::parse(render_sweep_report(report, OutputFormat::json));
@@ -187,7 +187,7 @@ TEST(ComparisonJson, RowsKeepSteadinessAndSignificanceApart) {
 
 TEST_F(SweepOutput, JsonModelIsNullWithTooFewCounts) {
     sweep.results.pop_back();
-    const auto json = Json::parse(render_sweep_report(summarize_sweep(sweep), OutputFormat::json));
+    const auto json = Json::parse(render_sweep_report(summarise_sweep(sweep), OutputFormat::json));
     EXPECT_TRUE(json["model"].is_null());
 }
 
@@ -237,7 +237,7 @@ TEST_F(SweepOutput, TextIsAlignedAndEndsWithTheModel) {
 
 TEST_F(SweepOutput, TextSaysPlainlyWhenTheModelCannotBeFitted) {
     sweep.results.pop_back();
-    const std::string text = render_sweep_report(summarize_sweep(sweep), OutputFormat::text);
+    const std::string text = render_sweep_report(summarise_sweep(sweep), OutputFormat::text);
     EXPECT_NE(text.find("not fitted: it needs at least 3 party counts, and this side has 2"),
               std::string::npos)
         << text;
@@ -249,13 +249,13 @@ TEST(ZeroCount, IsNamedAndTheModelIsFittedWithoutIt) {
     const auto cost = [](unsigned n) { return testing::model_cost(n); };
     Sweep sweep = testing::constant_sweep({3, 4, 5, 6, 7, 8}, cost);
     sweep.results[4].cycles.assign(sweep.results[4].cycles.size(), 0);  // N = 7
-    const SweepReport report = summarize_sweep(sweep);
+    const SweepReport report = summarise_sweep(sweep);
     EXPECT_EQ(report.unfitted_counts, (std::vector<unsigned>{7}));
     ASSERT_TRUE(report.model);
     // The sweep's own fit gives the other counts their intervals.
     EXPECT_TRUE(report.counts[0].estimate_ci);
     const Sweep clean = testing::constant_sweep({3, 4, 5, 6, 8}, cost);
-    const SweepReport expected = summarize_sweep(clean);
+    const SweepReport expected = summarise_sweep(clean);
     EXPECT_NEAR(report.model->fit.derivation / expected.model->fit.derivation, 1, 1e-12);
     const std::string text = unwrapped(render_sweep_report(report, OutputFormat::text));
     EXPECT_EQ(text.find("not fitted"), std::string::npos) << text;
@@ -269,7 +269,7 @@ TEST(ZeroCount, IsNamedAndTheModelIsFittedWithoutIt) {
     Sweep two = testing::constant_sweep({3, 4, 5}, cost);
     two.results[0].cycles.assign(two.results[0].cycles.size(), 0);
     const std::string unfitted =
-        unwrapped(render_sweep_report(summarize_sweep(two), OutputFormat::text));
+        unwrapped(render_sweep_report(summarise_sweep(two), OutputFormat::text));
     EXPECT_NE(unfitted.find("not fitted: it needs at least 3 party counts with an estimate above "
                             "0, and this side has 2; N = 3 left out"),
               std::string::npos)
@@ -518,9 +518,9 @@ TEST(ReportText, SteadinessAdviceFitsWhatWasRun) {
         std::string text;
         const char* advice;
     } cases[] = {
-        {"one sweep", render_sweep_report(summarize_sweep(shifted), OutputFormat::text),
+        {"one sweep", render_sweep_report(summarise_sweep(shifted), OutputFormat::text),
          "run more sweeps, or compare with scripts/compare.sh"},
-        {"a set", render_sweep_report(summarize_side(sets), OutputFormat::text),
+        {"a set", render_sweep_report(summarise_side(sets), OutputFormat::text),
          "the set's intervals include it; to narrow them, pin the sweeps to a quiet CPU "
          "(taskset -c), stop other load, or run more sweeps"},
         {"one sweep each",
@@ -556,18 +556,18 @@ TEST(ReportText, SteadinessAdviceFitsWhatWasRun) {
         const char* advice;  // nullptr: not pinned, the advice to pin stays
     } pinned[] = {
         {"one pinned sweep",
-         render_sweep_report(summarize_sweep(shifted), OutputFormat::text, false, on_cpus("14", 1)),
+         render_sweep_report(summarise_sweep(shifted), OutputFormat::text, false, on_cpus("14", 1)),
          "the sweep was pinned to one CPU already: stop other load on it, run more sweeps"},
         {"one pinned sweep each",
          render_comparison_report(compare_sweeps(steady, shifted), "a", "b", OutputFormat::text,
                                   on_cpus("14", 2)),
          "the sweeps were pinned to one CPU already: stop other load on it, or compare sets"},
         {"a sweep on two CPUs",
-         render_sweep_report(summarize_sweep(shifted), OutputFormat::text, false,
+         render_sweep_report(summarise_sweep(shifted), OutputFormat::text, false,
                              on_cpus("2-3", 1)),
          nullptr},
         {"a sweep on CPUs 1 and 4",
-         render_sweep_report(summarize_sweep(shifted), OutputFormat::text, false,
+         render_sweep_report(summarise_sweep(shifted), OutputFormat::text, false,
                              on_cpus("1,4", 1)),
          nullptr},
     };
@@ -586,11 +586,11 @@ TEST(ReportText, TheDetailsOfASetSayTheyArePooled) {
     const SweepSet set =
         testing::sweep_set_of({testing::noisy_sweep(1, 1.0), testing::noisy_sweep(2, 1.0)});
     EXPECT_NE(
-        render_sweep_report(summarize_side(set), OutputFormat::text, true)
+        render_sweep_report(summarise_side(set), OutputFormat::text, true)
             .find("\nStatistics over all runs of the 2 sweeps, pooled (p1 above is per sweep, "
                   "then averaged)\n"),
         std::string::npos);
-    EXPECT_NE(render_sweep_report(summarize_sweep(set.sweeps[0]), OutputFormat::text, true)
+    EXPECT_NE(render_sweep_report(summarise_sweep(set.sweeps[0]), OutputFormat::text, true)
                   .find("\nStatistics over all runs\n"),
               std::string::npos);
 }
@@ -624,8 +624,8 @@ TEST(ReportText, NamesTheConfidenceLevelOfItsIntervals) {
     const SweepSet set = testing::sweep_set_of({a, b});
     std::vector<std::string> outputs;
     for (const OutputFormat format : {OutputFormat::text, OutputFormat::markdown}) {
-        outputs.push_back(render_sweep_report(summarize_sweep(a), format));
-        outputs.push_back(render_sweep_report(summarize_side(set), format));
+        outputs.push_back(render_sweep_report(summarise_sweep(a), format));
+        outputs.push_back(render_sweep_report(summarise_side(set), format));
         outputs.push_back(render_comparison_report(compare_sweeps(a, b), "a", "b", format));
         outputs.push_back(render_comparison_report(compare_sides(set, set), "a", "b", format));
     }
@@ -649,7 +649,7 @@ TEST(ReportText, FitsInOneHundredColumnsWithItsNotesAndVerdict) {
     for (std::size_t i = 500; i < 1000; ++i) shifted.results[0].cycles[i] *= 2;
     const std::vector<std::string> texts{
         render_comparison_report(comparison, "a", "b", OutputFormat::text),
-        render_sweep_report(summarize_sweep(shifted), OutputFormat::text, true)};
+        render_sweep_report(summarise_sweep(shifted), OutputFormat::text, true)};
     EXPECT_NE(texts[0].find("sweeps per side"), std::string::npos);
     for (const std::string& text : texts) {
         for (const std::string& line : lines_of(text)) EXPECT_LE(line.size(), 100u) << line;
@@ -659,7 +659,7 @@ TEST(ReportText, FitsInOneHundredColumnsWithItsNotesAndVerdict) {
 }
 
 TEST(ReportText, MarksAModelWithANegativeCoefficientAsNotTrustworthy) {
-    const SweepReport report = summarize_sweep(testing::constant_sweep(
+    const SweepReport report = summarise_sweep(testing::constant_sweep(
         {3, 4, 5, 6}, [](unsigned n) { return -50'000.0 * n + 80'000.0 * n * (n - 1); }));
     EXPECT_NE(
         render_sweep_report(report, OutputFormat::text).find("NOT TRUSTWORTHY (a is negative"),

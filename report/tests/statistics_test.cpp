@@ -21,7 +21,7 @@ struct Expected {
 
 void PrintTo(const Expected& e, std::ostream* out) { *out << e.name; }
 
-class SummarizeFixture : public ::testing::TestWithParam<Expected> {};
+class SummariseFixture : public ::testing::TestWithParam<Expected> {};
 
 void expect_near_optional(const std::optional<double>& actual,
                           const std::optional<double>& expected, const char* what) {
@@ -31,9 +31,9 @@ void expect_near_optional(const std::optional<double>& actual,
     }
 }
 
-TEST_P(SummarizeFixture, MatchesHandComputedFigures) {
+TEST_P(SummariseFixture, MatchesHandComputedFigures) {
     const Expected& e = GetParam();
-    const Summary s = summarize(e.values);
+    const Summary s = summarise(e.values);
     EXPECT_EQ(s.runs, e.values.size());
     EXPECT_DOUBLE_EQ(s.median, e.median);
     EXPECT_DOUBLE_EQ(s.mean, e.mean);
@@ -48,7 +48,7 @@ TEST_P(SummarizeFixture, MatchesHandComputedFigures) {
 
 // Percentiles interpolate between closest ranks: rank (n - 1) p, as numpy's default does.
 INSTANTIATE_TEST_SUITE_P(
-    Statistics, SummarizeFixture,
+    Statistics, SummariseFixture,
     ::testing::Values(Expected{"single_value", {42}, 42, 42, {}, {}, 42, 42, 42, 42, 0},
                       Expected{"odd_count", {5, 1, 3}, 3, 3, 2, 200.0 / 3, 1.2, 4.8, 2, 4, 0},
                       Expected{"even_count",
@@ -104,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Statistics, KeepsPrecisionAtTheTopOfTheRange) {
     // Summing in 64-bit integers would overflow; in double the spread would vanish.
     constexpr std::uint64_t top = std::numeric_limits<std::uint64_t>::max();
-    const Summary s = summarize(std::vector<std::uint64_t>{top, top - 1});
+    const Summary s = summarise(std::vector<std::uint64_t>{top, top - 1});
     EXPECT_EQ(s.min, top - 1);
     EXPECT_EQ(s.max, top);
     EXPECT_DOUBLE_EQ(s.mean, 18446744073709551615.0);
@@ -136,7 +136,7 @@ TEST(Statistics, MedianOfFigures) {
 }
 
 TEST(Statistics, RefusesAnEmptySample) {
-    EXPECT_THROW(summarize(std::vector<std::uint64_t>{}), std::invalid_argument);
+    EXPECT_THROW(summarise(std::vector<std::uint64_t>{}), std::invalid_argument);
 }
 
 }  // namespace

@@ -49,12 +49,12 @@ TEST(StudentT, QuantilesMatchTheClosedFormsForOneAndTwoDegrees) {
 }
 
 // Three sweeps of one exact model, each 10 % slower than the one before.
-TEST(SummarizeSide, ASetWhoseSweepsDifferByAKnownFactor) {
+TEST(SummariseSide, ASetWhoseSweepsDifferByAKnownFactor) {
     std::vector<Sweep> sweeps;
     for (const double factor : {1.0, 1.1, 1.21})
         sweeps.push_back(
             constant_sweep(kCounts, [&](unsigned n) { return model_cost(n, factor); }));
-    const SweepReport report = summarize_side(sweep_set_of(sweeps));
+    const SweepReport report = summarise_side(sweep_set_of(sweeps));
     EXPECT_EQ(report.sweeps, 3u);
     // The log estimates are 0, ln 1.1, 2 ln 1.1 above the model: mean ln 1.1, sd ln 1.1.
     const double half = 4.302653 * std::log(1.1) / std::sqrt(3.0);
@@ -81,12 +81,12 @@ TEST(SummarizeSide, ASetWhoseSweepsDifferByAKnownFactor) {
 
 // Three exact sweeps whose a is 80k, 88k and 96.8k and whose b stays 80k: a's interval has the
 // width of a's spread, b's none.
-TEST(SummarizeSide, ASetsIntervalForEachCoefficientComesFromItsOwnSpread) {
+TEST(SummariseSide, ASetsIntervalForEachCoefficientComesFromItsOwnSpread) {
     std::vector<Sweep> sweeps;
     for (const double factor : {1.0, 1.1, 1.21})
         sweeps.push_back(constant_sweep(
             kCounts, [&](unsigned n) { return 80'000.0 * factor * n + 80'000.0 * n * (n - 1); }));
-    const SweepReport report = summarize_side(sweep_set_of(sweeps));
+    const SweepReport report = summarise_side(sweep_set_of(sweeps));
     ASSERT_TRUE(report.model && report.model->key_generation_ci && report.model->derivation_ci);
     const double sd = std::sqrt((std::pow(80 - 88.266667, 2) + std::pow(88 - 88.266667, 2) +
                                  std::pow(96.8 - 88.266667, 2)) /
@@ -102,8 +102,8 @@ TEST(SummarizeSide, ASetsIntervalForEachCoefficientComesFromItsOwnSpread) {
 
 // One sweep: each count's interval is the model's relative residual scatter, t(n - 2) and
 // widened twice, on either side in log terms; b's is twice its regression interval.
-TEST(SummarizeSide, OneSweepTakesItsIntervalsFromTheScatterAroundTheModel) {
-    const SweepReport report = summarize_sweep(noisy_sweep(5, 1.0));
+TEST(SummariseSide, OneSweepTakesItsIntervalsFromTheScatterAroundTheModel) {
+    const SweepReport report = summarise_sweep(noisy_sweep(5, 1.0));
     ASSERT_TRUE(report.model);
     const CostModel& fit = report.model->fit;
     const double t = 2.119905;  // t(0.975, 16)
@@ -118,12 +118,12 @@ TEST(SummarizeSide, OneSweepTakesItsIntervalsFromTheScatterAroundTheModel) {
     EXPECT_TRUE(report.model->trustworthy);
 }
 
-TEST(SummarizeSide, MarksAShiftedCountUnsteady) {
+TEST(SummariseSide, MarksAShiftedCountUnsteady) {
     Sweep sweep = constant_sweep(
         kCounts, [](unsigned n) { return model_cost(n); }, 1000);
     for (std::size_t i = 500; i < 1000; ++i)
         sweep.results[2].cycles[i] += sweep.results[2].cycles[i] / 10;
-    const SweepReport report = summarize_sweep(sweep);
+    const SweepReport report = summarise_sweep(sweep);
     for (const CountSummary& count : report.counts)
         EXPECT_EQ(count.steady, count.parties != 5) << count.parties;
 }
@@ -175,7 +175,7 @@ TEST(ModelTrust, DistrustsNegativeCoefficientsPoorFitsAndLargeResiduals) {
          "residual"},
     };
     for (const Case& c : cases) {
-        const SweepReport report = summarize_sweep(constant_sweep(kCounts, c.cost));
+        const SweepReport report = summarise_sweep(constant_sweep(kCounts, c.cost));
         ASSERT_TRUE(report.model) << c.name;
         EXPECT_EQ(report.model->trustworthy, c.reason.empty()) << c.name;
         std::string reasons;

@@ -124,6 +124,7 @@ cat >"$work/report" <<EOF2
 #!/usr/bin/env bash
 echo "\$*" >"$work/report-args"
 echo "stand-in report"
+[ -z "\${REPORT_WARNING:-}" ] || echo "kexbench-report: warning: \$REPORT_WARNING" >&2
 exit \${REPORT_STATUS:-0}
 EOF2
 chmod +x "$work/report"
@@ -232,6 +233,38 @@ expect_in "$work/stderr" "compare.sh: $b refuses --counts 3,10 (exit status 2): 
 run options-without-value "$a" "$b" "$work/options-without-value" --runs
 expect "$status" 2 "exit status"
 expect_in "$work/stderr" "compare.sh: --runs needs a value" "message"
+
+# --quick is one lockstep round of the measured shorter sweep, given to both sides; it takes no
+# size or schedule of its own, nor one executable.
+rm -f "$work/options.log"
+run quick STANDIN_RUNS=2 --quick --cpus "$first_cpu" "$a" "$b" "$work/quick"
+expect "$status" 0 "exit status (--quick)"
+expect "$(sort "$work/options.log" | tr '\n' ' ')" \
+  "a 1 --counts 3,6,10,14,20 --runs 100 b 1 --counts 3,6,10,14,20 --runs 100 " "options of every sweep (--quick)"
+expect "$(turns 1)" "a1 b1 a2 b2 " "turns (--quick)"
+expect "$(entries "$work/quick/a")" "1 " "rounds (--quick)"
+expect_in "$work/quick/runner.txt" "schedule: lockstep" "runner.txt (--quick)"
+for extra in "--rounds 2" "--schedule duet" "--counts 3,10" "--runs 50"; do
+  read -ra extra_args <<<"$extra"
+  run "quick with $extra" --quick "${extra_args[@]}" "$a" "$b" "$work/quick-refused"
+  expect "$status" 2 "exit status (--quick $extra)"
+  expect_in "$work/stderr" "compare.sh: --quick is one lockstep round of a set size: not with --rounds, --schedule, --counts or --runs" "message (--quick $extra)"
+  [ ! -e "$work/quick-refused" ] || fail "--quick $extra left $work/quick-refused"
+done
+# A quick round whose report says a count lost its estimate to preemption is not trusted (exit
+# status 4, its folders and report kept); a few preempted runs leave it trusted.
+run quick-preempted STANDIN_RUNS=1 REPORT_WARNING="a/1: 100 of 500 runs were preempted, at N = 20 (100); N = 20 kept fewer than 100 runs and has no estimate from this sweep" \
+  --quick --cpus "$first_cpu" "$a" "$b" "$work/quick-preempted"
+expect "$status" 4 "exit status (--quick, preempted)"
+expect_in "$work/stderr" "compare.sh: not trusted: runs of this quick round were preempted until a count had no estimate (see the warnings above); run it again with CPU $first_cpu to itself" "message (--quick, preempted)"
+expect_in "$work/stderr" "has no estimate from this sweep" "the report's warning (--quick, preempted)"
+expect "$(cat "$work/quick-preempted/report.txt")" "stand-in report" "report.txt (--quick, preempted)"
+run quick-few-preempted STANDIN_RUNS=1 REPORT_WARNING="a/1: 2 of 500 runs were preempted, at N = 20 (2)" \
+  --quick --cpus "$first_cpu" "$a" "$b" "$work/quick-few-preempted"
+expect "$status" 0 "exit status (--quick, a few runs preempted)"
+run "quick with one executable" --quick "$a" "$work/quick-refused"
+expect "$status" 2 "exit status (--quick, one executable)"
+expect_in "$work/stderr" "compare.sh: --quick compares two executables: expected EXE_A EXE_B OUT" "message (--quick, one executable)"
 
 # The default schedule is lockstep, one round on the last CPU; a leading zero is fine.
 run lockstep-default STANDIN_RUNS=1 "$a" "$b" "$work/default"

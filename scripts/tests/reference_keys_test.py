@@ -93,8 +93,8 @@ for key in re.findall(r'\{"([a-z0-9_]+)", "[^"]*",\s*StatisticKind::cycles', row
                         f'not list it among the keys with a "_s" twin')
 
 header_file = open(os.path.join(root, "formats/context_format.hpp"), encoding="utf-8").read()
-array = header_file[header_file.index("kContextKeys{{"):]
-array = array[: array.index("}};")]
+array = header_file[header_file.index("kContextKeys = std::to_array<ContextKey>({"):]
+array = array[: array.index("});")]
 code_keys = re.findall(r'\{"([a-z0-9_]+)",', array)
 table = section(doc, "### context.txt")
 doc_keys = re.findall(r"^\| `([a-z0-9_]+)` \|", table, re.M)

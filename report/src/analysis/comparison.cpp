@@ -193,7 +193,7 @@ SweepComparison compare_summaries(const SweepReport& a, const SweepReport& b) {
 }
 
 SweepComparison compare_sides(const SweepSet& a, const SweepSet& b) {
-    return compare_summaries(summarize_side(a), summarize_side(b));
+    return compare_summaries(summarise_side(a), summarise_side(b));
 }
 
 SweepComparison compare_sweeps(const Sweep& a, const Sweep& b) {

@@ -45,7 +45,7 @@ enum class Judged { sweeps, pairs, quiet_state };
 const char* judged_name(Judged judged);  // "sweeps", "pairs", "quiet_state"
 
 struct SweepComparison {
-    CountStatistic statistic;  // the sides' count estimates (the same on both)
+    HeadlineEstimator statistic;  // the sides' count estimates (the same on both)
     Judged judged = Judged::sweeps;
     // Judged by raw pairs through the reference: B's reference level over A's, which chose it.
     std::optional<double> pairs_level_ratio;
@@ -94,7 +94,7 @@ struct SweepComparison {
     bool models_trustworthy = true;
 };
 
-// From the sides' summaries (summarize_side), so that a caller that shows them too summarises
+// From the sides' summaries (summarise_side), so that a caller that shows them too summarises
 // each side once; both of one unit (std::invalid_argument otherwise).
 SweepComparison compare_summaries(const SweepReport& a, const SweepReport& b);
 SweepComparison compare_sides(const SweepSet& a, const SweepSet& b);

@@ -11,13 +11,8 @@
 
 namespace kexbench::report {
 
-// A chain reading can come out slow (an interrupt, a sibling thread that slows the adds) but
-// never fast, while the clock itself drifts over seconds: a run's clock is read from the fastest
-// chain among the sweep's runs that started within this many seconds of it. Measured on 12
-// sweeps of this VM (docs/studies/core-clock.md): with each run's own chain, stretches of chains
-// slowed up to 1.8x while the runs were not made those runs look cheap, and b spread -24 % .. +32 %
-// (p10..p90 between sweeps) against -8.8 % .. +9.7 % in counter ticks; windows of 0.25 s to 3 s
-// did best, 1 s best for a count's spread.
+// A chain reading can come out slow but never fast, and the clock drifts over seconds: a run's
+// clock is the fastest chain within this window of it (docs/studies/core-clock.md, its figures).
 inline constexpr double kClockWindowSeconds = 1.0;
 
 // Per run of one timeline (runs in the order they ran), the chain ticks that stand for the clock

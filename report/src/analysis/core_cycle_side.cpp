@@ -62,7 +62,7 @@ std::optional<Finding> tick_contradiction(const Sweep& ticks, const SweepReport&
                                           const std::map<unsigned, CountClock>& clocks,
                                           double tsc_hz) {
     if (by_reference.counts.size() < kMinPartyCountsForFit) return std::nullopt;
-    const SweepReport by_ticks = summarize_sweep(ticks);
+    const SweepReport by_ticks = summarise_sweep(ticks);
     if (!by_ticks.model || !by_reference.model) return std::nullopt;
     std::vector<double> hz;
     for (const auto& [parties, clock] : clocks)
@@ -265,7 +265,7 @@ CoreSide core_cycle_side(const SweepSet& set, std::span<const RecordedSweep> rec
             // A side of one sweep is that sweep's summary, which the report shows too.
             const bool one_sweep = set.sweeps.size() == 1;
             if (one_sweep || scaled.results.size() >= kMinPartyCountsForFit) {
-                SweepReport through = summarize_side(
+                SweepReport through = summarise_side(
                     {one_sweep ? set.folder : sweep.folder, {scaled}, SetValues::core_cycles},
                     kReferenceMedian);
                 if (auto finding = tick_contradiction(sweep, through, clocks, tsc_hz))

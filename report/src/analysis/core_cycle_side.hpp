@@ -23,10 +23,8 @@
 
 namespace kexbench::report {
 
-// Whether a count's estimate uses only its quiet runs (all runs when it has fewer than
-// kMinQuietRuns). Measured on 24 sweeps (docs/studies/core-clock.md) it made no difference to b or
-// to a count's spread (one batch favoured the quiet runs by a point, the other all runs); kept,
-// since it can only help where contention covers part of a count.
+// Whether a count's estimate uses only its quiet runs (all when fewer than kMinQuietRuns): no
+// difference measured, kept since it can only help (docs/studies/core-clock.md).
 inline constexpr bool kEstimateFromQuietRuns = true;
 
 // The choices behind the conversion, as measured; the study tool tries others.
@@ -64,10 +62,8 @@ struct CoreCount {
     bool many_preempted = false;
 };
 
-// A count keeps its estimate through the reference while at least this many of its runs had the
-// CPU to themselves (a tenth of its runs when it has fewer than 1000): the median of 100 runs'
-// ratios to their references moves by about 0.1 % between halves of a count
-// (docs/studies/reference-level.md).
+// A count keeps its estimate through the reference while this many runs (a tenth below 1000) had
+// the CPU to themselves: 100 runs' median is steady enough (docs/studies/reference-level.md).
 inline constexpr std::size_t kMinUnpreemptedRuns = 100;
 // A count that lost more than this share of its runs to preemption is a warning (--strict stops
 // on it), fewer a note: on a virtual machine the host takes a few runs of almost every sweep.
@@ -76,13 +72,10 @@ inline constexpr double kPreemptedWarningShare = 0.05;
 // one rule of the warning and of the count's mark.
 bool too_many_preempted(std::size_t preempted, std::size_t runs);
 // A level whose 95 % interval reaches further than this either way is a warning: every figure
-// through it is that uncertain (levels' intervals were +-0.15 % to +-0.4 % on the sweeps of
-// docs/studies/reference-level.md).
+// through it is that uncertain (docs/studies/reference-level.md, the levels' intervals).
 inline constexpr double kUncertainLevelPercent = 1.0;
-// b through the reference further than this from b in counter ticks times the median core clock
-// is a warning: solo sweeps stood 0.92 to 1.10 apart, lockstep sides up to 1.11
-// (docs/studies/reference-level.md). A stretch of slowed clocks no longer moves the level, so
-// this guards against a whole sweep's clock read wrong.
+// b through the reference further than this from b in ticks times the median core clock is a
+// warning: a whole sweep's clock read wrong (docs/studies/reference-level.md, how far they stood).
 inline constexpr double kTickContradiction = 0.20;
 
 struct CoreSide {
@@ -93,7 +86,7 @@ struct CoreSide {
     // (reference_level.hpp), preempted runs left out, estimated by kReferenceMedian; a count
     // with fewer than kMinUnpreemptedRuns runs left is left out of its sweep.
     std::optional<SweepSet> by_reference;
-    // by_reference summarised by kReferenceMedian (summarize_side) when the side is one sweep:
+    // by_reference summarised by kReferenceMedian (summarise_side) when the side is one sweep:
     // the check of its level against its ticks needs it, and the report shows it.
     std::optional<SweepReport> by_reference_summary;
     // The same runs, every run in its place, a preempted one as 0 (no ratio): what pairs of runs

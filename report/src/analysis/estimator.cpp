@@ -7,7 +7,7 @@
 
 namespace kexbench::report {
 
-double count_estimate(std::span<const std::uint64_t> runs, const CountStatistic& statistic) {
+double count_estimate(std::span<const std::uint64_t> runs, const HeadlineEstimator& statistic) {
     std::vector<std::uint64_t> sorted(runs.begin(), runs.end());
     std::sort(sorted.begin(), sorted.end());
     return percentile_of_sorted(sorted, statistic.percent);

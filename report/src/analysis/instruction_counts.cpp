@@ -25,7 +25,7 @@ std::optional<double> ratio(const std::optional<CostModel>& a, const std::option
 
 }  // namespace
 
-InstructionSummary summarize_instructions(
+InstructionSummary summarise_instructions(
     const std::map<unsigned, std::vector<std::uint64_t>>& counts) {
     InstructionSummary summary;
     std::vector<ModelPoint> points;

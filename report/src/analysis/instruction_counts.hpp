@@ -1,6 +1,6 @@
 // Instruction counts of kexbench's windows, summarised per party count with the cost model, and
 // two sides compared exactly (a count is the same in every run, so no interval is needed).
-// Offers summarize_instructions(), compare_instructions(), judge_instructions() and
+// Offers summarise_instructions(), compare_instructions(), judge_instructions() and
 // instruction_warnings().
 #pragma once
 
@@ -36,7 +36,7 @@ struct InstructionSummary {
     std::optional<CostModel> model;        // a and b in instructions, fitted to the medians
 };
 
-InstructionSummary summarize_instructions(
+InstructionSummary summarise_instructions(
     const std::map<unsigned, std::vector<std::uint64_t>>& counts);
 
 struct InstructionRow {

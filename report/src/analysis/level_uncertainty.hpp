@@ -15,19 +15,12 @@ namespace kexbench::report {
 // levels: t with 17 degrees of freedom.
 inline constexpr double kLevelCriticalValue = 2.1098155778331806;
 
-// How far one sweep's figures through the reference stray from the next sweep's beyond what its
-// level's own error says (log standard deviation): the host's state shifts a run's cost against
-// its reference's a little, alike over a whole sweep. On 8 sweeps of one build over 40 minutes,
-// quiet to heavily loaded, b had a standard deviation of 0.45 % and the levels' own standard
-// errors were 0.07 % to 0.18 % (docs/studies/reference-level.md). Pairs of runs in lockstep share
-// that state and do not need it.
+// How far one sweep's figures through the reference stray from the next's beyond its level's
+// error (log sd); lockstep pairs share the host's state (docs/studies/reference-level.md).
 inline constexpr double kSweepStateLogSd = 0.0043;
 
-// How far one process's reference level strays from another's of the same build beyond what
-// either sweep's readings show (log standard deviation): where each process's memory landed
-// moves the exchange's cost for its whole life, and the run's cost not always alike
-// (docs/studies/reference-level.md). Part of every judgement of two levels: lockstep sides
-// that claim one build, and rounds judged at the quiet state.
+// How far one process's reference level strays from another's of the same build (log sd): where
+// its memory landed moves the exchange's cost for its life (docs/studies/reference-level.md).
 inline constexpr double kLevelProcessLogSd = 0.0025;
 
 // The log standard error of B's level over A's over `rounds` lockstep rounds, from each side's
@@ -49,12 +42,8 @@ void widen_side_for_level(SweepReport& report, double level_log_se);
 // replicates carry it); significance judged again.
 void widen_comparison_for_levels(SweepComparison& comparison, double level_ratio_log_se);
 
-// A lockstep pair is judged by its raw pairs of runs when the two sides' reference levels differ
-// by less than this (the same or nearly the same code, which the host slows alike: A/A and a
-// planted 2 % slowdown give the tightest answers that way), and at the quiet state otherwise:
-// libsodium's AVX against its portable code (+28 %), Monocypher -O1 against -O3 (8 % to 11 %)
-// and Monocypher against libsodium came out 3 % to 25 % off by raw pairs
-// (docs/studies/reference-level.md).
+// Lockstep pairs are judged raw when the levels differ by less than this (code the host slows
+// alike), else at the quiet state (docs/studies/reference-level.md: different code, raw).
 inline constexpr double kPairsLevelDifference = 0.05;
 
 }  // namespace kexbench::report

@@ -213,6 +213,19 @@ double count_spread(const std::vector<double>& log_ratios,
     return excess > 0 ? std::sqrt(excess) : 0;
 }
 
+// The process term's scale for the rounds' size: 1 from `full_process_runs` runs of A a round
+// (over the judged counts, a mean over the rounds) on, the square root of the share below.
+double size_scale(std::span<const PairedRound> rounds, const std::vector<unsigned>& parties,
+                  const BootstrapSettings& settings) {
+    double runs = 0;
+    for (const PairedRound& round : rounds)
+        for (const PairedCount& count : round.counts)
+            if (std::binary_search(parties.begin(), parties.end(), count.parties))
+                runs += static_cast<double>(count.a.size());
+    runs /= static_cast<double>(rounds.size());
+    return runs >= settings.full_process_runs ? 1 : std::sqrt(runs / settings.full_process_runs);
+}
+
 }  // namespace
 
 PairedChanges judge_pairs(std::span<const PairedRound> rounds,
@@ -286,7 +299,8 @@ PairedChanges judge_pairs(std::span<const PairedRound> rounds,
     std::vector<std::vector<double>> count_replicates(parties.size());
     std::vector<double> geomean_replicates, derivation_replicates, key_generation_replicates;
     bool model_replicated = model.has_value();
-    const double process = settings.process_sd / std::sqrt(rounds_count);
+    const double process =
+        settings.process_sd * size_scale(rounds, parties, settings) / std::sqrt(rounds_count);
     std::vector<double> replicate(parties.size());
     for (const std::vector<double>& raw : resampled) {
         const double shared = process * normal_deviate(random);

@@ -36,6 +36,11 @@ struct BootstrapSettings {
     // between same-build rounds, 0.15 % with B slowed by 2 %. The standard deviation of that
     // shift per round (log scale), divided by sqrt(rounds).
     double process_sd = 0.0015;
+    // A shorter round (kexbench --counts, --runs) of fewer runs a side than this carries the
+    // shift scaled by sqrt(runs / full_process_runs): quick rounds of 150 and 500 runs strayed
+    // from the full rounds' answer by no more than their resampling says, at every load
+    // (docs/studies/quick.md), where 0.15 % would have made their intervals twice too wide.
+    double full_process_runs = 1000;
     std::uint64_t seed = 0x6b6578626e6368;  // fixed: the same files give the same report
 };
 

@@ -19,9 +19,7 @@ namespace kexbench::report {
 inline constexpr double kCountLevelPercent = 10;
 
 // A count whose level stands further than this from the sweep's had its clock readings or its
-// references disturbed: on 18 sweeps of a loaded host every count's level stood within -0.9 % ..
-// +3.4 % of their median (N = 3 highest, +2.7 % typical), while a second of slowed chains moves
-// a count's by 10 % or more.
+// references disturbed (docs/studies/reference-level.md: how far counts' levels stand).
 inline constexpr double kStrayCountLevel = 0.05;
 
 struct CountLevel {

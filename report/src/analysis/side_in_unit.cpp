@@ -19,10 +19,10 @@ SweepReport fitted_on(SweepReport report, const std::optional<CountRange>& fit_c
 
 SweepReport summarise_in_unit(const ReviewedSide& side, Unit unit, SideContext& context,
                               bool by_reference, const std::optional<CountRange>& fit_counts) {
-    if (unit != Unit::core_cycles) return fitted_on(summarize_side(*side.set), fit_counts);
+    if (unit != Unit::core_cycles) return fitted_on(summarise_side(*side.set), fit_counts);
     context.core_counts = side.core->counts;
     context.canary = side.core->canary;
-    if (!by_reference) return fitted_on(summarize_side(side.core->estimated), fit_counts);
+    if (!by_reference) return fitted_on(summarise_side(side.core->estimated), fit_counts);
     // Every run is kept: the reference, not the canary, takes the host's state out.
     for (CoreCount& count : context.core_counts) {
         count.kept_runs =
@@ -34,7 +34,7 @@ SweepReport summarise_in_unit(const ReviewedSide& side, Unit unit, SideContext& 
     context.references_near_level = side.core->references_near_level;
     SweepReport report = side.core->by_reference_summary
                              ? *side.core->by_reference_summary
-                             : summarize_side(*side.core->by_reference, kReferenceMedian);
+                             : summarise_side(*side.core->by_reference, kReferenceMedian);
     if (fit_counts) refit_on_counts(report, *fit_counts);
     widen_side_for_level(report, single_sweep_level_se(side));
     for (const CoreCount& count : context.core_counts) {

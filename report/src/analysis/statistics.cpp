@@ -35,8 +35,8 @@ double median(std::vector<double> values) {
     return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-Summary summarize(std::span<const std::uint64_t> values) {
-    if (values.empty()) throw std::invalid_argument("summarize: no values");
+Summary summarise(std::span<const std::uint64_t> values) {
+    if (values.empty()) throw std::invalid_argument("summarise: no values");
     std::vector<std::uint64_t> sorted(values.begin(), values.end());
     std::sort(sorted.begin(), sorted.end());
     const std::size_t n = sorted.size();

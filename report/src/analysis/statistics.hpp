@@ -1,4 +1,4 @@
-// Summary statistics of one party count's cycle figures. Offers summarize(), median(),
+// Summary statistics of one party count's cycle figures. Offers summarise(), median(),
 // percentile_of_sorted() and percentile_over(), both the shared percentile of formats/.
 #pragma once
 
@@ -37,6 +37,6 @@ std::optional<double> percentile_over(std::span<const std::span<const double>> g
 double median(std::vector<double> values);
 
 // Throws std::invalid_argument for an empty sample.
-Summary summarize(std::span<const std::uint64_t> values);
+Summary summarise(std::span<const std::uint64_t> values);
 
 }  // namespace kexbench::report

@@ -51,7 +51,7 @@ Interval around(double centre, double half_width) {
     return {centre - half_width, centre + half_width};
 }
 
-ModelSummary summarize_model(const CostModel& fit, const std::vector<CostModel>& sweep_fits) {
+ModelSummary summarise_model(const CostModel& fit, const std::vector<CostModel>& sweep_fits) {
     ModelSummary model{fit, std::nullopt, std::nullopt, false, {}, std::nullopt, 0};
     if (sweep_fits.size() >= 2) {
         std::vector<double> a, b;
@@ -81,7 +81,7 @@ ModelSummary summarize_model(const CostModel& fit, const std::vector<CostModel>&
 
 }  // namespace
 
-SweepReport summarize_side(const SweepSet& set, const CountStatistic& statistic) {
+SweepReport summarise_side(const SweepSet& set, const HeadlineEstimator& statistic) {
     SweepReport report;
     report.statistic = statistic;
     report.folder = set.folder.string();
@@ -121,7 +121,7 @@ SweepReport summarize_side(const SweepSet& set, const CountStatistic& statistic)
     for (auto& [parties, g] : gathered) {
         CountSummary count;
         count.parties = parties;
-        count.stats = summarize(g.runs);
+        count.stats = summarise(g.runs);
         if (parties >= 2)
             count.median_per_derivation =
                 count.stats.median / (static_cast<double>(parties) * (parties - 1));
@@ -148,7 +148,7 @@ SweepReport summarize_side(const SweepSet& set, const CountStatistic& statistic)
     }
     if (auto fit = fit_estimates(combined))
         report.model =
-            summarize_model(*fit, set.sweeps.size() >= 2 ? sweep_fits : std::vector<CostModel>{});
+            summarise_model(*fit, set.sweeps.size() >= 2 ? sweep_fits : std::vector<CostModel>{});
     return report;
 }
 
@@ -167,7 +167,7 @@ void refit_on_counts(SweepReport& report, const CountRange& counts) {
     report.model.reset();
     if (auto fit = fit_estimates(combined))
         report.model =
-            summarize_model(*fit, report.sweeps >= 2 ? sweep_fits : std::vector<CostModel>{});
+            summarise_model(*fit, report.sweeps >= 2 ? sweep_fits : std::vector<CostModel>{});
 }
 
 Prediction predict_setup(const ModelSummary& model, unsigned parties) {
@@ -188,8 +188,8 @@ Prediction predict_setup(const ModelSummary& model, unsigned parties) {
     return out;
 }
 
-SweepReport summarize_sweep(const Sweep& sweep) {
-    return summarize_side(SweepSet{sweep.folder, {sweep}});
+SweepReport summarise_sweep(const Sweep& sweep) {
+    return summarise_side(SweepSet{sweep.folder, {sweep}});
 }
 
 }  // namespace kexbench::report

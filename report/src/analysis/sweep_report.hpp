@@ -1,6 +1,6 @@
 // One side's summary, from one sweep or a set of sweeps of the same build: per party count the
 // undisturbed-cost estimate with its 95 % interval, steadiness and today's statistics, and the
-// cost model fitted to the estimates with intervals and a trust verdict. Offers summarize_side().
+// cost model fitted to the estimates with intervals and a trust verdict. Offers summarise_side().
 #pragma once
 
 #include <map>
@@ -80,7 +80,7 @@ struct ModelSummary {
 struct SweepReport {
     std::string folder;
     SetValues values = SetValues::counter_ticks;  // the summarised set's: every figure's unit
-    CountStatistic statistic;                     // what each sweep's count estimate is
+    HeadlineEstimator statistic;                  // what each sweep's count estimate is
     std::size_t sweeps = 0;
     std::vector<CountSummary> counts;   // ascending party count
     std::optional<ModelSummary> model;  // nothing when too few counts to fit
@@ -93,10 +93,11 @@ struct SweepReport {
     std::vector<std::map<unsigned, double>> estimates_by_sweep;
 };
 
-SweepReport summarize_side(const SweepSet& set, const CountStatistic& statistic = kLowPercentile);
-SweepReport summarize_sweep(const Sweep& sweep);  // a set of one
+SweepReport summarise_side(const SweepSet& set,
+                           const HeadlineEstimator& statistic = kLowPercentile);
+SweepReport summarise_sweep(const Sweep& sweep);  // a set of one
 
-// The model fitted again, as summarize_side() fits it, on the counts in `counts` alone (the
+// The model fitted again, as summarise_side() fits it, on the counts in `counts` alone (the
 // whole fit and every sweep's); nothing when fewer than kMinPartyCountsForFit counts remain.
 void refit_on_counts(SweepReport& report, const CountRange& counts);
 

@@ -39,7 +39,7 @@ int run_instruction_report(const Options& options, std::ostream& out, std::ostre
                     warnings.push_back(std::move(warning));
                 folders.push_back(folder);
                 crypto.push_back(side.crypto);
-                summaries.push_back(summarize_instructions(side.counts));
+                summaries.push_back(summarise_instructions(side.counts));
                 SweepReport one;
                 one.sweeps = 1;
                 result.sides.push_back({nullptr, folder, one, std::nullopt});
@@ -49,12 +49,12 @@ int run_instruction_report(const Options& options, std::ostream& out, std::ostre
         } else if (options.folders.size() == 1) {
             warnings = instruction_warnings(a);
             report =
-                format_named(options.format).instruction_sweep(a, summarize_instructions(a.counts));
+                format_named(options.format).instruction_sweep(a, summarise_instructions(a.counts));
         } else {
             const InstructionSide b = load_instruction_folder(options.folders.back());
             warnings = instruction_warnings(a, b);
             const InstructionComparison comparison = compare_instructions(
-                summarize_instructions(a.counts), summarize_instructions(b.counts));
+                summarise_instructions(a.counts), summarise_instructions(b.counts));
             report = format_named(options.format).instruction_comparison(a, b, comparison);
             if (options.fail_if_slower_percent)
                 verdict = judge_instructions(comparison, *options.fail_if_slower_percent);

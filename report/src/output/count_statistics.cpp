@@ -11,7 +11,7 @@ StatisticValue real(const std::optional<double>& value) {
     return value ? StatisticValue(*value) : StatisticValue();
 }
 
-// Adding a statistic is one row here (and, if Summary lacks it, one field in summarize()).
+// Adding a statistic is one row here (and, if Summary lacks it, one field in summarise()).
 constexpr StatisticRow kRows[] = {
     {"runs", "runs", StatisticKind::number, false, true,
      [](const CountSummary& c) { return whole(c.stats.runs); }},

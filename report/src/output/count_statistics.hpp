@@ -1,6 +1,6 @@
 // The per-count statistics every format shows, defined once: key (JSON, CSV), label (text,
 // markdown), how each is read off a count and whether it converts with the unit.
-// Offers StatisticValue, CountStatistic rows (count_statistics()) and statistic_cell().
+// Offers StatisticValue, the StatisticRow table (count_statistics()) and statistic_cell().
 #pragma once
 
 #include <cstdint>

@@ -190,8 +190,8 @@ std::string core_notes(const ReportContext& context, const Style& style) {
     return out;
 }
 
-std::string estimate_note(std::size_t sweeps, const Style& style, const CountStatistic& statistic,
-                          bool core) {
+std::string estimate_note(std::size_t sweeps, const Style& style,
+                          const HeadlineEstimator& statistic, bool core) {
     std::string note =
         statistic.percent == kReferenceMedian.percent
             ? std::string(statistic.name) +

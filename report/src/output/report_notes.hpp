@@ -25,8 +25,8 @@ enum class WhatRan {
 };
 
 // One line (or list item) per note, each ending in a newline.
-std::string estimate_note(std::size_t sweeps, const Style& style, const CountStatistic& statistic,
-                          bool core = false);
+std::string estimate_note(std::size_t sweeps, const Style& style,
+                          const HeadlineEstimator& statistic, bool core = false);
 std::string core_notes(const ReportContext& context, const Style& style);
 // One verdict for the whole report, below its table; `pinned`: every sweep ran pinned to one CPU.
 std::string steadiness_verdict(const std::vector<unsigned>& unsteady, std::size_t total,
