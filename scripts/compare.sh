@@ -6,7 +6,7 @@
 #              [--counts LIST] [--runs R] EXE_A EXE_B OUT
 #   compare.sh --schedule ring [--rounds K] [--cpus CPU] [--counts LIST] [--runs R]
 #              [--labels L1,L2,...] EXE_A EXE_B EXE_C ... OUT
-#   compare.sh --quick [--cpus CPU] EXE_A EXE_B OUT
+#   compare.sh --quick [--schedule ring [--labels L1,..]] [--cpus CPU] EXE_A EXE_B [EXE_C ...] OUT
 #   compare.sh [--rounds K] [--cpus CPU] [--counts LIST] [--runs R] EXE OUT
 #
 # Two executables: K rounds, each one sweep of A into OUT/a/R and one of B into OUT/b/R, then the
@@ -94,7 +94,8 @@ With one executable, fills OUT/1..K and prints its report (chart in OUT/chart.sv
                    asked first whether it takes them, and a refusal stops the runner
   --quick          one lockstep round of the sweeps with --counts $quick_counts --runs $quick_runs:
                    the same verdicts and formats in seconds (a 1 % change found, A/A within
-                   0.5 %), not with --rounds, --schedule, --counts or --runs
+                   0.5 %); with --schedule ring, one such ring of every executable; not with
+                   --rounds, another --schedule, --counts or --runs
 
 Exit status 4 with --quick: the round ran and was reported, but other processes took its CPU until
 a count had no estimate left, so its verdict is not trusted.
@@ -166,9 +167,10 @@ while (($#)); do
 done
 
 if ((quick)); then
-  [ -z "$rounds" ] && [ -z "$schedule" ] && ((${#sweep_options[@]} == 0)) ||
-    refuse "--quick is one lockstep round of a set size: not with --rounds, --schedule, --counts or --runs"
-  ((${#positional[@]} == 3)) || refuse "--quick compares two executables: expected EXE_A EXE_B OUT"
+  [ -z "$rounds" ] && { [ -z "$schedule" ] || [ "$schedule" = ring ]; } &&
+    ((${#sweep_options[@]} == 0)) ||
+    refuse "--quick is one lockstep round (or ring) of a set size: not with --rounds, another --schedule, --counts or --runs"
+  ((${#positional[@]} >= 3)) || refuse "--quick compares executables: expected EXE_A EXE_B OUT"
   sweep_options=(--counts "$quick_counts" --runs "$quick_runs")
 fi
 
@@ -591,23 +593,26 @@ done
 round=
 echo "$program: sweeps done in $(((SECONDS - started) / 60)) min $(((SECONDS - started) % 60)) s" >&2
 
-if [ "$schedule" = ring ]; then
-  # Until the report ranks more than two sides: the first against each of the others, run by run.
+if [ "$schedule" = ring ] && ((${#sides[@]} == 2)); then
+  # Two labelled sides: their report under both names, as the pair's.
   : >"$out/report.txt" || fail "$out/report.txt: cannot write"
-  for side in "${sides[@]:1}"; do
-    report_args=("$out/${sides[0]}" "$out/$side" --svg "$out/compare-$side.svg")
-    [ "$side" = "${sides[1]}" ] || echo | tee -a "$out/report.txt"
-    printf '%s\n\n' "$(side_name "${sides[0]}") against $(side_name "$side") (kexbench-report ${report_args[*]}):" | tee -a "$out/report.txt"
-    status=0
-    "$report" "${report_args[@]}" | tee -a "$out/report.txt" || status=$?
-    ((status == 0)) || fail "kexbench-report ${report_args[*]} failed with exit status $status; the sweeps are kept in $out"
-  done
+  report_args=("$out/${sides[0]}" "$out/${sides[1]}" --svg "$out/compare-${sides[1]}.svg")
+  printf '%s\n\n' "$(side_name "${sides[0]}") against $(side_name "${sides[1]}") (kexbench-report ${report_args[*]}):" | tee -a "$out/report.txt"
+  status=0
+  "$report" "${report_args[@]}" | tee -a "$out/report.txt" || status=$?
+  ((status == 0)) || fail "kexbench-report ${report_args[*]} failed with exit status $status; the sweeps are kept in $out"
   exit 0
-fi
-if [ "$schedule" = single ]; then
-  report_args=("$out" --svg "$out/chart.svg")
+elif [ "$schedule" = ring ]; then
+  # A ring's answer is the ranked table of its sides, each pair judged run by run.
+  report_args=()
+  for side in "${sides[@]}"; do report_args+=("$out/$side"); done
+  report_args+=(--svg "$out/rank.svg")
 else
-  report_args=("$out/a" "$out/b" --svg "$out/compare.svg")
+  if [ "$schedule" = single ]; then
+    report_args=("$out" --svg "$out/chart.svg")
+  else
+    report_args=("$out/a" "$out/b" --svg "$out/compare.svg")
+  fi
 fi
 status=0
 if ((quick)); then

@@ -248,7 +248,7 @@ for extra in "--rounds 2" "--schedule duet" "--counts 3,10" "--runs 50"; do
   read -ra extra_args <<<"$extra"
   run "quick with $extra" --quick "${extra_args[@]}" "$a" "$b" "$work/quick-refused"
   expect "$status" 2 "exit status (--quick $extra)"
-  expect_in "$work/stderr" "compare.sh: --quick is one lockstep round of a set size: not with --rounds, --schedule, --counts or --runs" "message (--quick $extra)"
+  expect_in "$work/stderr" "compare.sh: --quick is one lockstep round (or ring) of a set size: not with --rounds, another --schedule, --counts or --runs" "message (--quick $extra)"
   [ ! -e "$work/quick-refused" ] || fail "--quick $extra left $work/quick-refused"
 done
 # A quick round whose report says a count lost its estimate to preemption is not trusted (exit
@@ -264,7 +264,7 @@ run quick-few-preempted STANDIN_RUNS=1 REPORT_WARNING="a/1: 2 of 500 runs were p
 expect "$status" 0 "exit status (--quick, a few runs preempted)"
 run "quick with one executable" --quick "$a" "$work/quick-refused"
 expect "$status" 2 "exit status (--quick, one executable)"
-expect_in "$work/stderr" "compare.sh: --quick compares two executables: expected EXE_A EXE_B OUT" "message (--quick, one executable)"
+expect_in "$work/stderr" "compare.sh: --quick compares executables: expected EXE_A EXE_B OUT" "message (--quick, one executable)"
 
 # The default schedule is lockstep, one round on the last CPU; a leading zero is fine.
 run lockstep-default STANDIN_RUNS=1 "$a" "$b" "$work/default"

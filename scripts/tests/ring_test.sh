@@ -154,7 +154,7 @@ expect_sweep() {
 }
 
 # Three sides on one CPU: one run each in the order A, B, C in odd rounds and C, B, A in even
-# rounds, each side's sweeps in its own folder, and the report of A against each other side.
+# rounds, each side's sweeps in its own folder, and the ranked report of every side.
 out=$work/ring
 run ring --schedule ring --rounds 3 --cpus "$cpu" "$a" "$b" "$c" "$out"
 expect "$status" 0 "exit status"
@@ -174,15 +174,8 @@ expect_in "$out/runner.txt" "started: " "runner.txt"
 expect_runner_record "$out/runner.txt" "schedule: lockstep
 a_first_in_odd_rounds: yes
 sides: a b c"
-expect "$(cat "$work/report-args")" "$out/a $out/b --svg $out/compare-b.svg
-$out/a $out/c --svg $out/compare-c.svg" "report arguments"
-expect "$(cat "$out/report.txt")" "A against B (kexbench-report $out/a $out/b --svg $out/compare-b.svg):
-
-stand-in report $out/b
-
-A against C (kexbench-report $out/a $out/c --svg $out/compare-c.svg):
-
-stand-in report $out/c" "report.txt"
+expect "$(cat "$work/report-args")" "$out/a $out/b $out/c --svg $out/rank.svg" "report arguments: the ranking"
+expect "$(cat "$out/report.txt")" "stand-in report $out/b" "report.txt"
 expect "$(cat "$work/stdout")" "$(cat "$out/report.txt")" "standard output"
 expect_in "$work/stderr" "round 2 of 3: C, B and A taking turns in a ring on CPU $cpu ..." "progress"
 expect "$(entries "$TMPDIR")" "" "temporary files left behind"
@@ -201,6 +194,14 @@ expect_in "$out/runner.txt" "sides: a, b, c, d" "runner.txt"
 expect_runner_record "$out/runner.txt" "schedule: lockstep
 a_first_in_odd_rounds: yes
 sides: a b c d"
+
+# --quick with a ring: one ring of the quick round's shorter sweep, every side given it.
+out=$work/quick-ring
+run quick-ring STANDIN_RUNS=2 --quick --schedule ring --cpus "$cpu" "$a" "$b" "$c" "$out"
+expect "$status" 0 "exit status"
+expect "$(awk '{ print $1, $7, $8, $9, $10 }' "$work/args.log" | sort -u | tr '\n' ' ')" \
+  "a --counts 3,6,10,14,20 --runs 100 b --counts 3,6,10,14,20 --runs 100 c --counts 3,6,10,14,20 --runs 100 " \
+  "arguments of the sweeps"
 
 # Labels name the sides' folders and the sides in messages, runner.txt and the report; the first
 # is compared with each other one. A ring of two with labels stays a ring: its sides: line lets
@@ -318,12 +319,12 @@ CASES
 [ ! -e "$work/o" ] || fail "a refused run created its output folder"
 
 # Three real sweeps in a ring, a few runs each: they end cleanly, took turns, and the real
-# report pairs A with C, two sides that were never the runner's a and b.
+# ranked report pairs every side with the cheapest, two of them never the runner's a and b.
 if [ -n "${KEXBENCH:-}" ] && [ -n "${REAL_REPORT:-}" ]; then
   case_name="a ring of real sweeps"
   out=$work/real
   status=0
-  KEXBENCH_REPORT=$REAL_REPORT "$runner" --schedule ring --rounds 2 --cpus "$cpu" --counts 3,4 --runs 20 \
+  KEXBENCH_REPORT=$REAL_REPORT "$runner" --schedule ring --rounds 2 --cpus "$cpu" --counts 3,4,5 --runs 20 \
     "$KEXBENCH" "$KEXBENCH" "$KEXBENCH" "$out" >"$work/stdout" 2>"$work/stderr" || status=$?
   expect "$status" 0 "exit status ($(cat "$work/stderr"))"
   for side in a b c; do
@@ -333,7 +334,8 @@ if [ -n "${KEXBENCH:-}" ] && [ -n "${REAL_REPORT:-}" ]; then
       expect "$(tr ',' '\n' <"$out/$side/$round/4.txt" | grep -c .)" 20 "runs in $out/$side/$round/4.txt"
     done
   done
-  expect "$(grep -c "^change: from runs that took turns on one CPU" "$out/report.txt")" 2 "reports paired run by run"
+  # The ranking judges B and C against the cheapest by their pairs of runs.
+  expect "$(grep -cE '^ +[23] +[abc] .* pairs ' "$out/report.txt")" 2 "ranked, paired run by run"
 else
   echo "SKIP [a ring of real sweeps]: KEXBENCH and REAL_REPORT are not set (ctest sets them)"
 fi
