@@ -7,7 +7,9 @@ set -euo pipefail
 script=$(cd "$(dirname "$0")/.." && pwd)/measure/check-cross-code.sh
 source "$(dirname "$0")/lib/checks.sh"
 source "$(dirname "$0")/../lib/cpus.sh"
-cpu=$(allowed_cpus | head -n 1)
+# awk reads every line: head would close the pipe early, and with pipefail the writer's
+# SIGPIPE fails this line whenever the CPU list outruns it.
+cpu=$(allowed_cpus | awk 'NR == 1')
 export LOG=$work/log
 
 mkdir -p "$work/bin" "$work/tools" "$work/here"
