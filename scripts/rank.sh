@@ -74,7 +74,7 @@ exes=("$repo/build/kexbench" "$repo/build/kexbench-portable" "$repo/build-openss
 build libsodium "kexbench kexbench-portable kexbench-report" KEXBENCH_CRYPTO=sodium BUILD_DIR=build
 build OpenSSL kexbench KEXBENCH_CRYPTO=openssl BUILD_DIR=build-openssl
 for prefix in "${prefixes[@]}"; do
-  name=$(basename "$prefix" | tr -c 'A-Za-z0-9.\n-' -)
+  name=$(basename "$prefix" | tr 'A-Z' 'a-z' | tr -c 'a-z0-9.\n-' -)
   build "Monocypher in $prefix" kexbench KEXBENCH_CRYPTO=monocypher \
     BUILD_DIR="build-monocypher-$name" \
     PKG_CONFIG_PATH="$prefix/lib/pkgconfig" CMAKE_PREFIX_PATH="$prefix"

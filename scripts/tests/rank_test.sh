@@ -9,7 +9,7 @@ source "$(dirname "$0")/lib/checks.sh"
 expect() { [ "$1" = "$2" ] || fail "$3: expected '$2', got '$1'"; }
 
 repo=$work/repo
-mkdir -p "$repo/scripts" "$work/opt/mono-4.0.2"
+mkdir -p "$repo/scripts" "$work/opt/mono-4.0.2-O3"
 cp "$scripts/rank.sh" "$repo/scripts/"
 log=$work/log
 # The set-up makes stand-in programs in its build folder and says how it was asked.
@@ -32,18 +32,18 @@ run_rank() { (cd "$work" && bash "$repo/scripts/rank.sh" "$@") >"$work/stdout" 2
 
 case_name=three_backends_and_a_monocypher
 : >"$log"
-run_rank --cpus 3 --counts 3,10 --runs 20 --at 50,100 --monocypher "$work/opt/mono-4.0.2" out ||
+run_rank --cpus 3 --counts 3,10 --runs 20 --at 50,100 --monocypher "$work/opt/mono-4.0.2-O3" out ||
   fail "exit status $?: $(cat "$work/stderr")"
 mapfile -t setups < <(grep '^setup ' "$log")
 expect "${setups[0]}" "setup sodium build [kexbench kexbench-portable kexbench-report] " "the default build"
 expect "${setups[1]}" "setup openssl build-openssl [kexbench] " "the OpenSSL build"
-expect "${setups[2]}" "setup monocypher build-monocypher-mono-4.0.2 [kexbench] $work/opt/mono-4.0.2/lib/pkgconfig" \
-  "Monocypher's build, from its prefix"
+expect "${setups[2]}" "setup monocypher build-monocypher-mono-4.0.2-o3 [kexbench] $work/opt/mono-4.0.2-O3/lib/pkgconfig" \
+  "Monocypher's build, from its prefix, its label in lower case"
 expect "$(grep -c '^compare ' "$log")" 1 "one ring"
 expect "$(grep '^compare ' "$log")" \
-  "compare --schedule ring --labels sodium-avx,sodium-portable,openssl,monocypher-mono-4.0.2 --cpus 3 --counts 3,10 --runs 20 $repo/build/kexbench $repo/build/kexbench-portable $repo/build-openssl/kexbench $repo/build-monocypher-mono-4.0.2/kexbench out" \
+  "compare --schedule ring --labels sodium-avx,sodium-portable,openssl,monocypher-mono-4.0.2-o3 --cpus 3 --counts 3,10 --runs 20 $repo/build/kexbench $repo/build/kexbench-portable $repo/build-openssl/kexbench $repo/build-monocypher-mono-4.0.2-o3/kexbench out" \
   "the ring's labels, options and executables, in order"
-folders="out/sodium-avx out/sodium-portable out/openssl out/monocypher-mono-4.0.2"
+folders="out/sodium-avx out/sodium-portable out/openssl out/monocypher-mono-4.0.2-o3"
 expect_in "$log" "report $folders --at 50,100 --svg out/rank.svg" "the chart's report"
 expect_in "$log" "report $folders --at 50,100 --format json" "the JSON report"
 expect "$(cat "$work/out/report.txt")" ranked "report.txt"
