@@ -3,21 +3,13 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "input/result_dir.hpp"
 #include "input/result_file.hpp"
 
 namespace kexbench::report {
 namespace {
 
 constexpr const char* kLockstep = "lockstep";
-
-std::filesystem::path absolute_folder(const std::filesystem::path& folder) {
-    std::error_code error;
-    std::filesystem::path resolved = std::filesystem::weakly_canonical(folder, error);
-    if (error) resolved = std::filesystem::absolute(folder).lexically_normal();
-    // "OUT/a/" names the same folder as "OUT/a".
-    if (resolved.filename().empty()) resolved = resolved.parent_path();
-    return resolved;
-}
 
 // Where the side named like `set`'s folder stands in the runner's order of sides, if it is one.
 std::optional<std::size_t> side_position(const RunnerRecord& record, const SweepSet& set) {

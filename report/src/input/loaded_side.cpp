@@ -3,17 +3,10 @@
 #include <algorithm>
 #include <system_error>
 
+#include "input/result_dir.hpp"
+
 namespace kexbench::report {
 namespace {
-
-std::filesystem::path absolute_folder(const std::filesystem::path& folder) {
-    std::error_code error;
-    std::filesystem::path resolved = std::filesystem::weakly_canonical(folder, error);
-    if (error) resolved = std::filesystem::absolute(folder).lexically_normal();
-    // "OUT/a/" names the same folder as "OUT/a".
-    if (resolved.filename().empty()) resolved = resolved.parent_path();
-    return resolved;
-}
 
 LoadedSide load_side(SweepSet set) {
     LoadedSide side{std::move(set), {}, {}, {}};

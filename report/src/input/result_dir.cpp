@@ -47,4 +47,13 @@ Sweep load_sweep(const std::filesystem::path& folder) {
     return sweep;
 }
 
+std::filesystem::path absolute_folder(const std::filesystem::path& folder) {
+    std::error_code error;
+    std::filesystem::path resolved = std::filesystem::weakly_canonical(folder, error);
+    if (error) resolved = std::filesystem::absolute(folder).lexically_normal();
+    // "OUT/a/" names the same folder as "OUT/a".
+    if (resolved.filename().empty()) resolved = resolved.parent_path();
+    return resolved;
+}
+
 }  // namespace kexbench::report

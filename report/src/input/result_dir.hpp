@@ -1,5 +1,6 @@
 // Finds and loads the result files of one sweep folder: "<N>.txt" for party counts N = 1..256.
-// Offers load_sweep(); other files are ignored, a missing or resultless folder is an InputError.
+// Offers load_sweep() and absolute_folder(); other files are ignored, a missing or resultless
+// folder is an InputError.
 #pragma once
 
 #include <cstdint>
@@ -29,5 +30,9 @@ struct Sweep {
 std::optional<unsigned> party_count_from_file_name(std::string_view name);
 
 Sweep load_sweep(const std::filesystem::path& folder);
+
+// The folder as one path whatever way it was named: absolute, without "." or "..", and without
+// a trailing separator ("OUT/a/" is "OUT/a"), so that two names of one folder compare equal.
+std::filesystem::path absolute_folder(const std::filesystem::path& folder);
 
 }  // namespace kexbench::report
