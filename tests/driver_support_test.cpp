@@ -13,6 +13,17 @@
 
 namespace {
 
+// kexbench's choice for `arguments`: the action and refusal expected of it, checked.
+action_choice expect_choice(const std::vector<std::string>& arguments, program_action expected,
+                            const std::string& refusal) {
+    std::vector<const char*> argv{"kexbench"};
+    for (const std::string& argument : arguments) argv.push_back(argument.c_str());
+    const action_choice choice = choose_action(static_cast<int>(argv.size()), argv.data());
+    EXPECT_EQ(choice.action, expected);
+    EXPECT_EQ(choice.refusal, refusal);
+    return choice;
+}
+
 TEST(CommandLine, OnlyHelpAndVersionAreKnownAndAnythingElseIsRefused) {
     struct {
         std::vector<const char*> arguments;
@@ -84,12 +95,8 @@ TEST(CommandLine, CountsInstructionsWithRunsFromOneTo1000Only) {
          "kexbench: --runs is given twice\n"},
     };
     for (const runs_case& c : cases) {
-        std::vector<const char*> argv{"kexbench"};
-        for (const std::string& argument : c.arguments) argv.push_back(argument.c_str());
-        const action_choice choice = choose_action(static_cast<int>(argv.size()), argv.data());
         SCOPED_TRACE(testing::PrintToString(c.arguments));
-        EXPECT_EQ(choice.action, c.expected);
-        EXPECT_EQ(choice.refusal, c.refusal);
+        const action_choice choice = expect_choice(c.arguments, c.expected, c.refusal);
         if (c.expected != program_action::refuse_argument) {
             EXPECT_EQ(choice.plan.runs, c.runs);
         }
@@ -157,12 +164,8 @@ TEST(CommandLine, CountsChooseAscendingPartyCountsFrom3To20EachOnce) {
          unknown_argument_text("--countsx")},
     };
     for (const counts_case& c : cases) {
-        std::vector<const char*> argv{"kexbench"};
-        for (const std::string& argument : c.arguments) argv.push_back(argument.c_str());
-        const action_choice choice = choose_action(static_cast<int>(argv.size()), argv.data());
         SCOPED_TRACE(testing::PrintToString(c.arguments));
-        EXPECT_EQ(choice.action, c.expected);
-        EXPECT_EQ(choice.refusal, c.refusal);
+        const action_choice choice = expect_choice(c.arguments, c.expected, c.refusal);
         if (c.expected == program_action::refuse_argument) continue;
         EXPECT_EQ(choice.plan.party_counts, c.counts);
         EXPECT_EQ(choice.plan.runs, c.runs);
@@ -209,12 +212,8 @@ TEST(CommandLine, TakeTurnsNeedsOneValidValueAndAnyRefusalWinsOverHelp) {
          "kexbench: --take-turns is given twice\n"},
     };
     for (const auto& c : cases) {
-        std::vector<const char*> argv{"kexbench"};
-        for (const std::string& argument : c.arguments) argv.push_back(argument.c_str());
-        const action_choice choice = choose_action(static_cast<int>(argv.size()), argv.data());
         SCOPED_TRACE(c.arguments.front());
-        EXPECT_EQ(choice.action, c.expected);
-        EXPECT_EQ(choice.refusal, c.refusal);
+        const action_choice choice = expect_choice(c.arguments, c.expected, c.refusal);
         ASSERT_EQ(choice.take_turns.has_value(), c.takes_turns);
         if (c.takes_turns) {
             EXPECT_EQ(choice.take_turns->in_fd, fds[0]);
@@ -273,12 +272,8 @@ TEST(CommandLine, RingNamesTheSweepsTakingTurnsAndNeedsTakeTurns) {
          "kexbench: --ring is given twice\n"},
     };
     for (const auto& c : cases) {
-        std::vector<const char*> argv{"kexbench"};
-        for (const std::string& argument : c.arguments) argv.push_back(argument.c_str());
-        const action_choice choice = choose_action(static_cast<int>(argv.size()), argv.data());
         SCOPED_TRACE(testing::PrintToString(c.arguments));
-        EXPECT_EQ(choice.action, c.expected);
-        EXPECT_EQ(choice.refusal, c.refusal);
+        const action_choice choice = expect_choice(c.arguments, c.expected, c.refusal);
         if (c.expected != program_action::refuse_argument) {
             EXPECT_EQ(choice.turn_sides, c.sides);
         }
