@@ -74,6 +74,8 @@ struct RunContext {
     std::optional<std::uint64_t> tsc_hz;
     std::optional<std::string> governor;
     std::optional<std::string> kernel;
+    std::optional<std::string> cpu_features;
+    std::optional<bool> virtual_machine;
     std::optional<bool> take_turns;
     std::optional<std::uint64_t> clock_chain_adds;
     std::optional<std::string> canary;
@@ -144,6 +146,13 @@ inline constexpr auto kContextKeys = std::to_array<ContextKey>({
     {"governor", ContextType::text, "the CPU frequency governors, comma separated, or unavailable",
      &RunContext::governor},
     {"kernel", ContextType::text, "the kernel release", &RunContext::kernel},
+    {"cpu_features", ContextType::text,
+     "the instruction-set features X25519 libraries choose their code by, of adx, avx, avx2, "
+     "avx512f, avx512ifma and bmi2: those the CPU and kernel offer, sorted, or none",
+     &RunContext::cpu_features},
+    {"virtual_machine", ContextType::yes_no,
+     "yes or no: the CPU reports a hypervisor (the kernel's hypervisor flag)",
+     &RunContext::virtual_machine},
     {"take_turns", ContextType::yes_no, "yes or no: the sweep took turns with a partner on its CPU",
      &RunContext::take_turns},
     {"clock_chain_adds", ContextType::whole_above_0,

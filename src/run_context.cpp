@@ -102,6 +102,34 @@ bool tsc_is_invariant() {
     return (edx & (1u << 8)) != 0;
 }
 
+// The features X25519 libraries choose their code by (libsodium: AVX, AVX2; OpenSSL: BMI2 and
+// ADX, AVX-512 IFMA), in a fixed sorted order; the vector ones only where the kernel saves their
+// registers, as the libraries themselves ask.
+std::string cpu_features() {
+    unsigned int eax = 0, ebx = 0, ecx = 0, edx = 0;
+    const bool leaf7 = __get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx) != 0;
+    __builtin_cpu_init();
+    const std::pair<const char*, bool> features[] = {
+        {"adx", leaf7 && (ebx & (1u << 19)) != 0},
+        {"avx", __builtin_cpu_supports("avx") != 0},
+        {"avx2", __builtin_cpu_supports("avx2") != 0},
+        {"avx512f", __builtin_cpu_supports("avx512f") != 0},
+        {"avx512ifma", __builtin_cpu_supports("avx512ifma") != 0},
+        {"bmi2", leaf7 && (ebx & (1u << 8)) != 0},
+    };
+    std::string present;
+    for (const auto& [name, has] : features)
+        if (has) present += (present.empty() ? "" : ",") + std::string(name);
+    return present.empty() ? "none" : present;
+}
+
+// CPUID leaf 1's hypervisor bit, which the kernel shows as the "hypervisor" flag.
+bool hypervisor_present() {
+    unsigned int eax = 0, ebx = 0, ecx = 0, edx = 0;
+    if (__get_cpuid(1, &eax, &ebx, &ecx, &edx) == 0) return false;
+    return (ecx & (1u << 31)) != 0;
+}
+
 double estimate_tsc_hz() {
     const double start_s = monotonic_seconds();
     const std::uint64_t start_cycles = cycle_count();
@@ -246,6 +274,8 @@ run_context collect_run_context() {
     record_counter_hz(context, estimate_tsc_hz());
     record_governors(context, cpufreq_governors());
     recorded.kernel = kernel_release();
+    recorded.cpu_features = cpu_features();
+    recorded.virtual_machine = hypervisor_present();
     recorded.take_turns = false;
     record_plan(context, full_sweep());
     recorded.started = utc_time(sweep_start_seconds());
