@@ -118,8 +118,11 @@ std::string cpu_features() {
         {"bmi2", leaf7 && (ebx & (1u << 8)) != 0},
     };
     std::string present;
-    for (const auto& [name, has] : features)
-        if (has) present += (present.empty() ? "" : ",") + std::string(name);
+    for (const auto& [name, has] : features) {
+        if (!has) continue;
+        if (!present.empty()) present += ',';
+        present += name;
+    }
     return present.empty() ? "none" : present;
 }
 
