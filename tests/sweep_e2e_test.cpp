@@ -146,6 +146,7 @@ TEST_F(FullSweep, EveryCountHasAReadingsFileOfThousandLines) {
         const std::string content = read_file(path);
         std::vector<double> chain_ticks, reference_ticks, cpu_over_ticks, reference_cpu_over_ticks;
         std::size_t impossible = 0;
+        std::vector<double> unshared_excess_us;
         const std::string results = read_file(dir / (std::to_string(parties) + ".txt"));
         std::size_t comma = 0;
         std::smatch match;
@@ -161,20 +162,32 @@ TEST_F(FullSweep, EveryCountHasAReadingsFileOfThousandLines) {
             const double run_seconds = std::stod(results.substr(comma, next - comma)) / tsc_hz;
             comma = next + 1;
             cpu_over_ticks.push_back(std::stod(match[4]) / 1e6 / run_seconds);
+            // A run that had its CPU reads its own time: what it holds beyond its ticks.
+            if (std::stod(match[4]) >= 0.95 * run_seconds * 1e6)
+                unshared_excess_us.push_back(std::stod(match[4]) - run_seconds * 1e6);
             const double reference_us = std::stod(match[3]) / tsc_hz * 1e6;
             reference_cpu_over_ticks.push_back(std::stod(match[5]) / reference_us);
             // Above what one thread can read (formats::cpu_time_impossible()): an interrupt
-            // handled between the CPU reading and the reference's first tick counts in one and
-            // not the other, so a line can be; the report keeps a sweep's CPU times while at
-            // most 1 % of its lines are.
-            if (std::stod(match[5]) - reference_us > 0.05 * reference_us + 200) ++impossible;
+            // handled between a CPU reading and the window's first tick counts in one and not
+            // the other, so a line can be; the report keeps a sweep's CPU times while at most
+            // 1 % of its lines are.
+            const double run_us = run_seconds * 1e6;
+            if (std::stod(match[4]) - run_us > 0.05 * run_us + 200 ||
+                std::stod(match[5]) - reference_us > 0.05 * reference_us + 200)
+                ++impossible;
         }
         // Runs that shared the CPU have less CPU time than ticks, and on a busy machine (tests
         // running beside this one) nearly every run of a count can: the highest is a run that
-        // had its CPU, and no run's CPU time can much exceed its own window's.
+        // had its CPU (or one an interrupt added to, counted above).
         std::sort(cpu_over_ticks.begin(), cpu_over_ticks.end());
         EXPECT_GT(cpu_over_ticks.back(), 0.7) << path;
-        EXPECT_LT(cpu_over_ticks.back(), 1.5) << path;
+        // The CPU-time window is the run's alone: one that took in the reference (30 µs or more)
+        // would put every unshared run that far above its ticks.
+        ASSERT_FALSE(unshared_excess_us.empty()) << path;
+        std::nth_element(unshared_excess_us.begin(),
+                         unshared_excess_us.begin() + unshared_excess_us.size() / 2,
+                         unshared_excess_us.end());
+        EXPECT_LT(unshared_excess_us[unshared_excess_us.size() / 2], 20) << path;
         // The reference's CPU time is its own: a run's (six times a reference's at N = 3, more
         // above) would set the median far above 1. An interrupt in the CPU window but outside
         // the ticks adds tens of microseconds to a few of them.
