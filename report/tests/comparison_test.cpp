@@ -7,7 +7,7 @@
 #include "analysis/student_t.hpp"
 #include "common/number_format.hpp"
 #include "noisy_sweeps.hpp"
-#include "output/report_tables.hpp"
+#include "output/comparison_table.hpp"
 
 namespace kexbench::report {
 namespace {
@@ -62,7 +62,7 @@ TEST(CompareSides, TheNinetyFivePercentIntervalJustContainsOrJustExcludesZero) {
                         (std::exp(x - 4.302653 * d / std::sqrt(2.0)) - 1) * 100, 1e-4);
         }
         EXPECT_EQ(c.geomean_significant, significant) << x;
-        const Table table = comparison_table(c, CellStyle::readable);
+        const Table table = comparison_table(c, CellStyle::readable, {}, {});
         // Judged unchanged: the mark, then the estimate itself.
         EXPECT_EQ(table.rows[0][3].starts_with("~ "), !significant) << table.rows[0][3];
         EXPECT_TRUE(table.rows[0][3].ends_with(format_percent(*c.counts[0].change_percent, true)))
@@ -83,7 +83,7 @@ TEST(CompareSides, IdenticalSetsShowNoChangeEvenWhereTheIntervalEndsAtZero) {
         EXPECT_FALSE(row.significant) << row.parties;
     }
     EXPECT_FALSE(c.geomean_significant);
-    const Table table = comparison_table(c, CellStyle::readable);
+    const Table table = comparison_table(c, CellStyle::readable, {}, {});
     for (const auto& cells : table.rows) EXPECT_EQ(cells[3], "~ 0.00%") << cells[0];
     EXPECT_TRUE((Interval{1, 1.2}).contains(1));
     EXPECT_TRUE((Interval{0.8, 1}).contains(1));

@@ -14,7 +14,7 @@
 #include "analysis/sweep_report.hpp"
 #include "core_readings.hpp"
 #include "output/core_columns.hpp"
-#include "output/report_tables.hpp"
+#include "output/sweep_tables.hpp"
 #include "quiet_repetitions.hpp"
 
 // kexbench-x25519-clock keeps its own copy of these rules (the report is an optional part of the
@@ -593,9 +593,8 @@ TEST(CoreCycleSide, TheBoundariesOfAnEstimateAndOfAWarningOnPreemptedRuns) {
         EXPECT_EQ(side.counts.back().many_preempted, c.warning) << c.preempted.front();
         EXPECT_FALSE(side.counts.front().many_preempted);
         // The table marks the count where the warning names it, and only there.
-        Table table =
-            sweep_table(summarise_side(*side.by_reference, kReferenceMedian), CellStyle::readable);
-        add_core_columns(table, side.counts, CellStyle::readable);
+        const Table table = sweep_table(summarise_side(*side.by_reference, kReferenceMedian),
+                                        CellStyle::readable, {Unit::core_cycles, 0, side.counts});
         EXPECT_EQ(table.rows.at(2).back(), c.warning ? kPreemptedMark : "") << c.preempted.front();
         EXPECT_EQ(table.rows.at(0).back(), "");
     }

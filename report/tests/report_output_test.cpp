@@ -14,8 +14,8 @@
 #include "common/number_format.hpp"
 #include "noisy_sweeps.hpp"
 #include "output/chart.hpp"
+#include "output/comparison_table.hpp"
 #include "output/count_statistics.hpp"
-#include "output/report_tables.hpp"
 
 namespace kexbench::report {
 namespace {
@@ -480,7 +480,7 @@ TEST(ComparisonGeomean, NamesTheCountsItCoversWhenFewerThanAll) {
 TEST(ComparisonVerdicts, TildeOnlyWhereARowWasJudgedUnchangedAndNeverInCsv) {
     const SweepComparison one_each =
         compare_sweeps(testing::noisy_sweep(1, 1.0), testing::noisy_sweep(2, 1.0));
-    const Table readable = comparison_table(one_each, CellStyle::readable);
+    const Table readable = comparison_table(one_each, CellStyle::readable, {}, {});
     ASSERT_EQ(readable.rows.size(), 18u + 1u);
     for (std::size_t i = 0; i + 1 < readable.rows.size(); ++i) {
         const auto& cells = readable.rows[i];
@@ -493,7 +493,7 @@ TEST(ComparisonVerdicts, TildeOnlyWhereARowWasJudgedUnchangedAndNeverInCsv) {
     const Sweep one = testing::constant_sweep({3, 4, 5}, [](unsigned n) { return 1e3 * n * n; });
     const SweepComparison same =
         compare_sides(testing::sweep_set_of({one, one}), testing::sweep_set_of({one, one}));
-    for (const auto& cells : comparison_table(same, CellStyle::readable).rows)
+    for (const auto& cells : comparison_table(same, CellStyle::readable, {}, {}).rows)
         EXPECT_EQ(cells[3], "~ 0.00%") << cells[0];
     for (const SweepComparison* comparison : {&one_each, &same}) {
         const auto lines =

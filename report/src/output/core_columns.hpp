@@ -1,15 +1,14 @@
-// What a report in core cycles shows per count besides its figures: the quiet runs kept, the
-// core clock, and the mark of a count with too few quiet runs, in tables and JSON. Offers
-// add_core_columns(), add_core_comparison_columns(), add_core_json(), add_core_comparison_json()
-// and few_quiet_counts().
+// What a report in core cycles shows per count besides its figures: the quiet runs kept, the core
+// clock, and the marks of a count with too few quiet runs or too many preempted, as table cells
+// and as JSON keys. Offers the marks, find_core_count(), core_ghz(), with_mark(),
+// mostly_preempted(), add_core_json() and add_core_comparison_json().
 #pragma once
 
 #include <nlohmann/json.hpp>
-#include <vector>
+#include <span>
+#include <string>
 
 #include "analysis/core_cycle_side.hpp"
-#include "output/report_tables.hpp"
-#include "output/table.hpp"
 
 namespace kexbench::report {
 
@@ -19,26 +18,23 @@ inline constexpr const char* kFewQuietMark = "few quiet";
 // too_few_unpreempted, as the sweep's finding warns.
 inline constexpr const char* kPreemptedMark = "preempted";
 
-// A sweep table (first column: parties): readable gets "quiet" and "core GHz" after "runs" and
-// the mark; exact gets "quiet_runs", "core_hz" and "few_quiet_runs" at the end. "runs" counts
-// every run of the count, while the figures are over those kept. Nothing changes without
-// `counts`.
-void add_core_columns(Table& table, const std::vector<CoreCount>& counts, CellStyle style);
+// The side's core-cycle figures of that count; null when it has none.
+const CoreCount* find_core_count(std::span<const CoreCount> counts, unsigned parties);
 
-// A comparison table, exact only: "quiet_runs_a", "quiet_runs_b", "core_hz_a", "core_hz_b" at
-// the end; readable tables get the mark.
-void add_core_comparison_columns(Table& table, const std::vector<CoreCount>& a,
-                                 const std::vector<CoreCount>& b, CellStyle style);
+// The core clock in GHz to three decimals: "3.100".
+std::string core_ghz(double hz);
+
+// A readable mark cell with `mark` after any mark already there: "unsteady, few quiet".
+std::string with_mark(std::string cell, const char* mark);
+
+// As the sweep's preempted_runs finding warns, sweep by sweep.
+bool mostly_preempted(const CoreCount& count);
 
 // Per count of "counts": "quiet_runs", "kept_runs", "core_hz", "few_quiet_runs"; "runs" counts
 // every run.
-void add_core_json(nlohmann::ordered_json& json, const std::vector<CoreCount>& counts);
+void add_core_json(nlohmann::ordered_json& json, std::span<const CoreCount> counts);
 // Per row of "comparison": the same keys per side, "_a" and "_b".
-void add_core_comparison_json(nlohmann::ordered_json& json, const std::vector<CoreCount>& a,
-                              const std::vector<CoreCount>& b);
-
-// The counts of either side with too few quiet runs, ascending.
-std::vector<unsigned> few_quiet_counts(const std::vector<CoreCount>& a,
-                                       const std::vector<CoreCount>& b = {});
+void add_core_comparison_json(nlohmann::ordered_json& json, std::span<const CoreCount> a,
+                              std::span<const CoreCount> b);
 
 }  // namespace kexbench::report

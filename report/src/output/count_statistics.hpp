@@ -9,7 +9,7 @@
 #include <variant>
 
 #include "analysis/sweep_report.hpp"
-#include "output/report_tables.hpp"
+#include "output/table_columns.hpp"
 
 namespace kexbench::report {
 

@@ -8,7 +8,7 @@
 #include "output/ranking_output.hpp"
 #include "output/report_context.hpp"
 #include "output/report_format.hpp"
-#include "output/unit_tables.hpp"
+#include "output/report_tables.hpp"
 
 namespace kexbench::report {
 namespace {
@@ -19,9 +19,10 @@ std::string json_document(nlohmann::ordered_json json, AddTimes add_times,
                           const ReportContext& context) {
     add_times(json, context);
     if (context.sides.size() == 1)
-        add_core_json(json, side_core_counts(context, 0));
+        add_core_json(json, side_unit(context, 0).core_counts);
     else
-        add_core_comparison_json(json, side_core_counts(context, 0), side_core_counts(context, 1));
+        add_core_comparison_json(json, side_unit(context, 0).core_counts,
+                                 side_unit(context, 1).core_counts);
     add_report_context(json, context);
     // Invalid UTF-8 in a value read from a file becomes U+FFFD instead of stopping the dump.
     return escaped_json(

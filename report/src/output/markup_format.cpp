@@ -8,10 +8,12 @@
 
 #include "analysis/student_t.hpp"
 #include "common/number_format.hpp"
+#include "output/comparison_table.hpp"
 #include "output/escaped_text.hpp"
 #include "output/interval_words.hpp"
 #include "output/report_notes.hpp"
-#include "output/unit_tables.hpp"
+#include "output/report_tables.hpp"
+#include "output/sweep_tables.hpp"
 
 namespace kexbench::report {
 namespace {
@@ -104,7 +106,7 @@ std::string model_text(const SweepReport& report, const Style& style,
                style.text("NOT TRUSTWORTHY (" + join(report.model->distrust_reasons, "; ") +
                           "): the model does not describe these estimates; do not quote a and b") +
                '\n';
-    const auto lines = model_lines(*report.model, context.unit, side_counter_hz(context, 0));
+    const auto lines = model_lines(*report.model, context.unit, side_unit(context, 0).counter_hz);
     std::size_t width = 0;
     for (const ModelLine& line : lines) width = std::max(width, line.name.size());
     for (const ModelLine& line : lines) {
@@ -129,7 +131,7 @@ std::string sweep_document(const SweepReport& report, bool details, const Style&
     std::string out =
         style.markdown ? "**" + escape_markdown(heading) + "**\n\n" : heading + "\n\n";
     out += report_preamble(context, style.markdown);
-    const Table table = sweep_table_in_unit(report, CellStyle::readable, context);
+    const Table table = sweep_table(report, CellStyle::readable, side_unit(context, 0));
     out += style.table(table);
     out += '\n';
     out += estimate_note(report.sweeps, style, report.statistic, context.unit == Unit::core_cycles);
@@ -154,7 +156,7 @@ std::string sweep_document(const SweepReport& report, bool details, const Style&
                                         : "Statistics over " + runs + unit;
         out +=
             style.markdown ? "\n**" + escape_markdown(heading) + "**\n\n" : "\n" + heading + "\n\n";
-        const Table classic = details_table_in_unit(report, context);
+        const Table classic = details_table(report, side_unit(context, 0));
         out += style.table(classic);
     }
     return out;
@@ -228,7 +230,8 @@ std::string comparison_document(const SweepComparison& comparison, const std::st
                                 const ReportContext& context) {
     const std::string a = label_a + " (" + sweeps_text(comparison.sweeps_a) + ")";
     const std::string b = label_b + " (" + sweeps_text(comparison.sweeps_b) + ")";
-    const Table table = comparison_table_in_unit(comparison, CellStyle::readable, context);
+    const Table table = comparison_table(comparison, CellStyle::readable, side_unit(context, 0),
+                                         side_unit(context, 1));
     if (style.markdown)
         return "**A:** " + escape_markdown(a) + "  \n**B:** " + escape_markdown(b) + "\n\n" +
                report_preamble(context, true) + style.table(table) +

@@ -1,21 +1,21 @@
-// Lays out sweep and comparison reports as tables: readable figures for text and markdown,
-// exact ones (and machine-friendly headers) for CSV. Offers sweep_table(), details_table() and
-// comparison_table().
+// What the sweep and comparison tables of every format share: a side's counts in table order, why
+// a count has no estimate, and what a side's figures are shown in. Offers SweepRow, sweep_rows(),
+// no_estimate_words(), SideUnit and side_unit().
 #pragma once
 
-#include "analysis/comparison.hpp"
+#include <cstddef>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "analysis/core_cycle_side.hpp"
+#include "analysis/report_result.hpp"
 #include "analysis/sweep_report.hpp"
-#include "output/table.hpp"
+#include "analysis/time_units.hpp"
+#include "output/table_columns.hpp"
 
 namespace kexbench::report {
 
-enum class CellStyle {
-    readable,  // k/M suffixes, rounded percentages, "~" for a change that is not significant
-    exact,     // full-precision numbers, empty cells for undefined figures, JSON key names
-};
-
-// Readable: the headline columns (estimate, its interval, steadiness). Exact: every column,
-// headline and classic statistics alike.
 // A sweep table's rows in ascending party count: its counts, and those without an estimate.
 struct SweepRow {
     unsigned parties = 0;
@@ -27,13 +27,15 @@ std::vector<SweepRow> sweep_rows(const SweepReport& report);
 // Why a count has no estimate: "no estimate: 37 of 1000 runs unpreempted".
 std::string no_estimate_words(const CountWithoutEstimate& count);
 
-Table sweep_table(const SweepReport& report, CellStyle style);
+// What a side's tables show their figures in: the report's unit, the counter that converts its
+// cycles to seconds, and in core cycles each count's runs kept and core clock.
+struct SideUnit {
+    Unit unit = Unit::cycles;
+    double counter_hz = 0;                   // 0 when unknown (then the unit is cycles)
+    std::span<const CoreCount> core_counts;  // none outside core cycles
+};
 
-// The classic statistics per count (median, mean, spread, outliers), readable.
-Table details_table(const SweepReport& report);
-
-// Readable: only the party counts in both sides and a closing geometric-mean row.
-// Exact: also one row per count present in one side only, with the other side empty.
-Table comparison_table(const SweepComparison& comparison, CellStyle style);
+// The side's; no counter and no core counts for a side the context does not hold.
+SideUnit side_unit(const ReportContext& context, std::size_t side);
 
 }  // namespace kexbench::report

@@ -1,21 +1,23 @@
 #include "output/table_format.hpp"
 
+#include "output/comparison_table.hpp"
 #include "output/instruction_output.hpp"
 #include "output/markup_format.hpp"
 #include "output/ranking_output.hpp"
-#include "output/unit_tables.hpp"
+#include "output/sweep_tables.hpp"
 
 namespace kexbench::report {
 
 std::string TableFormat::sweep(const ReportResult& result, bool details) const {
     if (document_) return markup_sweep(result, details, *document_);
     return render_(
-        sweep_table_in_unit(result.sides.front().report, CellStyle::exact, result.context));
+        sweep_table(result.sides.front().report, CellStyle::exact, side_unit(result.context, 0)));
 }
 
 std::string TableFormat::comparison(const ReportResult& result) const {
     if (document_) return markup_comparison(result, *document_);
-    return render_(comparison_table_in_unit(*result.comparison, CellStyle::exact, result.context));
+    return render_(comparison_table(*result.comparison, CellStyle::exact,
+                                    side_unit(result.context, 0), side_unit(result.context, 1)));
 }
 
 // CSV: the builds, then (with --at) after a blank line the predicted setups.
