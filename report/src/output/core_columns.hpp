@@ -1,7 +1,5 @@
-// What a report in core cycles shows per count besides its figures: the quiet runs kept, the core
-// clock, and the marks of a count with too few quiet runs or too many preempted, as table cells
-// and as JSON keys. Offers the marks, find_core_count(), core_ghz(), with_mark(),
-// mostly_preempted(), add_core_json() and add_core_comparison_json().
+// What a report in core cycles shows per count, quiet runs, core clock and marks, as cells and JSON
+// keys. Offers the marks, find_core_count(), core_ghz(), with_mark(), mostly_preempted() and JSON.
 #pragma once
 
 #include <nlohmann/json.hpp>

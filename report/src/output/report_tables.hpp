@@ -1,6 +1,5 @@
-// What the sweep and comparison tables of every format share: a side's counts in table order, why
-// a count has no estimate, and what a side's figures are shown in. Offers SweepRow, sweep_rows(),
-// no_estimate_words(), SideUnit and side_unit().
+// What the sweep and comparison tables share: a side's counts in order, why one has no estimate,
+// the side's unit. Offers SweepRow, sweep_rows(), no_estimate_words(), SideUnit and side_unit().
 #pragma once
 
 #include <cstddef>
