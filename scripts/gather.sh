@@ -73,7 +73,11 @@ for artifact_dir in "$artifacts"/*/; do
       fi
     done
   done
-  ((builds)) || fail "$artifact_dir holds no build folder (<label>/<round>/context.txt): not a rank.sh output"
+  if ((builds == 0)); then
+    [ ! -f "$artifact_dir/rank.tar" ] ||
+      fail "$artifact_dir holds rank.tar, packed: unpack it first (tar -xf $artifact_dir/rank.tar -C $artifact_dir)"
+    fail "$artifact_dir holds no build folder (<label>/<round>/context.txt): not a rank.sh output"
+  fi
 done
 ((artifact_count)) || fail "$artifacts holds no artifact folder"
 

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The fleet workflow's last job, here: lays out a rank.sh folder made on this machine as the
-# workflow's downloaded artifacts, twice (as "here", and as "stand-in" with its context.txt's cpu
-# renamed, so that it is a second machine), with any other rank.sh-shaped folders as further
-# machines; runs gather.sh on them as the job does, and checks that each of the two columns gives
-# every build the `b` and interval of RANK_OUT's own ranking (rank.json), to the last digit.
+# workflow's downloaded and unpacked artifacts, twice (as "here", and as "stand-in" with its
+# context.txt's cpu renamed, so that it is a second machine), with any other rank.sh-shaped
+# folders as further machines; runs gather.sh on them as the job does, and checks that each of
+# the two columns gives every build the `b` and interval of RANK_OUT's own ranking (rank.json),
+# to the last digit.
 #
 #   fleet-dry-run.sh RANK_OUT OUT [ARTIFACT...]
 #
@@ -24,13 +25,16 @@ shift 2
 [ -f "$rank/rank.json" ] || { echo "$program: $rank/rank.json: no such file (not a rank.sh folder)" >&2 && exit 1; }
 [ ! -e "$out" ] || { echo "$program: $out already exists; results are never overwritten" >&2 && exit 2; }
 
-mkdir -p "$out/artifacts"
-cp -r "$rank" "$out/artifacts/here"
-cp -r "$rank" "$out/artifacts/stand-in"
+# Packed and unpacked as the workflow moves it, which keeps the files' times the report checks.
+mkdir -p "$out/artifacts/here" "$out/artifacts/stand-in"
+tar -C "$rank" -cf "$out/rank.tar" .
+tar -xf "$out/rank.tar" -C "$out/artifacts/here"
+tar -xf "$out/rank.tar" -C "$out/artifacts/stand-in"
+rm "$out/rank.tar"
 for context in "$out"/artifacts/stand-in/*/*/context.txt; do
   sed -i 's/^cpu: \(.*\)$/cpu: \1 (stand-in)/' "$context"
 done
-for artifact in "$@"; do cp -r "$artifact" "$out/artifacts/$(basename "$artifact")"; done
+for artifact in "$@"; do cp -a "$artifact" "$out/artifacts/$(basename "$artifact")"; done
 
 bash "$repo/scripts/gather.sh" "$out/artifacts" "$out/fleet" >/dev/null
 

@@ -94,6 +94,8 @@ mkdir -p "$work/empty" "$work/no-builds/runner-only/sodium-avx/1" "$work/existin
 rank_files no-builds/runner-only
 echo kept >"$work/existing/machines.txt"
 sweep comma/a,b/sodium-avx/1 "AMD EPYC"
+mkdir -p "$work/packed/lab"
+echo tar >"$work/packed/lab/rank.tar"
 # arguments | expected status | expected message
 while IFS='|' read -r arguments status message; do
   : >"$log"
@@ -116,6 +118,7 @@ fleet existing|2|existing already exists; results are never overwritten
 empty out3|1|empty holds no artifact folder
 no-builds out4|1|no-builds/runner-only holds no build folder
 comma out5|1|an artifact's name cannot hold a comma
+packed out8|1|packed/lab holds rank.tar, packed: unpack it first
 EOF
 expect "$(cat "$work/existing/machines.txt")" kept "an existing OUT is left as it was"
 
