@@ -42,7 +42,8 @@ report=${KEXBENCH_REPORT:-$(kexbench_program kexbench-report)}
 # A context.txt key's value, empty when the key is absent (older sweeps have no cpu_features).
 context_value() { sed -n "s/^$2: //p" "$1" | head -n 1; }
 
-# Name order, the same on every machine, so the columns come in the same order on every run.
+# The C locale's name order, the same on every machine, for the columns' order; the report runs
+# in it too, as in the workflow's container.
 export LC_ALL=C
 shopt -s nullglob
 folders=()
