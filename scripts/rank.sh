@@ -6,6 +6,9 @@
 #   rank.sh [--rounds K] [--cpus CPU] [--monocypher PREFIX]... [--at N1,N2,...]
 #           [--counts LIST] [--runs R] OUT
 #
+# By default the ring runs twice with 500 runs a count (--rounds 2 --runs 500): the wall time of one
+# full round, but each build in two processes, so that what one process's luck (where its memory
+# landed) adds to each ratio, most of a single round's interval, shrinks by a factor of sqrt(2).
 # OUT/<label>/<round> holds each build's sweeps (labels: sodium-avx, sodium-portable, openssl,
 # monocypher-<prefix's name>), OUT/runner.txt how they ran, OUT/report.txt the ranked report,
 # OUT/rank.json its --format json and OUT/rank.svg its chart. --at gives the report the group
@@ -29,11 +32,18 @@ refuse() {
 }
 
 ring_args=()
+rounds=2
+runs=500
 report_args=()
 prefixes=()
 while [ $# -gt 0 ]; do
   case $1 in
-    --rounds | --cpus | --counts | --runs)
+    --rounds | --runs)
+      [ $# -ge 2 ] || refuse "$1 needs a value"
+      if [ "$1" = --rounds ]; then rounds=$2; else runs=$2; fi
+      shift 2
+      ;;
+    --cpus | --counts)
       [ $# -ge 2 ] || refuse "$1 needs a value"
       ring_args+=("$1" "$2")
       shift 2
@@ -57,6 +67,7 @@ done
 [ $# -eq 1 ] || refuse "expected one OUT folder, got $# argument(s)"
 out=$1
 [ ! -e "$out" ] || refuse "$out already exists; results are never overwritten"
+ring_args+=(--rounds "$rounds" --runs "$runs")
 
 # One build per backend, each in its own folder; the first is the default build, whose portable
 # variant comes with it.
