@@ -5,9 +5,9 @@
 #include <ctime>
 #include <string>
 
+#include "context_gathering.hpp"
 #include "formats/context_format.hpp"
 #include "replaced_file.hpp"
-#include "run_context.hpp"
 
 constexpr const char* CONTEXT_FILE_NAME = kexbench::formats::kContextFileName;
 

@@ -5,7 +5,7 @@
 #include "cycle_file.hpp"
 #include "formats/readings_format.hpp"
 #include "formats/result_format.hpp"
-#include "readings_file.hpp"
+#include "readings_writer.hpp"
 
 named_replace_result write_count_files(int party_count, const std::uint64_t* cycle_results,
                                        const kexbench::formats::RunReading* readings, int runs,

@@ -1,6 +1,6 @@
 #include "reference_exchange.hpp"
 
-#include "core_clock.hpp"
+#include "core_clock_probe.hpp"
 #include "crypto.hpp"
 
 namespace {

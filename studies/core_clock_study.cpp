@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "core_clock.hpp"
+#include "core_clock_probe.hpp"
 #include "cycle_counter.hpp"
 #include "monotonic_clock.hpp"
 #include "sample_quantile.hpp"

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core_clock.hpp"
+#include "core_clock_probe.hpp"
 #include "format_samples.hpp"
 #include "process_runner.hpp"
 #include "temp_dir.hpp"

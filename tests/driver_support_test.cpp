@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "command_line.hpp"
+#include "context_gathering.hpp"
 #include "progress.hpp"
-#include "run_context.hpp"
 
 namespace {
 

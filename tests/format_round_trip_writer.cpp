@@ -8,7 +8,7 @@
 #include "context_file.hpp"
 #include "cycle_file.hpp"
 #include "format_samples.hpp"
-#include "readings_file.hpp"
+#include "readings_writer.hpp"
 
 int main(int argc, char** argv) {
     if (argc != 2 || chdir(argv[1]) != 0) {

@@ -12,7 +12,7 @@
 
 #include "cycle_file.hpp"
 #include "party.hpp"
-#include "readings_file.hpp"
+#include "readings_writer.hpp"
 #include "summary_output.hpp"
 #include "temp_dir.hpp"
 

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core_clock.hpp"
+#include "core_clock_probe.hpp"
 #include "crypto.hpp"
 #include "cycle_counter.hpp"
 #include "monotonic_clock.hpp"

@@ -1,4 +1,4 @@
-#include "readings_file.hpp"
+#include "readings_writer.hpp"
 
 #include "party.hpp"
 

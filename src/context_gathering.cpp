@@ -1,4 +1,4 @@
-#include "run_context.hpp"
+#include "context_gathering.hpp"
 
 #include <cpuid.h>
 #include <dirent.h>
@@ -21,7 +21,7 @@
 #include <string_view>
 #include <utility>
 
-#include "core_clock.hpp"
+#include "core_clock_probe.hpp"
 #include "crypto.hpp"
 #include "crypto_identity.hpp"
 #include "cycle_counter.hpp"

@@ -1,4 +1,4 @@
-#include "core_clock.hpp"
+#include "core_clock_probe.hpp"
 
 #include <cpuid.h>
 #include <x86intrin.h>

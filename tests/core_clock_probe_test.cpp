@@ -1,6 +1,6 @@
 // The core-clock readings: the timing on a virtual counter that moves a known number of ticks per
 // unit of work, the conversions, and the real chain and canary doing exactly the work they claim.
-#include "core_clock.hpp"
+#include "core_clock_probe.hpp"
 
 #include <gtest/gtest.h>
 
