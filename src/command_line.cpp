@@ -6,6 +6,8 @@
 
 #include "crypto.hpp"
 
+namespace kexbench::bench {
+
 #ifndef KEXBENCH_VERSION
 #define KEXBENCH_VERSION "unknown"
 #endif
@@ -241,3 +243,5 @@ std::string version_text() {
     return std::string("kexbench ") + KEXBENCH_VERSION + " (" + crypto_backend_description() +
            ")\n";
 }
+
+}  // namespace kexbench::bench

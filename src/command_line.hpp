@@ -10,6 +10,8 @@
 #include "sweep_plan.hpp"
 #include "turn_taking.hpp"
 
+namespace kexbench::bench {
+
 enum class program_action { sweep, count_instructions, show_help, show_version, refuse_argument };
 
 // Runs per party count of --count-instructions without --runs, and the most --runs accepts: the
@@ -33,3 +35,5 @@ std::string help_text();
 std::string version_text();
 // "kexbench: unknown argument 'ARG' (see --help)\n"
 std::string unknown_argument_text(std::string_view argument);
+
+}  // namespace kexbench::bench

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <ctime>
 
+namespace kexbench::bench {
+
 namespace {
 
 namespace fmt = kexbench::formats;
@@ -61,3 +63,5 @@ std::string context_file_failure_message(const context_file_result& result) {
     return std::string("kexbench: cannot ") + result.failed_step + " " + CONTEXT_FILE_NAME + ": " +
            std::strerror(result.os_error);
 }
+
+}  // namespace kexbench::bench

@@ -9,6 +9,8 @@
 #include "formats/context_format.hpp"
 #include "replaced_file.hpp"
 
+namespace kexbench::bench {
+
 constexpr const char* CONTEXT_FILE_NAME = kexbench::formats::kContextFileName;
 
 using context_file_result = replace_result;
@@ -26,3 +28,5 @@ context_file_result append_finished_line(std::time_t finished);
 
 // "kexbench: cannot create context.txt: Is a directory" (no newline).
 std::string context_file_failure_message(const context_file_result& result);
+
+}  // namespace kexbench::bench

@@ -29,6 +29,8 @@
 #include "reference_exchange.hpp"
 #include "wall_clock.hpp"
 
+namespace kexbench::bench {
+
 #ifndef KEXBENCH_VERSION
 #define KEXBENCH_VERSION "unknown"
 #endif
@@ -359,3 +361,5 @@ std::vector<std::string> run_context_warnings(const run_context& context) {
     }
     return warnings;
 }
+
+}  // namespace kexbench::bench

@@ -9,6 +9,8 @@
 #include "formats/context_format.hpp"
 #include "sweep_plan.hpp"
 
+namespace kexbench::bench {
+
 // The facts context.txt records (filled where each is measured), and the forms kexbench keeps for
 // itself: the counter frequency unrounded, the governors one by one, the plan.
 struct run_context {
@@ -42,3 +44,5 @@ std::string format_run_context(const run_context& context);
 // Linux cpulist syntax for ascending CPU numbers: {0, 1, 2, 3, 7} gives "0-3,7".
 std::string format_cpu_list(const std::vector<int>& ascending_cpus);
 std::vector<std::string> run_context_warnings(const run_context& context);
+
+}  // namespace kexbench::bench

@@ -5,6 +5,8 @@
 
 #include "cycle_counter.hpp"
 
+namespace kexbench::bench {
+
 namespace {
 
 // Multiplier and start of every canary chain; odd low halves keep the products from reaching 0.
@@ -131,3 +133,5 @@ double core_cycles(double ticks, std::uint64_t adds, std::uint64_t chain_ticks) 
     if (chain_ticks == 0) return 0.0;
     return ticks * static_cast<double>(adds) / static_cast<double>(chain_ticks);
 }
+
+}  // namespace kexbench::bench

@@ -8,6 +8,8 @@
 
 #include "formats/readings_format.hpp"
 
+namespace kexbench::bench {
+
 // Chosen by measurement (docs/studies/core-clock.md): about 10 us and 4 us at 3.3 GHz, resolving
 // the clock to about 0.2 % per reading; with the reference exchange, under 1 % of a sweep's time.
 constexpr std::uint64_t CLOCK_CHAIN_ADDS = 32768;
@@ -42,3 +44,5 @@ kexbench::formats::RunReading take_core_clock_readings(bool canary_available);
 double core_hz(std::uint64_t adds, double tsc_hz, std::uint64_t chain_ticks);
 // A window of `ticks` counter ticks in core cycles: ticks x adds / chain_ticks.
 double core_cycles(double ticks, std::uint64_t adds, std::uint64_t chain_ticks);
+
+}  // namespace kexbench::bench

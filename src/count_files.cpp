@@ -7,6 +7,8 @@
 #include "formats/result_format.hpp"
 #include "readings_writer.hpp"
 
+namespace kexbench::bench {
+
 named_replace_result write_count_files(int party_count, const std::uint64_t* cycle_results,
                                        const kexbench::formats::RunReading* readings, int runs,
                                        stream_opener open_stream) {
@@ -25,3 +27,5 @@ named_replace_result write_count_files(int party_count, const std::uint64_t* cyc
          }});
     return replace_named_files_together(files, open_stream);
 }
+
+}  // namespace kexbench::bench

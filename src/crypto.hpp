@@ -15,6 +15,8 @@ void crypto_key_exchange(std::uint8_t shared_key[32], const std::uint8_t your_se
                          const std::uint8_t their_public_key[32]);
 }
 
+namespace kexbench::bench {
+
 void crypto_layer_x25519(std::uint8_t raw_shared[32], const std::uint8_t scalar[32],
                          const std::uint8_t u_coordinate[32]);
 void crypto_layer_hchacha20(std::uint8_t out[32], const std::uint8_t key[32],
@@ -49,3 +51,5 @@ const char* crypto_backend_description();
 const void* crypto_x25519_code();
 // Which of the library's X25519 implementations runs: libsodium and OpenSSL choose at run time.
 const char* crypto_x25519_implementation();
+
+}  // namespace kexbench::bench

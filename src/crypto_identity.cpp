@@ -16,6 +16,8 @@
 #include <cstring>
 #include <fstream>
 
+namespace kexbench::bench {
+
 namespace {
 
 // The path of the mapping that holds `address`, or empty.
@@ -83,3 +85,5 @@ crypto_identity identify_code(const void* code) {
     return {path + (linked_in ? " (linked into the program)" : ""),
             digest.empty() ? "unavailable (" + problem + ")" : digest};
 }
+
+}  // namespace kexbench::bench

@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace kexbench::bench {
+
 struct crypto_identity {
     // The file's path, with " (linked into the program)" when it is the executable itself; or
     // "unknown (why)".
@@ -16,3 +18,5 @@ crypto_identity identify_code(const void* code);
 
 // The SHA-256 of the file at `path` as 64 hex digits; empty with `problem` set on failure.
 std::string file_sha256(const std::string& path, std::string& problem);
+
+}  // namespace kexbench::bench

@@ -18,6 +18,8 @@
 #include "crypto.hpp"
 #include "hchacha20.hpp"
 
+namespace kexbench::bench {
+
 namespace {
 
 const std::uint8_t HCHACHA_ZERO_INPUT[16] = {};
@@ -186,16 +188,22 @@ void crypto_layer_hchacha20(std::uint8_t out[32], const std::uint8_t key[32],
     hchacha20(out, key, input);
 }
 
+}  // namespace kexbench::bench
+
 extern "C" void crypto_x25519_public_key(std::uint8_t public_key[32],
                                          const std::uint8_t secret_key[32]) {
-    write_public_key(public_key, private_key_object(secret_key).get());
+    kexbench::bench::write_public_key(public_key,
+                                      kexbench::bench::private_key_object(secret_key).get());
 }
 
 extern "C" void crypto_key_exchange(std::uint8_t shared_key[32],
                                     const std::uint8_t your_secret_key[32],
                                     const std::uint8_t their_public_key[32]) {
-    key_exchange(shared_key, private_key_object(your_secret_key).get(), their_public_key);
+    kexbench::bench::key_exchange(
+        shared_key, kexbench::bench::private_key_object(your_secret_key).get(), their_public_key);
 }
+
+namespace kexbench::bench {
 
 const char* crypto_backend_description() {
     static const std::string description =
@@ -233,3 +241,5 @@ const char* crypto_x25519_implementation() {
     }();
     return implementation.c_str();
 }
+
+}  // namespace kexbench::bench

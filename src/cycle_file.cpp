@@ -5,6 +5,8 @@
 #include "formats/result_format.hpp"
 #include "party.hpp"
 
+namespace kexbench::bench {
+
 bool put_cycle_values(std::FILE* file, const std::uint64_t* cycle_results, int runs) {
     std::string text;
     for (int i = 0; i < runs; ++i) kexbench::formats::append_result_value(text, cycle_results[i]);
@@ -20,3 +22,5 @@ cycle_file_result write_cycle_file(int party_count, const std::uint64_t* cycle_r
         },
         open_stream);
 }
+
+}  // namespace kexbench::bench

@@ -8,6 +8,8 @@
 #include "party.hpp"
 #include "replaced_file.hpp"
 
+namespace kexbench::bench {
+
 using cycle_file_result = named_replace_result;  // named "3.txt" ... "20.txt"
 
 // Replaced through replace_file: a temporary file next to "<N>.txt", renamed over it once
@@ -17,3 +19,5 @@ bool put_cycle_values(std::FILE* file, const std::uint64_t* cycle_results, int r
 
 cycle_file_result write_cycle_file(int party_count, const std::uint64_t* cycle_results,
                                    stream_opener open_stream = open_write_stream, int runs = RUNS);
+
+}  // namespace kexbench::bench

@@ -13,6 +13,8 @@
 #include "sweep.hpp"
 #include "window_marks.hpp"
 
+namespace kexbench::bench {
+
 namespace {
 
 // The label of the window being counted, set between runs so that the closing mark only passes
@@ -67,3 +69,5 @@ int run_instruction_sweep(const sweep_plan& plan) {
     current_window_marks = no_window_marks();
     return 0;
 }
+
+}  // namespace kexbench::bench

@@ -21,6 +21,7 @@
 #include "turn_taking.hpp"
 #include "wall_clock.hpp"
 
+namespace kexbench::bench {
 namespace {
 
 int print_and_exit(const std::string& text) {
@@ -118,15 +119,16 @@ int run(int argc, char** argv) {
 }
 
 }  // namespace
+}  // namespace kexbench::bench
 
 int main(int argc, char** argv) {
     // The sweep reports which party count ran out of memory; this catches the rest (start-up),
     // and the terminate handler what a noexcept function let through.
-    stop_with_message_when_terminate_sees_bad_alloc();
+    kexbench::bench::stop_with_message_when_terminate_sees_bad_alloc();
     try {
-        return run(argc, argv);
+        return kexbench::bench::run(argc, argv);
     } catch (const std::bad_alloc&) {
-        report_out_of_memory();
+        kexbench::bench::report_out_of_memory();
         return 1;
     }
 }

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+namespace kexbench::bench {
+
 struct crypto_party_key;
 
 constexpr int RUNS = 1000;
@@ -36,3 +38,5 @@ void party_free(party* self, int party_count);
 // count goes to cycle_results[run_index]. Allocation and teardown stay outside that window.
 // Returns 0.
 int run_protocol(int party_count, std::uint64_t* cycle_results, int run_index);
+
+}  // namespace kexbench::bench

@@ -6,6 +6,8 @@
 #include "party.hpp"
 #include "sweep.hpp"
 
+namespace kexbench::bench {
+
 namespace {
 
 constexpr double UPDATE_INTERVAL_SECONDS = 0.25;
@@ -73,3 +75,5 @@ void progress_clear(progress_meter& meter) {
     std::fflush(meter.out);
     meter.line_shown = false;
 }
+
+}  // namespace kexbench::bench

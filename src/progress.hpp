@@ -7,6 +7,8 @@
 
 #include "sweep_plan.hpp"
 
+namespace kexbench::bench {
+
 struct progress_meter {
     std::FILE* out;
     bool enabled;  // only when stderr is a terminal
@@ -28,3 +30,5 @@ double sweep_work_total(const sweep_plan& plan = full_sweep());
 double estimate_seconds_left(double elapsed_seconds, double work_done, double work_total);
 std::string format_progress_line(int parties, int runs_done, double elapsed_seconds,
                                  double seconds_left, int runs_per_count = RUNS);
+
+}  // namespace kexbench::bench

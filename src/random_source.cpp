@@ -4,6 +4,8 @@
 
 #include "device_io.hpp"
 
+namespace kexbench::bench {
+
 int random_fd = -1;
 
 namespace {
@@ -49,3 +51,5 @@ std::uint64_t random_u64() {
     for (const std::uint8_t byte : bytes) value = (value << 8) | byte;
     return value;
 }
+
+}  // namespace kexbench::bench

@@ -2,6 +2,8 @@
 
 #include "party.hpp"
 
+namespace kexbench::bench {
+
 bool put_readings_lines(std::FILE* file, const kexbench::formats::RunReading* readings, int runs) {
     for (int i = 0; i < runs; ++i) {
         if (std::fputs(kexbench::formats::format_readings_line(readings[i]).c_str(), file) < 0)
@@ -18,3 +20,5 @@ readings_file_result write_readings_file(int party_count,
         [readings, runs](std::FILE* file) { return put_readings_lines(file, readings, runs); },
         open_stream);
 }
+
+}  // namespace kexbench::bench

@@ -9,6 +9,8 @@
 #include "party.hpp"
 #include "replaced_file.hpp"
 
+namespace kexbench::bench {
+
 using readings_file_result = named_replace_result;  // named "3.readings.txt" ... "20.readings.txt"
 
 // The file's content: the first `runs` lines. False at the first failed write.
@@ -20,3 +22,5 @@ readings_file_result write_readings_file(int party_count,
                                          const kexbench::formats::RunReading* readings,
                                          stream_opener open_stream = open_write_stream,
                                          int runs = RUNS);
+
+}  // namespace kexbench::bench

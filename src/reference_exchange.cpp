@@ -3,6 +3,8 @@
 #include "core_clock_probe.hpp"
 #include "crypto.hpp"
 
+namespace kexbench::bench {
+
 namespace {
 
 // RFC 7748's first X25519 test vector: public values, so the reference computes nothing secret.
@@ -46,3 +48,5 @@ std::uint64_t time_reference_exchange() {
 #endif
     return ticks_of(reference_exchanges, REFERENCE_EXCHANGES);
 }
+
+}  // namespace kexbench::bench

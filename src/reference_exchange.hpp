@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+namespace kexbench::bench {
+
 // Key exchanges in one reference reading. The reference shares the core's state of the moment
 // with the run just before it (a sibling thread, contended vector units, warm caches), so the
 // report can express the run in multiples of it: measured in docs/studies/core-clock.md.
@@ -13,3 +15,5 @@ constexpr std::uint64_t REFERENCE_EXCHANGES = 1;
 // time (no secret: the scalar and the point are constants); with a key-object backend, of
 // derivations on a context prepared once for them (crypto_prepared_exchange).
 std::uint64_t time_reference_exchange();
+
+}  // namespace kexbench::bench

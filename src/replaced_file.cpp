@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace kexbench::bench {
+
 namespace {
 
 // The temporary name is not a "<N>.txt" name, so no reader of result folders picks it up.
@@ -184,3 +186,5 @@ named_replace_result replace_named_files_together(const std::vector<file_to_repl
     if (!outcome.ok && outcome.os_error == ENOMEM) throw std::bad_alloc();
     return outcome;
 }
+
+}  // namespace kexbench::bench

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+namespace kexbench::bench {
+
 struct replace_result {
     bool ok = false;
     const char* failed_step = "";  // "create" or "write" when !ok
@@ -53,3 +55,5 @@ struct file_to_replace {
 // as it was.
 named_replace_result replace_named_files_together(const std::vector<file_to_replace>& files,
                                                   stream_opener open_stream = open_write_stream);
+
+}  // namespace kexbench::bench

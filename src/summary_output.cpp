@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstring>
 
+namespace kexbench::bench {
+
 namespace {
 
 constexpr double FAILURE_PERCENTAGE = 0.0;
@@ -31,3 +33,5 @@ int report_stdout_failure() {
                  std::strerror(os_error));
     return 1;
 }
+
+}  // namespace kexbench::bench

@@ -7,6 +7,8 @@
 
 #include "sweep_plan.hpp"
 
+namespace kexbench::bench {
+
 struct summary_block {
     int parties;
     double time_total;          // CPU seconds of this party count's runs
@@ -21,3 +23,5 @@ bool print_summary_block(std::FILE* out, const summary_block& block);
 
 // After a failed write to standard output: says why on stderr (from errno); returns exit status 1.
 int report_stdout_failure();
+
+}  // namespace kexbench::bench

@@ -12,6 +12,8 @@
 #include "party.hpp"
 #include "summary_output.hpp"
 
+namespace kexbench::bench {
+
 namespace {
 
 constexpr double CPU_CLOCK_TICKS_PER_SECOND = 1000000.0;
@@ -127,3 +129,5 @@ int run_sweep(progress_meter& progress, const sweep_hooks& hooks, preempted_runs
     }
     return 0;
 }
+
+}  // namespace kexbench::bench

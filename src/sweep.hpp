@@ -11,6 +11,8 @@
 #include "sweep_plan.hpp"
 #include "turn_taking.hpp"
 
+namespace kexbench::bench {
+
 // What the sweep does between runs besides its own bookkeeping; empty members do nothing.
 struct sweep_hooks {
     // Before each run, before anything else of it, outside every window: waits for the turn.
@@ -45,3 +47,5 @@ std::string preempted_runs_warning(const preempted_runs& tally);
 // Returns the process exit status (0 when complete).
 int run_sweep(progress_meter& progress, const sweep_hooks& hooks = {},
               preempted_runs* tally = nullptr, const sweep_plan& plan = full_sweep());
+
+}  // namespace kexbench::bench

@@ -2,6 +2,8 @@
 
 #include "formats/context_format.hpp"
 
+namespace kexbench::bench {
+
 // A context.txt without the plan's keys stands for this sweep.
 static_assert(FIRST_PARTY_COUNT == kexbench::formats::kFullSweepFirstCount &&
               LAST_PARTY_COUNT == kexbench::formats::kFullSweepLastCount &&
@@ -18,3 +20,5 @@ std::string party_counts_text(const sweep_plan& plan) {
     const std::vector<unsigned> counts(plan.party_counts.begin(), plan.party_counts.end());
     return kexbench::formats::format_party_counts(counts);
 }
+
+}  // namespace kexbench::bench

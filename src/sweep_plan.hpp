@@ -7,6 +7,8 @@
 
 #include "party.hpp"
 
+namespace kexbench::bench {
+
 constexpr int FIRST_PARTY_COUNT = 3;
 constexpr int LAST_PARTY_COUNT = 20;
 
@@ -25,3 +27,5 @@ sweep_plan full_sweep();
 
 // "3,10,20" as context.txt records the counts (formats/context_format.hpp).
 std::string party_counts_text(const sweep_plan& plan);
+
+}  // namespace kexbench::bench

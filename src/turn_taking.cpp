@@ -13,6 +13,8 @@
 
 #include "monotonic_clock.hpp"
 
+namespace kexbench::bench {
+
 namespace {
 
 std::optional<int> parse_fd(std::string_view text) {
@@ -183,3 +185,5 @@ turn_outcome turn_taker::give(bool last_turn) {
                        std::strerror(errno));
     }
 }
+
+}  // namespace kexbench::bench

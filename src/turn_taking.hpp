@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+namespace kexbench::bench {
+
 constexpr int TURN_TIMEOUT_MILLISECONDS = 60000;
 // The processes that take turns: a pair by default, or a ring of up to 255 (a turn's byte must
 // tell the first turns of all sides apart).
@@ -67,3 +69,5 @@ class turn_taker {
     int turns_taken_ = 0;
     unsigned char last_turn_ = 0;  // the byte of the turn taken last
 };
+
+}  // namespace kexbench::bench

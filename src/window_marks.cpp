@@ -1,5 +1,7 @@
 #include "window_marks.hpp"
 
+namespace kexbench::bench {
+
 namespace {
 
 void nothing() {}
@@ -9,3 +11,5 @@ void nothing() {}
 window_marks no_window_marks() { return {nothing, nothing}; }
 
 window_marks current_window_marks = no_window_marks();
+
+}  // namespace kexbench::bench

@@ -2,6 +2,8 @@
 // just before its opening counter read, one just after its closing read. Offers window_marks.
 #pragma once
 
+namespace kexbench::bench {
+
 // Called outside the cycle window, so that the timed figure never holds them; by default they do
 // nothing. What a tool counts between them is the window plus the two counter reads and the
 // marks' own few instructions, the same in every run.
@@ -14,3 +16,5 @@ struct window_marks {
 extern window_marks current_window_marks;
 
 window_marks no_window_marks();
+
+}  // namespace kexbench::bench

@@ -17,6 +17,8 @@
 #include "monotonic_clock.hpp"
 #include "sample_quantile.hpp"
 
+using namespace kexbench::bench;
+
 namespace {
 
 constexpr std::uint64_t WIDE_ADDS = 65536;

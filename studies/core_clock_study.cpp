@@ -13,6 +13,8 @@
 #include "monotonic_clock.hpp"
 #include "sample_quantile.hpp"
 
+using namespace kexbench::bench;
+
 namespace {
 
 // Counter ticks per second against CLOCK_MONOTONIC over half a second, which also wakes the core.

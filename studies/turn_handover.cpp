@@ -12,6 +12,8 @@
 #include "monotonic_clock.hpp"
 #include "turn_taking.hpp"
 
+using namespace kexbench::bench;
+
 namespace {
 
 // Takes and gives `turns` turns; the process that goes first gets the first byte from main.

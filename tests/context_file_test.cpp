@@ -17,6 +17,8 @@
 #include "process_runner.hpp"
 #include "temp_dir.hpp"
 
+using namespace kexbench::bench;
+
 namespace {
 
 constexpr std::time_t START_2026_12_20_09_43_28 = 1797759808;

@@ -8,6 +8,8 @@
 
 #include "virtual_cycle_counter.hpp"
 
+using namespace kexbench::bench;
+
 namespace {
 
 // Work that moves the virtual counter by a known number of ticks per unit: numerator/denominator.

@@ -13,6 +13,8 @@
 #include "crypto_file.hpp"
 #include "temp_dir.hpp"
 
+using namespace kexbench::bench;
+
 namespace {
 
 TEST(FileSha256, GivesTheKnownDigestsAndSaysWhyNot) {

@@ -8,6 +8,8 @@
 #include <sodium.h>
 #endif
 
+using namespace kexbench::bench;
+
 namespace {
 
 // RFC 7748, section 6.1.

@@ -11,6 +11,8 @@
 #include "context_gathering.hpp"
 #include "progress.hpp"
 
+using namespace kexbench::bench;
+
 namespace {
 
 // kexbench's choice for `arguments`: the action and refusal expected of it, checked.

@@ -13,8 +13,10 @@ constexpr int FAKE_FD = 42;
 
 void reset_fake_device() {
     fake_device = fake_device_state{};
-    random_fd = -1;
+    kexbench::bench::random_fd = -1;
 }
+
+namespace kexbench::bench {
 
 int device_open_read_only(const char* path) {
     ++fake_device.open_attempts;
@@ -43,3 +45,5 @@ long device_read(int fd, void* buffer, std::size_t length) {
 }
 
 void device_sleep_one_second() { ++fake_device.sleeps; }
+
+}  // namespace kexbench::bench

@@ -3,6 +3,8 @@
 // no allocation of its own. The party code then does exactly the work the tests count.
 #include "crypto.hpp"
 
+namespace kexbench::bench {
+
 crypto_party_key* crypto_party_key_new(std::uint8_t public_key[32],
                                        const std::uint8_t secret_key[32]) {
     crypto_x25519_public_key(public_key, secret_key);
@@ -32,3 +34,5 @@ crypto_prepared_exchange* crypto_prepared_exchange_new(const std::uint8_t secret
 void crypto_prepared_exchange_run(std::uint8_t shared_key[32], crypto_prepared_exchange* prepared) {
     crypto_key_exchange(shared_key, prepared->secret_key, prepared->their_public_key);
 }
+
+}  // namespace kexbench::bench

@@ -10,6 +10,8 @@
 #include "format_samples.hpp"
 #include "readings_writer.hpp"
 
+using namespace kexbench::bench;
+
 int main(int argc, char** argv) {
     if (argc != 2 || chdir(argv[1]) != 0) {
         std::fprintf(stderr, "usage: format_round_trip_writer FOLDER\n");

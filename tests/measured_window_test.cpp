@@ -17,6 +17,8 @@
 #include "virtual_cycle_counter.hpp"
 #include "window_marks.hpp"
 
+using namespace kexbench::bench;
+
 namespace {
 
 enum class work { allocation, release, device_open, device_read, public_key, key_exchange };
@@ -72,18 +74,18 @@ constexpr int FAKE_DEVICE_FD = 3;
 }  // namespace
 
 // The fakes the run links against instead of the device calls and the crypto library.
-int device_open_read_only(const char*) {
+int kexbench::bench::device_open_read_only(const char*) {
     charge(work::device_open);
     return FAKE_DEVICE_FD;
 }
 
-long device_read(int, void* buffer, std::size_t length) {
+long kexbench::bench::device_read(int, void* buffer, std::size_t length) {
     charge(work::device_read);
     std::memset(buffer, 0x5a, length);
     return static_cast<long>(length);
 }
 
-void device_sleep_one_second() {}
+void kexbench::bench::device_sleep_one_second() {}
 
 extern "C" void crypto_x25519_public_key(std::uint8_t public_key_out[32],
                                          const std::uint8_t secret_key[32]) {

@@ -9,6 +9,8 @@
 #include "crypto.hpp"
 #include "hex.hpp"
 
+using namespace kexbench::bench;
+
 namespace {
 
 using key = std::array<std::uint8_t, 32>;

@@ -16,6 +16,8 @@
 #include "summary_output.hpp"
 #include "temp_dir.hpp"
 
+using namespace kexbench::bench;
+
 namespace {
 
 std::string printed(bool (*print)(std::FILE*, const summary_block&), const summary_block& block) {

@@ -9,6 +9,8 @@
 #include "crypto.hpp"
 #include "cycle_counter.hpp"
 
+using namespace kexbench::bench;
+
 namespace {
 
 struct party_set {

@@ -18,6 +18,8 @@
 #include "temp_dir.hpp"
 #include "terminal_model.hpp"
 
+using namespace kexbench::bench;
+
 namespace {
 
 bool fake_monotonic = false;
@@ -36,7 +38,7 @@ extern "C" int clock_gettime(clockid_t clock, timespec* now) noexcept {
     return static_cast<int>(syscall(SYS_clock_gettime, clock, now));
 }
 
-int run_protocol(int, std::uint64_t* cycle_results, int run_index) {
+int kexbench::bench::run_protocol(int, std::uint64_t* cycle_results, int run_index) {
     monotonic_ns += NS_PER_RUN;
     cycle_results[run_index] = 1;
     return 0;

@@ -11,6 +11,8 @@
 #include "crypto.hpp"
 #include "virtual_cycle_counter.hpp"
 
+using namespace kexbench::bench;
+
 namespace {
 
 constexpr std::uint64_t EXCHANGE_TICKS = 80'000;

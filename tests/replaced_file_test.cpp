@@ -17,6 +17,8 @@
 
 #include "temp_dir.hpp"
 
+using namespace kexbench::bench;
+
 namespace {
 
 int failing_sync_error = 0;      // 0: fsync works

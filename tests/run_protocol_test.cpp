@@ -9,6 +9,8 @@
 #include "fake_device_io.hpp"
 #include "party.hpp"
 
+using namespace kexbench::bench;
+
 namespace {
 
 constexpr std::uint64_t UNTOUCHED = 0xdeadbeefdeadbeefu;

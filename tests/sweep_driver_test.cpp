@@ -28,6 +28,8 @@
 #include "temp_dir.hpp"
 #include "virtual_cycle_counter.hpp"
 
+using namespace kexbench::bench;
+
 namespace {
 
 // Run i of party count P: the driver's window around it, the window it stores (narrower, as the
@@ -70,7 +72,7 @@ extern "C" std::clock_t clock() noexcept {
 
 // Stands in for the measured run, whose own window (allocation and teardown included) is tested
 // on its own.
-int run_protocol(int party_count, std::uint64_t* cycle_results, int run_index) {
+int kexbench::bench::run_protocol(int party_count, std::uint64_t* cycle_results, int run_index) {
     events += 'P';
     runs_seen.emplace_back(party_count, run_index);
     virtual_cycle_counter::advance(driver_window_cycles(party_count, run_index));

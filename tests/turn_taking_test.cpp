@@ -14,6 +14,8 @@
 #include <thread>
 #include <vector>
 
+using namespace kexbench::bench;
+
 namespace {
 
 // Both ends of a pipe, closed when it goes away (or earlier by hand).

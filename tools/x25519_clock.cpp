@@ -16,6 +16,8 @@
 #include "monotonic_clock.hpp"
 #include "quiet_repetitions.hpp"
 
+using namespace kexbench::bench;
+
 namespace {
 
 // One call per repetition, as kexbench's reference is one exchange with each run. What the

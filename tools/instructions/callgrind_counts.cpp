@@ -13,6 +13,8 @@
 #include "formats/instructions_format.hpp"
 #include "replaced_file.hpp"
 
+using namespace kexbench::bench;
+
 namespace {
 
 constexpr const char* kProgram = "kexbench-callgrind-counts";
