@@ -29,8 +29,8 @@ std::optional<int> parse_number(std::string_view text, int low, int high) {
     return number;
 }
 
-action_choice refuse(std::string message) {
-    return {program_action::refuse_argument,
+ActionChoice refuse(std::string message) {
+    return {ProgramAction::refuse_argument,
             {},
             "kexbench: " + message + "\n",
             std::nullopt,
@@ -52,17 +52,17 @@ bool is_option(std::string_view argument, std::string_view option) {
 }
 
 // "20,3,10": the counts in ascending order, or why the list is refused.
-struct counts_choice {
+struct CountsChoice {
     std::vector<int> counts;
     std::string refusal;
 };
 
-counts_choice parse_counts(std::string_view text) {
+CountsChoice parse_counts(std::string_view text) {
     const std::string wanted =
         "--counts wants party counts from " + std::to_string(FIRST_PARTY_COUNT) + " to " +
         std::to_string(LAST_PARTY_COUNT) + ", comma separated (such as 3,10,20), not '" +
         std::string(text) + "'";
-    counts_choice choice;
+    CountsChoice choice;
     for (;;) {
         const std::size_t comma = text.find(',');
         const std::optional<int> count =
@@ -80,10 +80,10 @@ counts_choice parse_counts(std::string_view text) {
 
 }  // namespace
 
-action_choice choose_action(int argc, const char* const* argv) {
+ActionChoice choose_action(int argc, const char* const* argv) {
     // A refused argument anywhere wins over --help and --version: it may be a mistyped option
     // that the user expected to change the sweep.
-    action_choice choice{program_action::sweep, {}, "", std::nullopt, full_sweep()};
+    ActionChoice choice{ProgramAction::sweep, {}, "", std::nullopt, full_sweep()};
     bool count_instructions = false;
     std::optional<int> runs;
     std::optional<std::vector<int>> counts;
@@ -91,10 +91,10 @@ action_choice choose_action(int argc, const char* const* argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string_view argument = argv[i];
         if (argument == "--help" || argument == "-h") {
-            if (choice.action == program_action::sweep) choice.action = program_action::show_help;
+            if (choice.action == ProgramAction::sweep) choice.action = ProgramAction::show_help;
         } else if (argument == "--version") {
-            if (choice.action == program_action::sweep) {
-                choice.action = program_action::show_version;
+            if (choice.action == ProgramAction::sweep) {
+                choice.action = ProgramAction::show_version;
             }
         } else if (argument == TAKE_TURNS || argument.starts_with("--take-turns=")) {
             std::string_view value;
@@ -106,7 +106,7 @@ action_choice choose_action(int argc, const char* const* argv) {
                 return refuse("--take-turns needs IN_FD,OUT_FD (see --help)");
             }
             if (choice.take_turns) return refuse("--take-turns is given twice");
-            const std::optional<turn_fds> fds = parse_turn_fds(value);
+            const std::optional<TurnFds> fds = parse_turn_fds(value);
             if (!fds) {
                 return refuse("--take-turns wants IN_FD,OUT_FD, two descriptor numbers, not '" +
                               std::string(value) + "' (see --help)");
@@ -142,11 +142,11 @@ action_choice choose_action(int argc, const char* const* argv) {
                 return refuse(
                     "--counts needs a list of party counts, such as 3,10,20 (see --help)");
             if (counts) return refuse("--counts is given twice");
-            counts_choice parsed = parse_counts(*value);
+            CountsChoice parsed = parse_counts(*value);
             if (!parsed.refusal.empty()) return refuse(parsed.refusal);
             counts = std::move(parsed.counts);
         } else {
-            return {program_action::refuse_argument, argument, unknown_argument_text(argument),
+            return {ProgramAction::refuse_argument, argument, unknown_argument_text(argument),
                     std::nullopt, full_sweep()};
         }
     }
@@ -156,8 +156,8 @@ action_choice choose_action(int argc, const char* const* argv) {
         return refuse(
             "--count-instructions does not take turns: counts do not depend on what "
             "else runs");
-    if (count_instructions && choice.action == program_action::sweep)
-        choice.action = program_action::count_instructions;
+    if (count_instructions && choice.action == ProgramAction::sweep)
+        choice.action = ProgramAction::count_instructions;
     if (counts) choice.plan.party_counts = std::move(*counts);
     choice.plan.runs = runs.value_or(count_instructions ? DEFAULT_COUNTED_RUNS : RUNS);
     choice.turn_sides = ring.value_or(PAIR_SIDES);

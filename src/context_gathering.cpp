@@ -223,7 +223,7 @@ std::string local_date_time(const std::optional<kexbench::formats::UtcSeconds>& 
 
 }  // namespace
 
-void record_readings_setup(run_context& context, const canary_support& canary) {
+void record_readings_setup(GatheredContext& context, const CanarySupport& canary) {
     context.recorded.clock_chain_adds = CLOCK_CHAIN_ADDS;
     context.recorded.canary = canary.description;
     context.recorded.canary_ops = canary.available ? CANARY_OPS : 0;
@@ -231,31 +231,31 @@ void record_readings_setup(run_context& context, const canary_support& canary) {
     context.recorded.run_cpu_time = true;
 }
 
-void record_counter_hz(run_context& context, double hz) {
+void record_counter_hz(GatheredContext& context, double hz) {
     context.tsc_hz = hz;
     context.recorded.tsc_hz =
         std::isfinite(hz) && hz > 0 ? static_cast<std::uint64_t>(std::llround(hz)) : 0;
 }
 
-void record_governors(run_context& context, std::vector<std::string> governors) {
+void record_governors(GatheredContext& context, std::vector<std::string> governors) {
     std::string value;
     for (const std::string& governor : governors) value += (value.empty() ? "" : ",") + governor;
     context.recorded.governor = value.empty() ? "unavailable" : value;
     context.governors = std::move(governors);
 }
 
-void record_plan(run_context& context, const sweep_plan& plan) {
+void record_plan(GatheredContext& context, const SweepPlan& plan) {
     context.plan = plan;
     context.recorded.counts = party_counts_text(plan);
     context.recorded.runs_per_count = static_cast<std::uint64_t>(plan.runs);
 }
 
-run_context collect_run_context() {
-    run_context context;
+GatheredContext gather_context() {
+    GatheredContext context;
     kexbench::formats::RunContext& recorded = context.recorded;
     recorded.kexbench = KEXBENCH_VERSION;
     recorded.crypto = crypto_backend_description();
-    const crypto_identity identity = identify_code(crypto_x25519_code());
+    const CryptoIdentity identity = identify_code(crypto_x25519_code());
     recorded.crypto_library = identity.library;
     recorded.crypto_library_sha256 = identity.sha256;
     recorded.crypto_code = crypto_x25519_implementation();
@@ -287,7 +287,7 @@ run_context collect_run_context() {
     return context;
 }
 
-std::string format_run_context(const run_context& context) {
+std::string format_gathered_context(const GatheredContext& context) {
     const kexbench::formats::RunContext& recorded = context.recorded;
     const auto text = [](const std::optional<std::string>& value) { return value.value_or(""); };
     char frequency[96];
@@ -329,7 +329,7 @@ std::string format_cpu_list(const std::vector<int>& ascending_cpus) {
     return list;
 }
 
-std::vector<std::string> run_context_warnings(const run_context& context) {
+std::vector<std::string> context_warnings(const GatheredContext& context) {
     std::vector<std::string> warnings;
     const bool other_governor =
         std::any_of(context.governors.begin(), context.governors.end(),

@@ -38,7 +38,7 @@ bool cpu_has_avx_enabled(std::string& reason) {
 
 }  // namespace
 
-canary_support detect_canary() {
+CanarySupport detect_canary() {
     std::string reason;
     if (!cpu_has_avx_enabled(reason)) return {false, "unavailable (" + reason + ")"};
     return {true, "vpmuludq xmm (AVX) throughput, 12 independent chains"};

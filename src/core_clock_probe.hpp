@@ -18,13 +18,13 @@ constexpr std::uint64_t CANARY_OPS = 24576;
 constexpr std::uint64_t ADDS_PER_PASS = 32;
 constexpr std::uint64_t CANARY_OPS_PER_PASS = 24;
 
-struct canary_support {
+struct CanarySupport {
     bool available;
     std::string description;  // what the canary is, or why it is unavailable
 };
 
 // AVX in the CPU (cpuid) and its registers enabled by the OS (xgetbv).
-canary_support detect_canary();
+CanarySupport detect_canary();
 
 // One chain of `adds` dependent adds (a multiple of ADDS_PER_PASS, at least one pass); returns
 // the final sum, which is `adds`, so that the work cannot be dropped.

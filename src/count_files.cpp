@@ -9,11 +9,11 @@
 
 namespace kexbench::bench {
 
-named_replace_result write_count_files(int party_count, const std::uint64_t* cycle_results,
-                                       const kexbench::formats::RunReading* readings, int runs,
-                                       stream_opener open_stream) {
+NamedReplaceResult write_count_files(int party_count, const std::uint64_t* cycle_results,
+                                     const kexbench::formats::RunReading* readings, int runs,
+                                     StreamOpener open_stream) {
     const auto count = static_cast<unsigned>(party_count);
-    std::vector<file_to_replace> files;
+    std::vector<FileToReplace> files;
     // The readings first, so that a reader who sees "<N>.txt" also finds them.
     if (readings != nullptr) {
         files.push_back(

@@ -76,7 +76,7 @@ std::string file_sha256(const std::string& path, std::string& problem) {
     return hex;
 }
 
-crypto_identity identify_code(const void* code) {
+CryptoIdentity identify_code(const void* code) {
     const std::string path = mapped_file(reinterpret_cast<std::uintptr_t>(code));
     if (path.empty()) return {"unknown (no file mapped at the code)", "unavailable (no file)"};
     std::string problem;

@@ -13,8 +13,8 @@ bool put_cycle_values(std::FILE* file, const std::uint64_t* cycle_results, int r
     return std::fputs(text.c_str(), file) >= 0;
 }
 
-cycle_file_result write_cycle_file(int party_count, const std::uint64_t* cycle_results,
-                                   stream_opener open_stream, int runs) {
+CycleFileResult write_cycle_file(int party_count, const std::uint64_t* cycle_results,
+                                 StreamOpener open_stream, int runs) {
     return replace_named_file(
         kexbench::formats::result_file_name(static_cast<unsigned>(party_count)),
         [cycle_results, runs](std::FILE* file) {

@@ -46,7 +46,7 @@ std::string not_under_valgrind_text() {
 
 void count_windows_with_callgrind() { current_window_marks = {zero_counters, dump_counters}; }
 
-int run_instruction_sweep(const sweep_plan& plan) {
+int run_instruction_sweep(const SweepPlan& plan) {
     static std::uint64_t cycle_results[RUNS];
     const int runs = plan.runs;
     count_windows_with_callgrind();

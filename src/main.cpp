@@ -31,52 +31,52 @@ int print_and_exit(const std::string& text) {
     return 0;
 }
 
-int print_context_file_failure(const context_file_result& result) {
+int print_context_file_failure(const ContextFileResult& result) {
     std::fprintf(stderr, "%s\n", context_file_failure_message(result).c_str());
     return 1;
 }
 
 // The counts need no counter frequency, readings or turns; context.txt still says what was built
 // and where, beside the counts, without the readings' keys (none are taken).
-int count_instructions(const sweep_plan& plan) {
-    run_context context = collect_run_context();
+int count_instructions(const SweepPlan& plan) {
+    GatheredContext context = gather_context();
     record_plan(context, plan);
-    const context_file_result header = write_context_header(context);
+    const ContextFileResult header = write_context_header(context);
     if (!header.ok) return print_context_file_failure(header);
     const int status = run_instruction_sweep(plan);
     if (status != 0) return status;
-    const context_file_result finished = append_finished_line(sweep_end_seconds());
+    const ContextFileResult finished = append_finished_line(sweep_end_seconds());
     if (!finished.ok) return print_context_file_failure(finished);
     return 0;
 }
 
 int run(int argc, char** argv) {
-    const action_choice choice = choose_action(argc, argv);
+    const ActionChoice choice = choose_action(argc, argv);
     switch (choice.action) {
-        case program_action::show_help:
+        case ProgramAction::show_help:
             return print_and_exit(help_text());
-        case program_action::show_version:
+        case ProgramAction::show_version:
             return print_and_exit(version_text());
-        case program_action::refuse_argument:
+        case ProgramAction::refuse_argument:
             std::fputs(choice.refusal.c_str(), stderr);
             return 2;
-        case program_action::count_instructions:
+        case ProgramAction::count_instructions:
             if (!running_under_valgrind()) {
                 std::fputs(not_under_valgrind_text().c_str(), stderr);
                 return 1;
             }
             return count_instructions(choice.plan);
-        case program_action::sweep:
+        case ProgramAction::sweep:
             break;
     }
 
-    const canary_support canary = detect_canary();
-    sweep_hooks hooks;
+    const CanarySupport canary = detect_canary();
+    SweepHooks hooks;
     hooks.read_core_clock = [available = canary.available] {
         return take_core_clock_readings(available);
     };
     hooks.read_reference = time_reference_exchange;
-    std::optional<turn_taker> turns;
+    std::optional<TurnTaker> turns;
     if (choice.take_turns) {
         // A partner that has gone shows as EPIPE on the next write, which names it, instead of
         // a silent death by signal.
@@ -85,7 +85,7 @@ int run(int argc, char** argv) {
         hooks = taking_turns(*turns, hooks);
         // The counter-frequency probe and context.txt are work between runs too: done while
         // holding the turn, so that they never share the CPU with the partner's runs.
-        const turn_outcome first_turn = turns->take();
+        const TurnOutcome first_turn = turns->take();
         if (!first_turn.ok) {
             std::fprintf(stderr, "%s\n", first_turn.message.c_str());
             return 1;
@@ -93,27 +93,27 @@ int run(int argc, char** argv) {
     }
 
     // The context goes to stderr, so that stdout stays the pure summary.
-    run_context context = collect_run_context();
+    GatheredContext context = gather_context();
     context.recorded.take_turns = turns.has_value();
     record_plan(context, choice.plan);
     record_readings_setup(context, canary);
-    std::fputs(format_run_context(context).c_str(), stderr);
-    for (const std::string& warning : run_context_warnings(context)) {
+    std::fputs(format_gathered_context(context).c_str(), stderr);
+    for (const std::string& warning : context_warnings(context)) {
         std::fprintf(stderr, "%s\n", warning.c_str());
     }
     std::fputc('\n', stderr);
 
-    const context_file_result header = write_context_header(context);
+    const ContextFileResult header = write_context_header(context);
     if (!header.ok) return print_context_file_failure(header);
 
-    progress_meter progress = progress_start(stderr, isatty(STDERR_FILENO) == 1, choice.plan);
-    preempted_runs preempted{context.tsc_hz, 0, {}};
+    ProgressMeter progress = progress_start(stderr, isatty(STDERR_FILENO) == 1, choice.plan);
+    PreemptedRuns preempted{context.tsc_hz, 0, {}};
     const int status = run_sweep(progress, hooks, &preempted, choice.plan);
     if (status != 0) return status;  // no "finished:" line: the sweep is incomplete
     if (const std::string warning = preempted_runs_warning(preempted); !warning.empty())
         std::fprintf(stderr, "%s\n", warning.c_str());
 
-    const context_file_result finished = append_finished_line(sweep_end_seconds());
+    const ContextFileResult finished = append_finished_line(sweep_end_seconds());
     if (!finished.ok) return print_context_file_failure(finished);
     return 0;
 }

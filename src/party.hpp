@@ -6,7 +6,7 @@
 
 namespace kexbench::bench {
 
-struct crypto_party_key;
+struct CryptoPartyKey;
 
 constexpr int RUNS = 1000;
 constexpr int KEY_SIZE = 32;
@@ -18,7 +18,7 @@ struct party {
     std::uint8_t key_count;      // keys stored so far, and the next free slot
     std::uint8_t** shared_keys;  // party_count slots of KEY_SIZE bytes each
 #ifdef KEXBENCH_CRYPTO_KEY_OBJECTS
-    crypto_party_key* key;  // the library's object for secret_key, made with the public key
+    CryptoPartyKey* key;  // the library's object for secret_key, made with the public key
 #endif
 };
 

@@ -24,14 +24,14 @@ std::string minutes_and_seconds(double seconds) {
 
 }  // namespace
 
-double sweep_work_done(int parties, int runs_done, const sweep_plan& plan) {
+double sweep_work_done(int parties, int runs_done, const SweepPlan& plan) {
     double work = 0.0;
     for (const int count : plan.party_counts)
         if (count < parties) work += plan.runs * run_work(count);
     return work + runs_done * run_work(parties);
 }
 
-double sweep_work_total(const sweep_plan& plan) {
+double sweep_work_total(const SweepPlan& plan) {
     return sweep_work_done(plan.last_count() + 1, 0, plan);
 }
 
@@ -49,12 +49,12 @@ std::string format_progress_line(int parties, int runs_done, double elapsed_seco
                              : "about " + minutes_and_seconds(seconds_left) + " left");
 }
 
-progress_meter progress_start(std::FILE* out, bool enabled, const sweep_plan& plan) {
+ProgressMeter progress_start(std::FILE* out, bool enabled, const SweepPlan& plan) {
     const double now = enabled ? monotonic_seconds() : 0.0;
     return {out, enabled, now, now, false, plan};
 }
 
-void progress_after_run(progress_meter& meter, int parties, int runs_done) {
+void progress_after_run(ProgressMeter& meter, int parties, int runs_done) {
     if (!meter.enabled) return;
     const double now = monotonic_seconds();
     if (now - meter.last_update_seconds < UPDATE_INTERVAL_SECONDS) return;
@@ -69,7 +69,7 @@ void progress_after_run(progress_meter& meter, int parties, int runs_done) {
     meter.line_shown = true;
 }
 
-void progress_clear(progress_meter& meter) {
+void progress_clear(ProgressMeter& meter) {
     if (!meter.line_shown) return;
     std::fputs("\r\033[K", meter.out);
     std::fflush(meter.out);

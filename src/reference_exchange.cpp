@@ -19,8 +19,8 @@ constexpr std::uint8_t REFERENCE_POINT[32] = {
 // A key-object backend's derivations make and free objects, whose cost follows the heap a run
 // left behind (it moved by N, 4 % over the counts with OpenSSL 3.0): the reference is a
 // derivation on a context prepared once instead, the X25519 arithmetic and the step after it.
-crypto_prepared_exchange* reference_exchange() {
-    static crypto_prepared_exchange* const prepared =
+CryptoPreparedExchange* reference_exchange() {
+    static CryptoPreparedExchange* const prepared =
         crypto_prepared_exchange_new(REFERENCE_SCALAR, REFERENCE_POINT);
     return prepared;
 }

@@ -13,7 +13,7 @@ constexpr std::uint64_t REFERENCE_EXCHANGES = 1;
 
 // Counter ticks of REFERENCE_EXCHANGES calls of crypto_key_exchange, with the same inputs every
 // time (no secret: the scalar and the point are constants); with a key-object backend, of
-// derivations on a context prepared once for them (crypto_prepared_exchange).
+// derivations on a context prepared once for them (CryptoPreparedExchange).
 std::uint64_t time_reference_exchange();
 
 }  // namespace kexbench::bench

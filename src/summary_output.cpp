@@ -15,7 +15,7 @@ bool print_wrote_line(std::FILE* out, const char* file_name) {
     return std::fprintf(out, "Wrote to %s\n", file_name) >= 0;
 }
 
-bool print_summary_block(std::FILE* out, const summary_block& block) {
+bool print_summary_block(std::FILE* out, const SummaryBlock& block) {
     // COV divides by the run count of the whole sweep (18 counts x 1000 runs in the full one), in
     // single precision, so only the last block shows the mean cycles per run.
     const float cov = static_cast<float>(block.cycles_total) / static_cast<float>(block.sweep_runs);

@@ -9,7 +9,7 @@
 
 namespace kexbench::bench {
 
-struct summary_block {
+struct SummaryBlock {
     int parties;
     double time_total;          // CPU seconds of this party count's runs
     std::int64_t cycles_total;  // cycles of every run of the sweep so far
@@ -19,7 +19,7 @@ struct summary_block {
 };
 
 bool print_wrote_line(std::FILE* out, const char* file_name);
-bool print_summary_block(std::FILE* out, const summary_block& block);
+bool print_summary_block(std::FILE* out, const SummaryBlock& block);
 
 // After a failed write to standard output: says why on stderr (from errno); returns exit status 1.
 int report_stdout_failure();

@@ -1,6 +1,6 @@
 // Taking turns with a partner process through two descriptors, one numbered byte per turn, so
 // that two sweeps pinned to one CPU (or a ring of more) run one run each in turn. Offers
-// parse_turn_fds() and turn_taker.
+// parse_turn_fds() and TurnTaker.
 #pragma once
 
 #include <optional>
@@ -15,18 +15,18 @@ constexpr int TURN_TIMEOUT_MILLISECONDS = 60000;
 constexpr int PAIR_SIDES = 2;
 constexpr int MAX_RING_SIDES = 255;
 
-struct turn_fds {
+struct TurnFds {
     int in_fd;   // the partner's byte arrives here: this process's turn
     int out_fd;  // this process's byte goes here: the partner's turn
 };
 
 // "IN_FD,OUT_FD": two decimal non-negative integers. nullopt for anything else.
-std::optional<turn_fds> parse_turn_fds(std::string_view value);
+std::optional<TurnFds> parse_turn_fds(std::string_view value);
 // Empty when both descriptors are open, different, in_fd readable and out_fd writable and
 // neither is standard output or error; otherwise why not, as a sentence fragment.
-std::string turn_fds_problem(const turn_fds& fds);
+std::string turn_fds_problem(const TurnFds& fds);
 
-struct turn_outcome {
+struct TurnOutcome {
     bool ok;
     std::string message;  // "kexbench: ..." without newline when !ok
 };
@@ -43,25 +43,25 @@ constexpr unsigned char FIRST_TURN_BYTE = 1;
 
 // Holds the turn from take() to give(). take() when the turn is already held returns at once,
 // so the first turn can be taken before the sweep starts and the first run does not wait again.
-class turn_taker {
+class TurnTaker {
   public:
     // `sides`: PAIR_SIDES to MAX_RING_SIDES, this process included.
-    turn_taker(turn_fds fds, int timeout_milliseconds, int sides = PAIR_SIDES);
+    TurnTaker(TurnFds fds, int timeout_milliseconds, int sides = PAIR_SIDES);
 
     // Waits for the partner's byte: ok, or its end of file, a read error, no byte within the
     // timeout, or a byte that breaks the order above.
-    turn_outcome take();
+    TurnOutcome take();
     // Writes this process's byte. A partner that has finished and closed its end (EPIPE) is a
     // clean end when this was the last turn of the sweep, and a failure otherwise. SIGPIPE must
     // be ignored for EPIPE to be seen.
-    turn_outcome give(bool last_turn);
+    TurnOutcome give(bool last_turn);
 
     bool holding() const { return holding_; }
 
   private:
-    turn_outcome check_order(unsigned char byte);
+    TurnOutcome check_order(unsigned char byte);
 
-    turn_fds fds_;
+    TurnFds fds_;
     int timeout_milliseconds_;
     int sides_;
     bool out_is_pipe_;  // a pipe tells how much of what was given is still unread

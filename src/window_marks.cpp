@@ -8,8 +8,8 @@ void nothing() {}
 
 }  // namespace
 
-window_marks no_window_marks() { return {nothing, nothing}; }
+WindowMarks no_window_marks() { return {nothing, nothing}; }
 
-window_marks current_window_marks = no_window_marks();
+WindowMarks current_window_marks = no_window_marks();
 
 }  // namespace kexbench::bench

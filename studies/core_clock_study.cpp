@@ -56,7 +56,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     const double tsc_hz = measure_tsc_hz();
-    const canary_support canary = detect_canary();
+    const CanarySupport canary = detect_canary();
     std::printf("tsc %.6f GHz; %d readings per length, back to back; canary: %s\n", tsc_hz / 1e9,
                 repetitions, canary.description.c_str());
     std::printf(

@@ -1,5 +1,5 @@
 // What handing the turn over costs: two processes on the CPUs this one may use (pin it to one
-// with taskset) pass the turn back and forth through kexbench's own turn_taker, with no run in
+// with taskset) pass the turn back and forth through kexbench's own TurnTaker, with no run in
 // between. Prints the wall time of one handover (one byte written, one context switch, one byte
 // read). Usage: kexbench-turn-handover [HANDOVERS] (default 200000).
 #include <sys/wait.h>
@@ -17,11 +17,11 @@ using namespace kexbench::bench;
 namespace {
 
 // Takes and gives `turns` turns; the process that goes first gets the first byte from main.
-int take_turns(turn_fds fds, int turns) {
-    turn_taker taker(fds, TURN_TIMEOUT_MILLISECONDS);
+int take_turns(TurnFds fds, int turns) {
+    TurnTaker taker(fds, TURN_TIMEOUT_MILLISECONDS);
     for (int i = 0; i < turns; ++i) {
-        const turn_outcome taken = taker.take();
-        const turn_outcome given = taken.ok ? taker.give(i == turns - 1) : taken;
+        const TurnOutcome taken = taker.take();
+        const TurnOutcome given = taken.ok ? taker.give(i == turns - 1) : taken;
         if (!given.ok) {
             std::fprintf(stderr, "%s\n", given.message.c_str());
             return 1;

@@ -21,7 +21,7 @@ std::uint64_t work_of_known_cost(std::uint64_t units) {
     return units;
 }
 
-TEST(CoreClock, AKnownNumberOfTicksPerAddGivesTheClock) {
+TEST(CoreClockProbe, AKnownNumberOfTicksPerAddGivesTheClock) {
     const struct {
         double tsc_hz;
         std::uint64_t numerator, denominator;  // counter ticks per add
@@ -48,7 +48,7 @@ TEST(CoreClock, AKnownNumberOfTicksPerAddGivesTheClock) {
 
 // A run of 100000 counter ticks with the chain at 2 ticks per add (the core at half the counter's
 // rate) took 50000 core cycles.
-TEST(CoreClock, CounterTicksBecomeCoreCyclesAtTheReadClock) {
+TEST(CoreClockProbe, CounterTicksBecomeCoreCyclesAtTheReadClock) {
     EXPECT_DOUBLE_EQ(core_cycles(100000.0, 65536, 131072), 50000.0);
     EXPECT_DOUBLE_EQ(core_cycles(100000.0, 65536, 52429), 100000.0 * 65536 / 52429);
     EXPECT_EQ(core_cycles(100000.0, 65536, 0), 0.0);
@@ -56,7 +56,7 @@ TEST(CoreClock, CounterTicksBecomeCoreCyclesAtTheReadClock) {
 
 // With the counter frozen, both readings are the work alone: two counter reads for the chain, two
 // more for the canary, none when the canary is unavailable.
-TEST(CoreClock, ReadingsTimeTheChainAndTheCanaryEachBetweenTwoCounterReads) {
+TEST(CoreClockProbe, ReadingsTimeTheChainAndTheCanaryEachBetweenTwoCounterReads) {
     const virtual_cycle_counter counter(1ull << 40);
     if (!counter.active()) GTEST_SKIP() << counter.unavailable_reason();
     std::uint64_t reads_before = virtual_cycle_counter::reads();
@@ -71,7 +71,7 @@ TEST(CoreClock, ReadingsTimeTheChainAndTheCanaryEachBetweenTwoCounterReads) {
     EXPECT_EQ(readings.canary_ticks, 0u);
 }
 
-TEST(CoreClock, TheChainDoesExactlyItsAdds) {
+TEST(CoreClockProbe, TheChainDoesExactlyItsAdds) {
     for (const std::uint64_t adds : {ADDS_PER_PASS, 2 * ADDS_PER_PASS, CLOCK_CHAIN_ADDS}) {
         EXPECT_EQ(run_add_chain(adds), adds);
     }
@@ -91,8 +91,8 @@ std::uint64_t canary_model(std::uint64_t ops) {
     return digest;
 }
 
-TEST(CoreClock, TheCanaryDoesExactlyItsMultiplies) {
-    const canary_support canary = detect_canary();
+TEST(CoreClockProbe, TheCanaryDoesExactlyItsMultiplies) {
+    const CanarySupport canary = detect_canary();
     // The whole build targets AVX, so a machine that runs these tests has it.
     ASSERT_TRUE(canary.available) << canary.description;
     EXPECT_EQ(canary.description, "vpmuludq xmm (AVX) throughput, 12 independent chains");

@@ -153,7 +153,7 @@ TEST(Crypto, PartyKeyObjectsGiveTheFreeFunctionsKeys) {
         const key secret = from_hex<32>(secret_hex);
         key copy = secret;
         key public_key{};
-        crypto_party_key* object = crypto_party_key_new(public_key.data(), copy.data());
+        CryptoPartyKey* object = crypto_party_key_new(public_key.data(), copy.data());
         ASSERT_NE(object, nullptr);
         EXPECT_EQ(to_hex(public_key.data(), 32), public_hex);
         EXPECT_EQ(copy, secret);
@@ -175,7 +175,7 @@ TEST(Crypto, APreparedExchangeGivesTheFreeFunctionsKeyEveryTime) {
     const key secret = from_hex<32>(ALICE_SECRET), peer = from_hex<32>(BOB_PUBLIC);
     key expected;
     crypto_key_exchange(expected.data(), secret.data(), peer.data());
-    crypto_prepared_exchange* prepared = crypto_prepared_exchange_new(secret.data(), peer.data());
+    CryptoPreparedExchange* prepared = crypto_prepared_exchange_new(secret.data(), peer.data());
     ASSERT_NE(prepared, nullptr);
     for (int run = 0; run < 3; ++run) {
         key shared;

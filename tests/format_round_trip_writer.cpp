@@ -19,7 +19,7 @@ int main(int argc, char** argv) {
     }
     // Every text value written across lines and padded: the file must hold it on one line, as
     // the sample has it.
-    run_context context;
+    GatheredContext context;
     context.recorded = format_samples::sample_context();
     context.recorded.finished.reset();  // appended after the counts
     for (const kexbench::formats::ContextKey& key : kexbench::formats::kContextKeys) {

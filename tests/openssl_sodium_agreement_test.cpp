@@ -38,8 +38,8 @@ TEST(OpensslAgainstSodium, GiveTheSameKeysOnRandomPairs) {
     for (int pair = 0; pair < PAIRS && differing < 5; ++pair) {
         const key alice = random_key(), bob = random_key();
         key alice_public, bob_public, expected_alice_public, expected_bob_public;
-        crypto_party_key* alice_key = crypto_party_key_new(alice_public.data(), alice.data());
-        crypto_party_key* bob_key = crypto_party_key_new(bob_public.data(), bob.data());
+        CryptoPartyKey* alice_key = crypto_party_key_new(alice_public.data(), alice.data());
+        CryptoPartyKey* bob_key = crypto_party_key_new(bob_public.data(), bob.data());
         crypto_scalarmult_curve25519_base(expected_alice_public.data(), alice.data());
         crypto_scalarmult_curve25519_base(expected_bob_public.data(), bob.data());
 

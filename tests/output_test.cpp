@@ -20,7 +20,7 @@ using namespace kexbench::bench;
 
 namespace {
 
-std::string printed(bool (*print)(std::FILE*, const summary_block&), const summary_block& block) {
+std::string printed(bool (*print)(std::FILE*, const SummaryBlock&), const SummaryBlock& block) {
     char* buffer = nullptr;
     std::size_t size = 0;
     std::FILE* out = open_memstream(&buffer, &size);
@@ -80,7 +80,7 @@ class CycleFile : public ::testing::Test {
 TEST_F(CycleFile, ReplacesAnExistingLongerFile) {
     const std::string old_content(50000, '9');
     std::ofstream(dir.path / "12.txt") << old_content;
-    cycle_file_result result{};
+    CycleFileResult result{};
     in_directory(dir.path, [&] { result = write_cycle_file(12, results.data()); });
     ASSERT_TRUE(result.ok);
     EXPECT_STREQ(result.name, "12.txt");
@@ -89,7 +89,7 @@ TEST_F(CycleFile, ReplacesAnExistingLongerFile) {
 
 TEST_F(CycleFile, LeavesOnlyTheResultFileWithTheUsualPermissions) {
     const mode_t previous_mask = umask(022);
-    cycle_file_result result{};
+    CycleFileResult result{};
     in_directory(dir.path, [&] { result = write_cycle_file(3, results.data()); });
     umask(previous_mask);
     ASSERT_TRUE(result.ok);
@@ -143,7 +143,7 @@ TEST_F(CycleFile, AFailedWriteOrCloseKeepsTheEarlierFileAndLeavesNothingElse) {
         SCOPED_TRACE(c.name);
         std::ofstream(dir.path / "5.txt") << earlier;
         planted = c.failure;
-        cycle_file_result result{};
+        CycleFileResult result{};
         in_directory(dir.path,
                      [&] { result = write_cycle_file(5, results.data(), open_failing_stream); });
         EXPECT_FALSE(result.ok);
@@ -156,7 +156,7 @@ TEST_F(CycleFile, AFailedWriteOrCloseKeepsTheEarlierFileAndLeavesNothingElse) {
     // The same stream without a planted failure stores the file, so the cases above fail for
     // the planted reason only.
     planted = {SIZE_MAX, false, 0};
-    cycle_file_result result{};
+    CycleFileResult result{};
     in_directory(dir.path,
                  [&] { result = write_cycle_file(5, results.data(), open_failing_stream); });
     ASSERT_TRUE(result.ok);
@@ -176,7 +176,7 @@ class CycleFileFailure : public CycleFile, public ::testing::WithParamInterface<
 
 TEST_P(CycleFileFailure, NamesTheStepAndTheReason) {
     GetParam().prepare(dir.path / "3.txt");
-    cycle_file_result result{};
+    CycleFileResult result{};
     in_directory(dir.path, [&] { result = write_cycle_file(3, results.data()); });
     EXPECT_FALSE(result.ok);
     EXPECT_STREQ(result.name, "3.txt");
@@ -202,7 +202,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, CycleFileFailure,
 
 // Line i holds run i's chain, canary and reference ticks and the CPU times of the run and the
 // reference; a zero canary (none on this CPU) is written too.
-TEST(ReadingsFile, HoldsOneLinePerRunInRunOrderAndReplacesAnEarlierFile) {
+TEST(ReadingsWriter, HoldsOneLinePerRunInRunOrderAndReplacesAnEarlierFile) {
     std::array<kexbench::formats::RunReading, RUNS> readings{};
     for (int i = 0; i < RUNS; ++i) {
         const auto run = static_cast<std::uint64_t>(i);
@@ -230,7 +230,7 @@ TEST(ReadingsFile, HoldsOneLinePerRunInRunOrderAndReplacesAnEarlierFile) {
 
     TempDir dir;
     std::ofstream(dir.path / "17.readings.txt") << std::string(100000, '1');
-    readings_file_result result{};
+    ReadingsFileResult result{};
     in_directory(dir.path, [&] { result = write_readings_file(17, readings.data()); });
     ASSERT_TRUE(result.ok);
     EXPECT_STREQ(result.name, "17.readings.txt");
@@ -238,13 +238,13 @@ TEST(ReadingsFile, HoldsOneLinePerRunInRunOrderAndReplacesAnEarlierFile) {
     EXPECT_EQ(file_names(dir.path), std::set<std::string>{"17.readings.txt"});
 }
 
-TEST(ReadingsFile, AFailureKeepsTheEarlierFileAndNamesTheStepAndTheReason) {
+TEST(ReadingsWriter, AFailureKeepsTheEarlierFileAndNamesTheStepAndTheReason) {
     const std::array<kexbench::formats::RunReading, RUNS> readings{};
     TempDir dir;
     const std::string earlier = "1 2 3\n";
     std::ofstream(dir.path / "5.readings.txt") << earlier;
     planted = {0, false, ENOSPC};
-    readings_file_result result{};
+    ReadingsFileResult result{};
     in_directory(dir.path,
                  [&] { result = write_readings_file(5, readings.data(), open_failing_stream); });
     EXPECT_FALSE(result.ok);

@@ -57,7 +57,7 @@ class ProgressOnATerminal : public ::testing::Test {
         in_directory(dir->path, [&] {
             fake_monotonic = true;
             stdout = shared;
-            progress_meter progress = progress_start(shared, true);
+            ProgressMeter progress = progress_start(shared, true);
             status = run_sweep(progress);
             stdout = saved_stdout;
             fake_monotonic = false;

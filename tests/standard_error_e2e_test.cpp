@@ -118,7 +118,7 @@ bool allow_only(const std::vector<int>& cpus) {
 
 // A process that may migrate gets the warning, a pinned one does not; both are told before the
 // sweep starts (here it stops at once: context.txt cannot be created).
-TEST(RunContextWarnings, AreOnStandardErrorAfterTheContextAndBeforeTheSweep) {
+TEST(ContextWarnings, AreOnStandardErrorAfterTheContextAndBeforeTheSweep) {
     const std::vector<int> cpus = allowed_cpus();
     if (cpus.size() < 2) GTEST_SKIP() << "needs two CPUs to show an unpinned process";
     const std::string warning =

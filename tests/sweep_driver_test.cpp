@@ -189,15 +189,15 @@ std::uint64_t costly_reference() {
 
 class Sweep : public ::testing::Test {
   protected:
-    static sweep_hooks costly_turns() {
-        sweep_hooks hooks;
+    static SweepHooks costly_turns() {
+        SweepHooks hooks;
         hooks.read_core_clock = costly_readings;
         hooks.read_reference = costly_reference;
         hooks.wait_for_turn = [] {
             events += 'W';
             virtual_cycle_counter::advance(TURN_CYCLES);
             fake_cpu_clock += TURN_CPU_MICROSECONDS;
-            return turn_outcome{true, ""};
+            return TurnOutcome{true, ""};
         };
         hooks.give_turn = [](bool last_run_of_sweep) {
             events += last_run_of_sweep ? 'L' : 'G';
@@ -210,7 +210,7 @@ class Sweep : public ::testing::Test {
                     {file_or_none(p + ".txt"), file_or_none(p + ".readings.txt"),
                      watch->text.find("PARTIES: " + p + ".\n") != std::string::npos});
             }
-            return turn_outcome{true, ""};
+            return TurnOutcome{true, ""};
         };
         return hooks;
     }
@@ -219,7 +219,7 @@ class Sweep : public ::testing::Test {
         dir = new TempDir;
         watch = new stdout_watch;
         counts_at_turn = new std::vector<count_at_turn>;
-        tally = new preempted_runs{kTallyCounterHz, 0, {}};
+        tally = new PreemptedRuns{kTallyCounterHz, 0, {}};
         runs_seen.clear();
         runs_seen.reserve(18 * RUNS);
         events.clear();
@@ -232,7 +232,7 @@ class Sweep : public ::testing::Test {
                 return;
             }
             const watched_stdout redirect(*watch);
-            progress_meter progress = progress_start(stderr, false);
+            ProgressMeter progress = progress_start(stderr, false);
             status = run_sweep(progress, costly_turns(), tally);
         });
     }
@@ -252,7 +252,7 @@ class Sweep : public ::testing::Test {
     // At 20 MHz some runs of N = 3 to 5 last no longer than their CPU time allows, and the
     // rest of the sweep looks preempted: the tally must follow each run's own two windows.
     static constexpr double kTallyCounterHz = 20e6;
-    static inline preempted_runs* tally = nullptr;
+    static inline PreemptedRuns* tally = nullptr;
     static inline std::string unavailable;
     static inline int status = -1;
 };
@@ -448,7 +448,7 @@ TEST(SweepTakingTurns, StopsWithoutTheFileOfTheCountInProgressWhenThePartnerGoes
         }
         close(std::exchange(to_sweep.write_end(), -1));
     });
-    turn_taker turns({to_sweep.read_end(), from_sweep.write_end()}, TEST_TURN_TIMEOUT_MILLISECONDS);
+    TurnTaker turns({to_sweep.read_end(), from_sweep.write_end()}, TEST_TURN_TIMEOUT_MILLISECONDS);
     runs_seen.clear();
     int status = -1;
     std::string error_output;
@@ -457,7 +457,7 @@ TEST(SweepTakingTurns, StopsWithoutTheFileOfTheCountInProgressWhenThePartnerGoes
         const watched_stdout redirect(watch);
         captured_stderr captured(dir.path.parent_path() /
                                  (dir.path.filename().string() + ".stderr"));
-        progress_meter progress = progress_start(stderr, false);
+        ProgressMeter progress = progress_start(stderr, false);
         status = run_sweep(progress, taking_turns(turns));
         error_output = captured.text();
     });
@@ -499,8 +499,8 @@ TEST(SweepTakingTurns, TwoPartnersAlternateRunByRunAndBothEndCleanly) {
         }
         run_log_fd = log_fd;
         run_log_letter = letter;
-        turn_taker turns({in_fd, out_fd}, TEST_TURN_TIMEOUT_MILLISECONDS);
-        progress_meter progress = progress_start(stderr, false);
+        TurnTaker turns({in_fd, out_fd}, TEST_TURN_TIMEOUT_MILLISECONDS);
+        ProgressMeter progress = progress_start(stderr, false);
         const int status = run_sweep(progress, taking_turns(turns));
         std::fflush(stdout);
         _exit(status);
@@ -541,7 +541,7 @@ TEST(SweepReadings, AReadingsFileThatCannotBeWrittenStopsTheSweepBeforeTheResult
     std::filesystem::create_directory(dir.path / "5.readings.txt");
     const std::filesystem::path error_file =
         dir.path.parent_path() / (dir.path.filename().string() + ".err");
-    sweep_hooks hooks;
+    SweepHooks hooks;
     hooks.read_core_clock = [] { return kexbench::formats::RunReading{1, 2, 3}; };
     int status = -1;
     std::string error_output;
@@ -549,7 +549,7 @@ TEST(SweepReadings, AReadingsFileThatCannotBeWrittenStopsTheSweepBeforeTheResult
         stdout_watch watch;
         const watched_stdout redirect(watch);
         captured_stderr captured(error_file);
-        progress_meter progress = progress_start(stderr, false);
+        ProgressMeter progress = progress_start(stderr, false);
         status = run_sweep(progress, hooks);
         error_output = captured.text();
     });

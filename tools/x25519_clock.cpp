@@ -100,8 +100,8 @@ keys moving_keys{};
 #ifdef KEXBENCH_CRYPTO_KEY_OBJECTS
 // As kexbench's windows call the library: one key object per party, kept for its derivations,
 // so here the peer's key moves. The objects a block makes are released after it, as a run's are.
-crypto_party_key* own_key = nullptr;
-std::vector<crypto_party_key*> made_keys;
+CryptoPartyKey* own_key = nullptr;
+std::vector<CryptoPartyKey*> made_keys;
 
 std::uint64_t run_key_exchanges(std::uint64_t calls) {
     for (std::uint64_t i = 0; i < calls; ++i) {
@@ -120,7 +120,7 @@ std::uint64_t run_public_keys(std::uint64_t calls) {
 }
 
 void release_made_keys() {
-    for (crypto_party_key*& key : made_keys) {
+    for (CryptoPartyKey*& key : made_keys) {
         crypto_party_key_free(key);
         key = nullptr;
     }
@@ -196,7 +196,7 @@ int main(int argc, char** argv) {
 #endif
     const double tsc_hz = measure_tsc_hz();  // also wakes the core before the first repetition
 
-    const canary_support canary = detect_canary();
+    const CanarySupport canary = detect_canary();
     const auto repetitions = static_cast<std::size_t>(chosen.repetitions);
     const auto calls = static_cast<std::uint64_t>(chosen.calls);
     std::vector<chain_reading> chains;
