@@ -14,10 +14,10 @@ namespace kexbench::bench {
 
 namespace {
 
-constexpr std::string_view TAKE_TURNS = "--take-turns";
-constexpr std::string_view RUNS_OPTION = "--runs";
-constexpr std::string_view COUNTS_OPTION = "--counts";
-constexpr std::string_view RING_OPTION = "--ring";
+constexpr std::string_view kTakeTurns = "--take-turns";
+constexpr std::string_view kRunsOption = "--runs";
+constexpr std::string_view kCountsOption = "--counts";
+constexpr std::string_view kRingOption = "--ring";
 
 // `low` .. `high` written as plain decimal digits, or nothing.
 std::optional<int> parse_number(std::string_view text, int low, int high) {
@@ -59,14 +59,14 @@ struct CountsChoice {
 
 CountsChoice parse_counts(std::string_view text) {
     const std::string wanted =
-        "--counts wants party counts from " + std::to_string(FIRST_PARTY_COUNT) + " to " +
-        std::to_string(LAST_PARTY_COUNT) + ", comma separated (such as 3,10,20), not '" +
+        "--counts wants party counts from " + std::to_string(kFirstPartyCount) + " to " +
+        std::to_string(kLastPartyCount) + ", comma separated (such as 3,10,20), not '" +
         std::string(text) + "'";
     CountsChoice choice;
     for (;;) {
         const std::size_t comma = text.find(',');
         const std::optional<int> count =
-            parse_number(text.substr(0, comma), FIRST_PARTY_COUNT, LAST_PARTY_COUNT);
+            parse_number(text.substr(0, comma), kFirstPartyCount, kLastPartyCount);
         if (!count) return {{}, wanted};
         if (std::find(choice.counts.begin(), choice.counts.end(), *count) != choice.counts.end())
             return {{}, "--counts names " + std::to_string(*count) + " twice"};
@@ -96,10 +96,10 @@ ActionChoice choose_action(int argc, const char* const* argv) {
             if (choice.action == ProgramAction::sweep) {
                 choice.action = ProgramAction::show_version;
             }
-        } else if (argument == TAKE_TURNS || argument.starts_with("--take-turns=")) {
+        } else if (argument == kTakeTurns || argument.starts_with("--take-turns=")) {
             std::string_view value;
-            if (argument != TAKE_TURNS) {
-                value = argument.substr(TAKE_TURNS.size() + 1);
+            if (argument != kTakeTurns) {
+                value = argument.substr(kTakeTurns.size() + 1);
             } else if (i + 1 < argc) {
                 value = argv[++i];
             } else {
@@ -115,29 +115,29 @@ ActionChoice choose_action(int argc, const char* const* argv) {
             if (!problem.empty())
                 return refuse("--take-turns " + std::string(value) + ": " + problem);
             choice.take_turns = fds;
-        } else if (is_option(argument, RING_OPTION)) {
-            const auto value = option_value(RING_OPTION, argc, argv, i);
+        } else if (is_option(argument, kRingOption)) {
+            const auto value = option_value(kRingOption, argc, argv, i);
             const std::string range =
-                std::to_string(PAIR_SIDES) + " to " + std::to_string(MAX_RING_SIDES);
+                std::to_string(kPairSides) + " to " + std::to_string(kMaxRingSides);
             if (!value)
                 return refuse("--ring needs a number of sweeps, " + range + " (see --help)");
             if (ring) return refuse("--ring is given twice");
-            ring = parse_number(*value, PAIR_SIDES, MAX_RING_SIDES);
+            ring = parse_number(*value, kPairSides, kMaxRingSides);
             if (!ring)
                 return refuse("--ring wants a whole number from " + range + ", not '" +
                               std::string(*value) + "'");
         } else if (argument == "--count-instructions") {
             count_instructions = true;
-        } else if (is_option(argument, RUNS_OPTION)) {
-            const auto value = option_value(RUNS_OPTION, argc, argv, i);
+        } else if (is_option(argument, kRunsOption)) {
+            const auto value = option_value(kRunsOption, argc, argv, i);
             if (!value) return refuse("--runs needs a number of runs, 1 to 1000 (see --help)");
             if (runs) return refuse("--runs is given twice");
-            runs = parse_number(*value, 1, MAX_RUNS);
+            runs = parse_number(*value, 1, kMaxRuns);
             if (!runs)
                 return refuse("--runs wants a whole number from 1 to 1000, not '" +
                               std::string(*value) + "'");
-        } else if (is_option(argument, COUNTS_OPTION)) {
-            const auto value = option_value(COUNTS_OPTION, argc, argv, i);
+        } else if (is_option(argument, kCountsOption)) {
+            const auto value = option_value(kCountsOption, argc, argv, i);
             if (!value)
                 return refuse(
                     "--counts needs a list of party counts, such as 3,10,20 (see --help)");
@@ -159,8 +159,8 @@ ActionChoice choose_action(int argc, const char* const* argv) {
     if (count_instructions && choice.action == ProgramAction::sweep)
         choice.action = ProgramAction::count_instructions;
     if (counts) choice.plan.party_counts = std::move(*counts);
-    choice.plan.runs = runs.value_or(count_instructions ? DEFAULT_COUNTED_RUNS : RUNS);
-    choice.turn_sides = ring.value_or(PAIR_SIDES);
+    choice.plan.runs = runs.value_or(count_instructions ? kDefaultCountedRuns : RUNS);
+    choice.turn_sides = ring.value_or(kPairSides);
     return choice;
 }
 

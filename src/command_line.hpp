@@ -16,18 +16,18 @@ enum class ProgramAction { sweep, count_instructions, show_help, show_version, r
 
 // Runs per party count of --count-instructions without --runs, and the most --runs accepts: the
 // full sweep's, which the sweep's buffers hold; more would not make a quicker sweep.
-constexpr int DEFAULT_COUNTED_RUNS = 10;
-constexpr int MAX_RUNS = RUNS;
+constexpr int kDefaultCountedRuns = 10;
+constexpr int kMaxRuns = RUNS;
 
 struct ActionChoice {
     ProgramAction action;
     std::string_view unknown_argument;  // the first unknown one, when refusing for that reason
     std::string refusal;                // when refuse_argument: the message, newline included
     std::optional<TurnFds> take_turns;  // checked: open, distinct, readable and writable
-    // The counts (--counts, ascending) and runs (--runs, 1 .. MAX_RUNS) to run: by default the
-    // full sweep, with DEFAULT_COUNTED_RUNS runs when counting instructions.
+    // The counts (--counts, ascending) and runs (--runs, 1 .. kMaxRuns) to run: by default the
+    // full sweep, with kDefaultCountedRuns runs when counting instructions.
     SweepPlan plan = full_sweep();
-    int turn_sides = PAIR_SIDES;  // --ring: the sweeps taking turns, this one included
+    int turn_sides = kPairSides;  // --ring: the sweeps taking turns, this one included
 };
 
 ActionChoice choose_action(int argc, const char* const* argv);

@@ -37,7 +37,7 @@ std::string format_finished_line(std::time_t finished) {
 
 ContextFileResult write_context_header(const GatheredContext& context) {
     const std::string header = format_context_header(context);
-    return replace_file(CONTEXT_FILE_NAME, [&header](std::FILE* file) {
+    return replace_file(kContextFileName, [&header](std::FILE* file) {
         return std::fputs(header.c_str(), file) >= 0;
     });
 }
@@ -45,7 +45,7 @@ ContextFileResult write_context_header(const GatheredContext& context) {
 ContextFileResult append_finished_line(std::time_t finished) {
     const std::string text = format_finished_line(finished);
     // No O_CREAT: a "finished:" line without its header would describe nothing.
-    const int fd = ::open(CONTEXT_FILE_NAME, O_WRONLY | O_APPEND | O_CLOEXEC);
+    const int fd = ::open(kContextFileName, O_WRONLY | O_APPEND | O_CLOEXEC);
     std::FILE* file = fd >= 0 ? fdopen(fd, "a") : nullptr;
     if (file == nullptr) {
         const int os_error = errno;
@@ -60,7 +60,7 @@ ContextFileResult append_finished_line(std::time_t finished) {
 }
 
 std::string context_file_failure_message(const ContextFileResult& result) {
-    return std::string("kexbench: cannot ") + result.failed_step + " " + CONTEXT_FILE_NAME + ": " +
+    return std::string("kexbench: cannot ") + result.failed_step + " " + kContextFileName + ": " +
            std::strerror(result.os_error);
 }
 

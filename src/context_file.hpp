@@ -11,7 +11,7 @@
 
 namespace kexbench::bench {
 
-constexpr const char* CONTEXT_FILE_NAME = kexbench::formats::kContextFileName;
+using kexbench::formats::kContextFileName;
 
 using ContextFileResult = ReplaceResult;
 

@@ -40,7 +40,7 @@ namespace kexbench::bench {
 
 namespace {
 
-constexpr double FREQUENCY_PROBE_SECONDS = 0.1;
+constexpr double kFrequencyProbeSeconds = 0.1;
 
 std::string compiler_name() {
 #if defined(__clang__)
@@ -139,7 +139,7 @@ double estimate_tsc_hz() {
     const double start_s = monotonic_seconds();
     const std::uint64_t start_cycles = cycle_count();
     double now_s = start_s;
-    while (now_s - start_s < FREQUENCY_PROBE_SECONDS) now_s = monotonic_seconds();
+    while (now_s - start_s < kFrequencyProbeSeconds) now_s = monotonic_seconds();
     const std::uint64_t end_cycles = cycle_count();
     return static_cast<double>(end_cycles - start_cycles) / (now_s - start_s);
 }
@@ -147,8 +147,8 @@ double estimate_tsc_hz() {
 // Empty when the affinity cannot be read. A cpu_set_t covers 1024 CPUs; the kernel refuses a
 // set smaller than its own (EINVAL), so a larger machine gets a larger one.
 std::vector<int> allowed_cpu_numbers() {
-    constexpr std::size_t MAX_CPUS = 1u << 18;
-    for (std::size_t capacity = CPU_SETSIZE; capacity <= MAX_CPUS; capacity *= 2) {
+    constexpr std::size_t kMaxCpus = 1u << 18;
+    for (std::size_t capacity = CPU_SETSIZE; capacity <= kMaxCpus; capacity *= 2) {
         std::vector<unsigned long> words(capacity / (8 * sizeof(unsigned long)));
         const std::size_t bytes = words.size() * sizeof(unsigned long);
         auto* set = reinterpret_cast<cpu_set_t*>(words.data());
@@ -224,10 +224,10 @@ std::string local_date_time(const std::optional<kexbench::formats::UtcSeconds>& 
 }  // namespace
 
 void record_readings_setup(GatheredContext& context, const CanarySupport& canary) {
-    context.recorded.clock_chain_adds = CLOCK_CHAIN_ADDS;
+    context.recorded.clock_chain_adds = kClockChainAdds;
     context.recorded.canary = canary.description;
-    context.recorded.canary_ops = canary.available ? CANARY_OPS : 0;
-    context.recorded.reference_exchanges = REFERENCE_EXCHANGES;
+    context.recorded.canary_ops = canary.available ? kCanaryOps : 0;
+    context.recorded.reference_exchanges = kReferenceExchanges;
     context.recorded.run_cpu_time = true;
 }
 
@@ -292,7 +292,7 @@ std::string format_gathered_context(const GatheredContext& context) {
     const auto text = [](const std::optional<std::string>& value) { return value.value_or(""); };
     char frequency[96];
     std::snprintf(frequency, sizeof frequency, "about %.3f GHz (against CLOCK_MONOTONIC, %.0f ms)",
-                  context.tsc_hz / 1e9, FREQUENCY_PROBE_SECONDS * 1000);
+                  context.tsc_hz / 1e9, kFrequencyProbeSeconds * 1000);
     std::string governors;
     for (const std::string& governor : context.governors) {
         governors += (governors.empty() ? "" : ", ") + governor;

@@ -22,7 +22,7 @@ namespace kexbench::bench {
 
 namespace {
 
-const std::uint8_t HCHACHA_ZERO_INPUT[16] = {};
+const std::uint8_t kHChaChaZeroInput[16] = {};
 
 struct FreeKey {
     void operator()(EVP_PKEY* key) const { EVP_PKEY_free(key); }
@@ -99,7 +99,7 @@ void raw_x25519(std::uint8_t raw_shared[32], EVP_PKEY* own, const std::uint8_t t
 void key_exchange(std::uint8_t shared_key[32], EVP_PKEY* own, const std::uint8_t their_public[32]) {
     std::uint8_t raw_shared[32];
     raw_x25519(raw_shared, own, their_public);
-    hchacha20(shared_key, raw_shared, HCHACHA_ZERO_INPUT);
+    hchacha20(shared_key, raw_shared, kHChaChaZeroInput);
 }
 
 // OpenSSL loads its default provider and fills its method caches on first use, once per
@@ -171,7 +171,7 @@ void crypto_prepared_exchange_run(std::uint8_t shared_key[32], CryptoPreparedExc
     std::size_t length = 32;
     if (EVP_PKEY_derive(prepared->context.get(), raw_shared, &length) != 1 || length != 32)
         failed("derive an X25519 shared secret on a prepared context");
-    hchacha20(shared_key, raw_shared, HCHACHA_ZERO_INPUT);
+    hchacha20(shared_key, raw_shared, kHChaChaZeroInput);
 }
 
 // The raw-key functions make the secret's object at every call, which computes its public key
@@ -228,9 +228,9 @@ const char* crypto_x25519_implementation() {
                        "no CPU capabilities to tell by: '") +
                    info + "')";
         const unsigned long long extended = std::strtoull(rest + 1, nullptr, 16);
-        constexpr unsigned long long BMI2_AND_ADX = (1ull << 8) | (1ull << 19);
+        constexpr unsigned long long kBmi2AndAdx = (1ull << 8) | (1ull << 19);
         const std::string public_keys = "; public keys: portable base-point table";
-        if ((extended & BMI2_AND_ADX) == BMI2_AND_ADX)
+        if ((extended & kBmi2AndAdx) == kBmi2AndAdx)
             return "fe64 (MULX/ADX assembly, chosen at run time: OpenSSL's CPU capabilities "
                    "report BMI2 and ADX)" +
                    public_keys;

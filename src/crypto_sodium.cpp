@@ -24,7 +24,7 @@ namespace {
     return true;
 }();
 
-const std::uint8_t HCHACHA_ZERO_INPUT[16] = {};
+const std::uint8_t kHChaChaZeroInput[16] = {};
 
 }  // namespace
 
@@ -55,7 +55,7 @@ extern "C" void crypto_key_exchange(std::uint8_t shared_key[32],
     std::uint8_t raw_shared[32];
     kexbench::bench::crypto_layer_x25519(raw_shared, your_secret_key, their_public_key);
     kexbench::bench::crypto_layer_hchacha20(shared_key, raw_shared,
-                                            kexbench::bench::HCHACHA_ZERO_INPUT);
+                                            kexbench::bench::kHChaChaZeroInput);
 }
 
 namespace kexbench::bench {

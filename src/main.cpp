@@ -81,7 +81,7 @@ int run(int argc, char** argv) {
         // A partner that has gone shows as EPIPE on the next write, which names it, instead of
         // a silent death by signal.
         std::signal(SIGPIPE, SIG_IGN);
-        turns.emplace(*choice.take_turns, TURN_TIMEOUT_MILLISECONDS, choice.turn_sides);
+        turns.emplace(*choice.take_turns, kTurnTimeoutMilliseconds, choice.turn_sides);
         hooks = taking_turns(*turns, hooks);
         // The counter-frequency probe and context.txt are work between runs too: done while
         // holding the turn, so that they never share the CPU with the partner's runs.

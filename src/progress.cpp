@@ -10,7 +10,7 @@ namespace kexbench::bench {
 
 namespace {
 
-constexpr double UPDATE_INTERVAL_SECONDS = 0.25;
+constexpr double kUpdateIntervalSeconds = 0.25;
 
 // N public keys and N x (N - 1) derivations: N x N operations of about the same cost.
 double run_work(int parties) { return static_cast<double>(parties) * parties; }
@@ -57,7 +57,7 @@ ProgressMeter progress_start(std::FILE* out, bool enabled, const SweepPlan& plan
 void progress_after_run(ProgressMeter& meter, int parties, int runs_done) {
     if (!meter.enabled) return;
     const double now = monotonic_seconds();
-    if (now - meter.last_update_seconds < UPDATE_INTERVAL_SECONDS) return;
+    if (now - meter.last_update_seconds < kUpdateIntervalSeconds) return;
     meter.last_update_seconds = now;
     const double elapsed = now - meter.start_seconds;
     const double left = estimate_seconds_left(

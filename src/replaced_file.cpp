@@ -15,7 +15,7 @@ namespace kexbench::bench {
 namespace {
 
 // The temporary name is not a "<N>.txt" name, so no reader of result folders picks it up.
-constexpr const char TEMPORARY_SUFFIX[] = ".partial-XXXXXX";
+constexpr const char kTemporarySuffix[] = ".partial-XXXXXX";
 
 ReplaceResult failed(const char* step, int os_error) { return {false, step, os_error}; }
 
@@ -83,7 +83,7 @@ PreparedFile prepare_or_fail(const char* name, const std::function<bool(std::FIL
     // On the stack: the names replaced here are short ("20.txt", "context.txt").
     char temporary_name[64];
     const int length =
-        std::snprintf(temporary_name, sizeof temporary_name, "%s%s", name, TEMPORARY_SUFFIX);
+        std::snprintf(temporary_name, sizeof temporary_name, "%s%s", name, kTemporarySuffix);
     if (length < 0 || static_cast<std::size_t>(length) >= sizeof temporary_name) {
         prepared.result = failed("create", ENAMETOOLONG);
         return prepared;

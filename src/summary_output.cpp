@@ -7,7 +7,7 @@ namespace kexbench::bench {
 
 namespace {
 
-constexpr double FAILURE_PERCENTAGE = 0.0;
+constexpr double kFailurePercentage = 0.0;
 
 }  // namespace
 
@@ -23,7 +23,7 @@ bool print_summary_block(std::FILE* out, const SummaryBlock& block) {
     return std::fprintf(out,
                         "PARTIES: %d.\nThere was %f percentage failures.\nTotal: %f. Avg %fs on "
                         "average.\nCycles: %lld, COV: %f\n\n",
-                        block.parties, FAILURE_PERCENTAGE, block.time_total, average,
+                        block.parties, kFailurePercentage, block.time_total, average,
                         static_cast<long long>(block.cycles_total), static_cast<double>(cov)) >= 0;
 }
 

@@ -15,7 +15,7 @@ struct SummaryBlock {
     std::int64_t cycles_total;  // cycles of every run of the sweep so far
     int runs = RUNS;            // of this count: Avg is time_total / runs
     // Of the whole sweep: COV is cycles_total / sweep_runs.
-    int sweep_runs = (LAST_PARTY_COUNT - FIRST_PARTY_COUNT + 1) * RUNS;
+    int sweep_runs = (kLastPartyCount - kFirstPartyCount + 1) * RUNS;
 };
 
 bool print_wrote_line(std::FILE* out, const char* file_name);

@@ -16,7 +16,7 @@ namespace kexbench::bench {
 
 namespace {
 
-constexpr double CPU_CLOCK_TICKS_PER_SECOND = 1000000.0;
+constexpr double kCpuClockTicksPerSecond = 1000000.0;
 
 // Process CPU time in microseconds (clock() counts CLOCK_PROCESS_CPUTIME_ID in microseconds).
 std::int64_t process_cpu_microseconds() { return static_cast<std::int64_t>(std::clock()); }
@@ -68,7 +68,7 @@ int run_sweep(ProgressMeter& progress, const SweepHooks& hooks, PreemptedRuns* t
                 const std::uint64_t c1 = cycle_count();
                 cycles_total += static_cast<std::int64_t>(c1 - c0);
                 const std::int64_t t1 = process_cpu_microseconds();
-                time_total += static_cast<double>(t1 - t0) / CPU_CLOCK_TICKS_PER_SECOND;
+                time_total += static_cast<double>(t1 - t0) / kCpuClockTicksPerSecond;
                 if (hooks.read_reference) readings[i].reference_ticks = hooks.read_reference();
                 // After the reference, outside every window: its CPU time tells whether it
                 // shared the CPU, as the run's does for the run.

@@ -5,13 +5,13 @@
 namespace kexbench::bench {
 
 // A context.txt without the plan's keys stands for this sweep.
-static_assert(FIRST_PARTY_COUNT == kexbench::formats::kFullSweepFirstCount &&
-              LAST_PARTY_COUNT == kexbench::formats::kFullSweepLastCount &&
+static_assert(kFirstPartyCount == kexbench::formats::kFullSweepFirstCount &&
+              kLastPartyCount == kexbench::formats::kFullSweepLastCount &&
               RUNS == kexbench::formats::kFullSweepRuns);
 
 SweepPlan full_sweep() {
     SweepPlan plan;
-    for (int parties = FIRST_PARTY_COUNT; parties <= LAST_PARTY_COUNT; ++parties)
+    for (int parties = kFirstPartyCount; parties <= kLastPartyCount; ++parties)
         plan.party_counts.push_back(parties);
     return plan;
 }

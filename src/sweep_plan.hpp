@@ -9,11 +9,11 @@
 
 namespace kexbench::bench {
 
-constexpr int FIRST_PARTY_COUNT = 3;
-constexpr int LAST_PARTY_COUNT = 20;
+constexpr int kFirstPartyCount = 3;
+constexpr int kLastPartyCount = 20;
 
 struct SweepPlan {
-    std::vector<int> party_counts;  // ascending, each within FIRST_PARTY_COUNT..LAST_PARTY_COUNT
+    std::vector<int> party_counts;  // ascending, each within kFirstPartyCount..kLastPartyCount
     int runs = RUNS;                // per count, 1 .. RUNS
 
     // Every run of the sweep, over all its counts.

@@ -134,9 +134,9 @@ TurnOutcome TurnTaker::take() {
 
 TurnOutcome TurnTaker::check_order(unsigned char byte) {
     const std::string in = fd_name(fds_.in_fd);
-    if (turns_taken_ == 0 && (byte < FIRST_TURN_BYTE || byte >= FIRST_TURN_BYTE + sides_)) {
+    if (turns_taken_ == 0 && (byte < kFirstTurnByte || byte >= kFirstTurnByte + sides_)) {
         const std::string first_turns =
-            sides_ == PAIR_SIDES ? "1 or 2" : "1 to " + std::to_string(sides_);
+            sides_ == kPairSides ? "1 or 2" : "1 to " + std::to_string(sides_);
         return failure("the partner on " + in + " granted the first turn with byte " +
                        std::to_string(byte) + ", not " + first_turns +
                        ": it does not number its turns");
@@ -145,7 +145,7 @@ TurnOutcome TurnTaker::check_order(unsigned char byte) {
     if (turns_taken_ > 0 && byte != due) {
         return failure("the partner on " + in + " granted turn " + std::to_string(byte) +
                        " (mod 256) where turn " + std::to_string(due) + " was due: " +
-                       (sides_ == PAIR_SIDES ? "the runs did not alternate"
+                       (sides_ == kPairSides ? "the runs did not alternate"
                                              : "the runs did not go round the ring in order"));
     }
     const int more = bytes_waiting(fds_.in_fd);

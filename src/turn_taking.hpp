@@ -9,11 +9,11 @@
 
 namespace kexbench::bench {
 
-constexpr int TURN_TIMEOUT_MILLISECONDS = 60000;
+constexpr int kTurnTimeoutMilliseconds = 60000;
 // The processes that take turns: a pair by default, or a ring of up to 255 (a turn's byte must
 // tell the first turns of all sides apart).
-constexpr int PAIR_SIDES = 2;
-constexpr int MAX_RING_SIDES = 255;
+constexpr int kPairSides = 2;
+constexpr int kMaxRingSides = 255;
 
 struct TurnFds {
     int in_fd;   // the partner's byte arrives here: this process's turn
@@ -39,14 +39,14 @@ struct TurnOutcome {
 // given to it before, means that the runs did not alternate: take() and give() fail then.
 // In a ring of S sides each reads from the side before it and grants to the one after it; the
 // last side grants turn 1, the first byte a side reads is 1 to S, and each later one S more.
-constexpr unsigned char FIRST_TURN_BYTE = 1;
+constexpr unsigned char kFirstTurnByte = 1;
 
 // Holds the turn from take() to give(). take() when the turn is already held returns at once,
 // so the first turn can be taken before the sweep starts and the first run does not wait again.
 class TurnTaker {
   public:
-    // `sides`: PAIR_SIDES to MAX_RING_SIDES, this process included.
-    TurnTaker(TurnFds fds, int timeout_milliseconds, int sides = PAIR_SIDES);
+    // `sides`: kPairSides to kMaxRingSides, this process included.
+    TurnTaker(TurnFds fds, int timeout_milliseconds, int sides = kPairSides);
 
     // Waits for the partner's byte: ok, or its end of file, a read error, no byte within the
     // timeout, or a byte that breaks the order above.

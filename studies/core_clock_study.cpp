@@ -21,7 +21,7 @@ namespace {
 double measure_tsc_hz() {
     const double start_s = monotonic_seconds();
     const std::uint64_t c0 = cycle_count();
-    while (monotonic_seconds() - start_s < 0.5) run_add_chain(ADDS_PER_PASS * 64);
+    while (monotonic_seconds() - start_s < 0.5) run_add_chain(kAddsPerPass * 64);
     const std::uint64_t c1 = cycle_count();
     return static_cast<double>(c1 - c0) / (monotonic_seconds() - start_s);
 }

@@ -18,7 +18,7 @@ namespace {
 
 // Takes and gives `turns` turns; the process that goes first gets the first byte from main.
 int take_turns(TurnFds fds, int turns) {
-    TurnTaker taker(fds, TURN_TIMEOUT_MILLISECONDS);
+    TurnTaker taker(fds, kTurnTimeoutMilliseconds);
     for (int i = 0; i < turns; ++i) {
         const TurnOutcome taken = taker.take();
         const TurnOutcome given = taken.ok ? taker.give(i == turns - 1) : taken;
@@ -48,7 +48,7 @@ int main(int argc, char** argv) {
     const double start = monotonic_seconds();
     const pid_t b = fork();
     if (b == 0) _exit(take_turns({a_to_b[0], b_to_a[1]}, turns_each));
-    if (write(b_to_a[1], &FIRST_TURN_BYTE, 1) != 1) return 1;  // A goes first
+    if (write(b_to_a[1], &kFirstTurnByte, 1) != 1) return 1;  // A goes first
     const int a_status = take_turns({b_to_a[0], a_to_b[1]}, turns_each);
     int b_status = 0;
     waitpid(b, &b_status, 0);

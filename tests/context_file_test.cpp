@@ -109,7 +109,7 @@ TEST(ContextFile, EachValueHasItsDocumentedFormEvenWhenUnknown) {
     }
 }
 
-// Without the canary none is read, so its length is 0 whatever CANARY_OPS says.
+// Without the canary none is read, so its length is 0 whatever kCanaryOps says.
 TEST(ContextFile, TheReadingsSetupGivesTheCanaryALengthOnlyWhenItRuns) {
     const struct {
         CanarySupport canary;
@@ -122,7 +122,7 @@ TEST(ContextFile, TheReadingsSetupGivesTheCanaryALengthOnlyWhenItRuns) {
         SCOPED_TRACE(c.lines);
         GatheredContext context = known_context();
         record_readings_setup(context, c.canary);
-        EXPECT_EQ(context.recorded.clock_chain_adds, CLOCK_CHAIN_ADDS);
+        EXPECT_EQ(context.recorded.clock_chain_adds, kClockChainAdds);
         EXPECT_EQ(context.recorded.reference_exchanges, 1u);
         EXPECT_EQ(context.recorded.run_cpu_time, true);
         const std::string header = format_context_header(context);

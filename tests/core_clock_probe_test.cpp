@@ -38,12 +38,12 @@ TEST(CoreClockProbe, AKnownNumberOfTicksPerAddGivesTheClock) {
         ticks_per_unit_numerator = c.numerator;
         ticks_per_unit_denominator = c.denominator;
         const std::uint64_t reads_before = virtual_cycle_counter::reads();
-        const std::uint64_t ticks = ticks_of(work_of_known_cost, CLOCK_CHAIN_ADDS);
-        EXPECT_EQ(ticks, CLOCK_CHAIN_ADDS * c.numerator / c.denominator);
+        const std::uint64_t ticks = ticks_of(work_of_known_cost, kClockChainAdds);
+        EXPECT_EQ(ticks, kClockChainAdds * c.numerator / c.denominator);
         EXPECT_EQ(virtual_cycle_counter::reads() - reads_before, 2u) << "one reading each side";
-        EXPECT_NEAR(core_hz(CLOCK_CHAIN_ADDS, c.tsc_hz, ticks), c.expected_core_hz, 1e-3);
+        EXPECT_NEAR(core_hz(kClockChainAdds, c.tsc_hz, ticks), c.expected_core_hz, 1e-3);
     }
-    EXPECT_EQ(core_hz(CLOCK_CHAIN_ADDS, 2e9, 0), 0.0) << "no reading, no clock";
+    EXPECT_EQ(core_hz(kClockChainAdds, 2e9, 0), 0.0) << "no reading, no clock";
 }
 
 // A run of 100000 counter ticks with the chain at 2 ticks per add (the core at half the counter's
@@ -72,7 +72,7 @@ TEST(CoreClockProbe, ReadingsTimeTheChainAndTheCanaryEachBetweenTwoCounterReads)
 }
 
 TEST(CoreClockProbe, TheChainDoesExactlyItsAdds) {
-    for (const std::uint64_t adds : {ADDS_PER_PASS, 2 * ADDS_PER_PASS, CLOCK_CHAIN_ADDS}) {
+    for (const std::uint64_t adds : {kAddsPerPass, 2 * kAddsPerPass, kClockChainAdds}) {
         EXPECT_EQ(run_add_chain(adds), adds);
     }
     EXPECT_EQ(run_add_chain(0), 0u);
@@ -96,10 +96,10 @@ TEST(CoreClockProbe, TheCanaryDoesExactlyItsMultiplies) {
     // The whole build targets AVX, so a machine that runs these tests has it.
     ASSERT_TRUE(canary.available) << canary.description;
     EXPECT_EQ(canary.description, "vpmuludq xmm (AVX) throughput, 12 independent chains");
-    for (const std::uint64_t ops : {CANARY_OPS_PER_PASS, 5 * CANARY_OPS_PER_PASS, CANARY_OPS}) {
+    for (const std::uint64_t ops : {kCanaryOpsPerPass, 5 * kCanaryOpsPerPass, kCanaryOps}) {
         EXPECT_EQ(run_canary(ops), canary_model(ops)) << ops;
     }
-    EXPECT_NE(canary_model(CANARY_OPS), canary_model(CANARY_OPS - CANARY_OPS_PER_PASS));
+    EXPECT_NE(canary_model(kCanaryOps), canary_model(kCanaryOps - kCanaryOpsPerPass));
 }
 
 }  // namespace

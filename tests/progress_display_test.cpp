@@ -114,7 +114,7 @@ TEST_F(ProgressOnATerminal, ShowsOneProgressLineAtATimeForEveryCount) {
         if (counts_shown.empty() || counts_shown.back() != parties) counts_shown.push_back(parties);
     }
     std::vector<int> every_count;
-    for (int parties = FIRST_PARTY_COUNT; parties <= LAST_PARTY_COUNT; ++parties) {
+    for (int parties = kFirstPartyCount; parties <= kLastPartyCount; ++parties) {
         every_count.push_back(parties);
     }
     EXPECT_EQ(counts_shown, every_count);
@@ -124,8 +124,8 @@ TEST_F(ProgressOnATerminal, ShowsOneProgressLineAtATimeForEveryCount) {
 // line, nothing of a progress line is left in or after any line, and none is left at the end.
 TEST_F(ProgressOnATerminal, IsErasedBeforeEachWroteToLineAndLeavesNothingBehind) {
     ASSERT_EQ(screen->lines.size(), 18u * 6);
-    for (int parties = FIRST_PARTY_COUNT; parties <= LAST_PARTY_COUNT; ++parties) {
-        const std::size_t first = 6 * static_cast<std::size_t>(parties - FIRST_PARTY_COUNT);
+    for (int parties = kFirstPartyCount; parties <= kLastPartyCount; ++parties) {
+        const std::size_t first = 6 * static_cast<std::size_t>(parties - kFirstPartyCount);
         EXPECT_EQ(screen->lines[first], "Wrote to " + std::to_string(parties) + ".txt");
         EXPECT_EQ(screen->lines[first + 1], "PARTIES: " + std::to_string(parties) + ".");
     }

@@ -46,10 +46,10 @@ TEST(ReferenceExchange, TimesOneExchangeOnTheSamePublicInputsBetweenTwoCounterRe
     exchanges.clear();
     for (int reading = 0; reading < 3; ++reading) {
         const std::uint64_t reads_before = virtual_cycle_counter::reads();
-        EXPECT_EQ(time_reference_exchange(), EXCHANGE_TICKS * REFERENCE_EXCHANGES);
+        EXPECT_EQ(time_reference_exchange(), EXCHANGE_TICKS * kReferenceExchanges);
         EXPECT_EQ(virtual_cycle_counter::reads() - reads_before, 2u) << "one read each side";
     }
-    ASSERT_EQ(exchanges.size(), 3 * REFERENCE_EXCHANGES);
+    ASSERT_EQ(exchanges.size(), 3 * kReferenceExchanges);
     // RFC 7748's first X25519 test vector: a scalar starting a5 46 e3, a point starting e6 db 68.
     EXPECT_EQ(exchanges[0][0], 0xa5);
     EXPECT_EQ(exchanges[0][2], 0xe3);

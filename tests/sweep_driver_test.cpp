@@ -510,7 +510,7 @@ TEST(SweepTakingTurns, TwoPartnersAlternateRunByRunAndBothEndCleanly) {
     ASSERT_GT(a, 0);
     ASSERT_GT(b, 0);
     // The runner's part: the first turn goes to A; then it keeps no end open.
-    ASSERT_EQ(write(b_to_a.write_end(), &FIRST_TURN_BYTE, 1), 1);
+    ASSERT_EQ(write(b_to_a.write_end(), &kFirstTurnByte, 1), 1);
     for (int& fd : a_to_b.fds) close(std::exchange(fd, -1));
     for (int& fd : b_to_a.fds) close(std::exchange(fd, -1));
     close(log_fd);

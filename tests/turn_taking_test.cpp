@@ -176,7 +176,7 @@ TEST(TurnRing, ThreeSidesGoRoundInOrderAndNoneRunsOutOfTurn) {
     for (int i = 0; i < SIDES; ++i)
         sides.emplace_back(TurnFds{to_side[i].read_end, to_side[(i + 1) % SIDES].write_end},
                            SHORT_TIMEOUT_MILLISECONDS, SIDES);
-    put(to_side[0].write_end, {FIRST_TURN_BYTE});
+    put(to_side[0].write_end, {kFirstTurnByte});
     for (int turn = 0; turn < 300; ++turn) {
         SCOPED_TRACE(turn);
         TurnTaker& side = sides[turn % SIDES];
@@ -266,7 +266,7 @@ TEST(TurnRing, ANeighbourThatBreaksTheRingsOrderStopsTheTurnsSayingWhatItDid) {
 // is waited for under the real timeout of 60 s, and a 0.2 s timeout ends well before a second.
 TEST(TurnTimeout, APartnerThatTakesItsTimeIsWaitedForUpToTheTimeout) {
     pipe_ends to_us, from_us;
-    TurnTaker patient({to_us.read_end, from_us.write_end}, TURN_TIMEOUT_MILLISECONDS);
+    TurnTaker patient({to_us.read_end, from_us.write_end}, kTurnTimeoutMilliseconds);
     std::thread partner([fd = to_us.write_end] {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         const unsigned char byte = 1;

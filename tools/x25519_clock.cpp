@@ -158,7 +158,7 @@ void print_costs(const char* name, const operation_costs& costs, const std::vect
     std::printf("%s_quiet_p1: %.0f core cycles, %.0f ticks\n", name,
                 percentile_of_kept(costs.core_cycles, quiet, kLowPercentile),
                 percentile_of_kept(costs.ticks, quiet, kLowPercentile));
-    const call_level level = level_of_calls(costs.ticks, costs.clock_chain_ticks, CLOCK_CHAIN_ADDS,
+    const call_level level = level_of_calls(costs.ticks, costs.clock_chain_ticks, kClockChainAdds,
                                             kReferenceLevelPercent);
     std::printf("%s_level: %.0f core cycles, %.0f ticks\n", name, level.core_cycles, level.ticks);
 }
@@ -206,7 +206,7 @@ int main(int argc, char** argv) {
         const kexbench::formats::RunReading readings = take_core_clock_readings(canary.available);
         exchange_block.push_back(ticks_of(run_key_exchanges, calls));
         const std::uint64_t chain_at = cycle_count();
-        const std::uint64_t chain = ticks_of(run_add_chain, CLOCK_CHAIN_ADDS);
+        const std::uint64_t chain = ticks_of(run_add_chain, kClockChainAdds);
         public_block.push_back(ticks_of(run_public_keys, calls));
         release_made_keys();
         chains.push_back({readings_at, readings.chain_ticks});
@@ -228,12 +228,12 @@ int main(int argc, char** argv) {
         exchanges.ticks.push_back(static_cast<double>(exchange_block[r]) /
                                   static_cast<double>(calls));
         exchanges.core_cycles.push_back(
-            core_cycles(exchanges.ticks.back(), CLOCK_CHAIN_ADDS, exchange_clock[r]));
+            core_cycles(exchanges.ticks.back(), kClockChainAdds, exchange_clock[r]));
         public_keys.ticks.push_back(static_cast<double>(public_block[r]) /
                                     static_cast<double>(calls));
         public_keys.core_cycles.push_back(
-            core_cycles(public_keys.ticks.back(), CLOCK_CHAIN_ADDS, public_clock[r]));
-        clock_hz.push_back(core_hz(CLOCK_CHAIN_ADDS, tsc_hz, exchange_clock[r]));
+            core_cycles(public_keys.ticks.back(), kClockChainAdds, public_clock[r]));
+        clock_hz.push_back(core_hz(kClockChainAdds, tsc_hz, exchange_clock[r]));
     }
 
     std::printf("crypto: %s\n", crypto_backend_description());
