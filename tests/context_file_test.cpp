@@ -230,7 +230,7 @@ TEST(ContextFileInTheBinary, UncreatableContextFileStopsBeforeAnyRun) {
     TempDir root;
     const auto dir = root.path / "results";
     std::filesystem::create_directories(dir / "context.txt");
-    const process_outcome outcome = run_process({KEXBENCH_BINARY, {}, dir, {}, {}});
+    const ProcessOutcome outcome = run_process({KEXBENCH_BINARY, {}, dir, {}, {}});
     ASSERT_TRUE(outcome.exited);
     EXPECT_EQ(outcome.exit_status, 1);
     EXPECT_NE(outcome.standard_error.find("kexbench: cannot create context.txt: Is a directory\n"),

@@ -17,7 +17,7 @@ std::uint64_t ticks_per_unit_numerator = 1;
 std::uint64_t ticks_per_unit_denominator = 1;
 
 std::uint64_t work_of_known_cost(std::uint64_t units) {
-    virtual_cycle_counter::advance(units * ticks_per_unit_numerator / ticks_per_unit_denominator);
+    VirtualCycleCounter::advance(units * ticks_per_unit_numerator / ticks_per_unit_denominator);
     return units;
 }
 
@@ -32,15 +32,15 @@ TEST(CoreClockProbe, AKnownNumberOfTicksPerAddGivesTheClock) {
         {2000000000.0, 5, 4, 1600000000.0},    // slower
         {2000000000.0, 3, 1, 666666666.667},
     };
-    const virtual_cycle_counter counter(1ull << 40);
+    const VirtualCycleCounter counter(1ull << 40);
     if (!counter.active()) GTEST_SKIP() << counter.unavailable_reason();
     for (const auto& c : cases) {
         ticks_per_unit_numerator = c.numerator;
         ticks_per_unit_denominator = c.denominator;
-        const std::uint64_t reads_before = virtual_cycle_counter::reads();
+        const std::uint64_t reads_before = VirtualCycleCounter::reads();
         const std::uint64_t ticks = ticks_of(work_of_known_cost, kClockChainAdds);
         EXPECT_EQ(ticks, kClockChainAdds * c.numerator / c.denominator);
-        EXPECT_EQ(virtual_cycle_counter::reads() - reads_before, 2u) << "one reading each side";
+        EXPECT_EQ(VirtualCycleCounter::reads() - reads_before, 2u) << "one reading each side";
         EXPECT_NEAR(core_hz(kClockChainAdds, c.tsc_hz, ticks), c.expected_core_hz, 1e-3);
     }
     EXPECT_EQ(core_hz(kClockChainAdds, 2e9, 0), 0.0) << "no reading, no clock";
@@ -57,17 +57,17 @@ TEST(CoreClockProbe, CounterTicksBecomeCoreCyclesAtTheReadClock) {
 // With the counter frozen, both readings are the work alone: two counter reads for the chain, two
 // more for the canary, none when the canary is unavailable.
 TEST(CoreClockProbe, ReadingsTimeTheChainAndTheCanaryEachBetweenTwoCounterReads) {
-    const virtual_cycle_counter counter(1ull << 40);
+    const VirtualCycleCounter counter(1ull << 40);
     if (!counter.active()) GTEST_SKIP() << counter.unavailable_reason();
-    std::uint64_t reads_before = virtual_cycle_counter::reads();
+    std::uint64_t reads_before = VirtualCycleCounter::reads();
     kexbench::formats::RunReading readings = take_core_clock_readings(true);
-    EXPECT_EQ(virtual_cycle_counter::reads() - reads_before, 4u);
+    EXPECT_EQ(VirtualCycleCounter::reads() - reads_before, 4u);
     EXPECT_EQ(readings.chain_ticks, 0u);
     EXPECT_EQ(readings.canary_ticks, 0u);
 
-    reads_before = virtual_cycle_counter::reads();
+    reads_before = VirtualCycleCounter::reads();
     readings = take_core_clock_readings(false);
-    EXPECT_EQ(virtual_cycle_counter::reads() - reads_before, 2u);
+    EXPECT_EQ(VirtualCycleCounter::reads() - reads_before, 2u);
     EXPECT_EQ(readings.canary_ticks, 0u);
 }
 

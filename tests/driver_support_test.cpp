@@ -57,14 +57,14 @@ TEST(CommandLine, OnlyHelpAndVersionAreKnownAndAnythingElseIsRefused) {
 
 // --runs sets the runs of either sweep: 10 by default when counting instructions, 1000 when timing.
 TEST(CommandLine, CountsInstructionsWithRunsFromOneTo1000Only) {
-    struct runs_case {
+    struct RunsCase {
         std::vector<std::string> arguments;
         ProgramAction expected;
         int runs;
         std::string refusal;
     };
     const std::string outside = "kexbench: --runs wants a whole number from 1 to 1000, not '";
-    const runs_case cases[] = {
+    const RunsCase cases[] = {
         {{"--count-instructions"}, ProgramAction::count_instructions, 10, ""},
         {{"--count-instructions", "--runs", "1"}, ProgramAction::count_instructions, 1, ""},
         {{"--runs=1000", "--count-instructions"}, ProgramAction::count_instructions, 1000, ""},
@@ -96,7 +96,7 @@ TEST(CommandLine, CountsInstructionsWithRunsFromOneTo1000Only) {
          10,
          "kexbench: --runs is given twice\n"},
     };
-    for (const runs_case& c : cases) {
+    for (const RunsCase& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.arguments));
         const ActionChoice choice = expect_choice(c.arguments, c.expected, c.refusal);
         if (c.expected != ProgramAction::refuse_argument) {
@@ -108,7 +108,7 @@ TEST(CommandLine, CountsInstructionsWithRunsFromOneTo1000Only) {
 // --counts chooses the counts, run in ascending order; anything but counts from 3 to 20, each
 // once, is refused before anything runs, and a refusal wins over --help.
 TEST(CommandLine, CountsChooseAscendingPartyCountsFrom3To20EachOnce) {
-    struct counts_case {
+    struct CountsCase {
         std::vector<std::string> arguments;
         ProgramAction expected;
         std::vector<int> counts;
@@ -121,7 +121,7 @@ TEST(CommandLine, CountsChooseAscendingPartyCountsFrom3To20EachOnce) {
                "3,10,20), not '" +
                value + "'\n";
     };
-    const counts_case cases[] = {
+    const CountsCase cases[] = {
         {{}, ProgramAction::sweep, full, 1000, ""},
         {{"--counts", "3,10,20"}, ProgramAction::sweep, {3, 10, 20}, 1000, ""},
         {{"--counts=20,3,10"}, ProgramAction::sweep, {3, 10, 20}, 1000, ""},
@@ -165,7 +165,7 @@ TEST(CommandLine, CountsChooseAscendingPartyCountsFrom3To20EachOnce) {
          0,
          unknown_argument_text("--countsx")},
     };
-    for (const counts_case& c : cases) {
+    for (const CountsCase& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.arguments));
         const ActionChoice choice = expect_choice(c.arguments, c.expected, c.refusal);
         if (c.expected == ProgramAction::refuse_argument) continue;

@@ -4,7 +4,7 @@
 
 #include "crypto.hpp"
 
-std::vector<fake_crypto_call> fake_crypto_calls;
+std::vector<FakeCryptoCall> fake_crypto_calls;
 
 extern "C" void crypto_x25519_public_key(std::uint8_t public_key[32],
                                          const std::uint8_t secret_key[32]) {

@@ -5,14 +5,14 @@
 #include "device_io.hpp"
 #include "random_source.hpp"
 
-fake_device_state fake_device;
+FakeDeviceState fake_device;
 
 namespace {
 constexpr int FAKE_FD = 42;
 }
 
 void reset_fake_device() {
-    fake_device = fake_device_state{};
+    fake_device = FakeDeviceState{};
     kexbench::bench::random_fd = -1;
 }
 

@@ -101,12 +101,12 @@ TEST_F(CycleFile, LeavesOnlyTheResultFileWithTheUsualPermissions) {
 
 // A stream over the temporary file's descriptor that fails at one chosen step, as a full disk or
 // a network file system can: after a byte budget for writes, or only at the close.
-struct planted_failure {
+struct PlantedFailure {
     std::size_t write_budget;
     bool fail_close;
     int os_error;
 };
-planted_failure planted{};
+PlantedFailure planted{};
 
 std::FILE* open_failing_stream(int fd) {
     cookie_io_functions_t functions{};
@@ -130,7 +130,7 @@ std::FILE* open_failing_stream(int fd) {
 TEST_F(CycleFile, AFailedWriteOrCloseKeepsTheEarlierFileAndLeavesNothingElse) {
     const struct {
         const char* name;
-        planted_failure failure;
+        PlantedFailure failure;
     } cases[] = {
         {"first_write", {0, false, ENOSPC}},
         // The stream buffers 8 KiB: the first block is stored, the rest fails at the flush.

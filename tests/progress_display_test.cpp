@@ -63,7 +63,7 @@ class ProgressOnATerminal : public ::testing::Test {
             fake_monotonic = false;
         });
         std::fclose(shared);
-        screen = new terminal_model;
+        screen = new TerminalModel;
         screen->play(std::string(buffer, size));
         std::free(buffer);
     }
@@ -73,7 +73,7 @@ class ProgressOnATerminal : public ::testing::Test {
     }
 
     static inline TempDir* dir = nullptr;
-    static inline terminal_model* screen = nullptr;
+    static inline TerminalModel* screen = nullptr;
     static inline int status = -1;
 };
 

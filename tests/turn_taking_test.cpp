@@ -19,19 +19,19 @@ using namespace kexbench::bench;
 namespace {
 
 // Both ends of a pipe, closed when it goes away (or earlier by hand).
-struct pipe_ends {
-    pipe_ends() {
+struct PipeEnds {
+    PipeEnds() {
         int fds[2];
         if (pipe(fds) != 0) throw std::runtime_error("pipe failed");
         read_end = fds[0];
         write_end = fds[1];
     }
-    ~pipe_ends() {
+    ~PipeEnds() {
         close_read();
         close_write();
     }
-    pipe_ends(const pipe_ends&) = delete;
-    pipe_ends& operator=(const pipe_ends&) = delete;
+    PipeEnds(const PipeEnds&) = delete;
+    PipeEnds& operator=(const PipeEnds&) = delete;
     void close_read() {
         if (read_end >= 0) close(read_end);
         read_end = -1;
@@ -51,8 +51,8 @@ class TurnTaking : public ::testing::Test {
     void SetUp() override { previous_sigpipe_ = std::signal(SIGPIPE, SIG_IGN); }
     void TearDown() override { std::signal(SIGPIPE, previous_sigpipe_); }
 
-    pipe_ends to_us_;    // the partner writes, we read
-    pipe_ends from_us_;  // we write, the partner reads
+    PipeEnds to_us_;    // the partner writes, we read
+    PipeEnds from_us_;  // we write, the partner reads
     TurnTaker turns_{{to_us_.read_end, from_us_.write_end}, SHORT_TIMEOUT_MILLISECONDS};
 
   private:
@@ -146,7 +146,7 @@ TEST(TurnOrder, APartnerThatDoesNotAlternateStopsTheTurnsSayingWhatItDid) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        pipe_ends to_us, from_us;
+        PipeEnds to_us, from_us;
         TurnTaker turns({to_us.read_end, from_us.write_end}, SHORT_TIMEOUT_MILLISECONDS);
         TurnOutcome outcome{true, ""};
         for (const auto& bytes : c.partner_writes) {
@@ -171,7 +171,7 @@ TEST(TurnOrder, APartnerThatDoesNotAlternateStopsTheTurnsSayingWhatItDid) {
 // to run out of turn finds no byte.
 TEST(TurnRing, ThreeSidesGoRoundInOrderAndNoneRunsOutOfTurn) {
     constexpr int SIDES = 3;
-    pipe_ends to_side[SIDES];  // to_side[i]: side i - 1 writes, side i reads
+    PipeEnds to_side[SIDES];  // to_side[i]: side i - 1 writes, side i reads
     std::vector<TurnTaker> sides;
     for (int i = 0; i < SIDES; ++i)
         sides.emplace_back(TurnFds{to_side[i].read_end, to_side[(i + 1) % SIDES].write_end},
@@ -234,7 +234,7 @@ TEST(TurnRing, ANeighbourThatBreaksTheRingsOrderStopsTheTurnsSayingWhatItDid) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        pipe_ends to_us, from_us;
+        PipeEnds to_us, from_us;
         TurnTaker turns({to_us.read_end, from_us.write_end}, SHORT_TIMEOUT_MILLISECONDS, 3);
         TurnOutcome outcome{true, ""};
         std::vector<unsigned char> given;
@@ -265,7 +265,7 @@ TEST(TurnRing, ANeighbourThatBreaksTheRingsOrderStopsTheTurnsSayingWhatItDid) {
 // The timeout is in milliseconds all the way to poll(): a partner that holds its turn for 0.3 s
 // is waited for under the real timeout of 60 s, and a 0.2 s timeout ends well before a second.
 TEST(TurnTimeout, APartnerThatTakesItsTimeIsWaitedForUpToTheTimeout) {
-    pipe_ends to_us, from_us;
+    PipeEnds to_us, from_us;
     TurnTaker patient({to_us.read_end, from_us.write_end}, kTurnTimeoutMilliseconds);
     std::thread partner([fd = to_us.write_end] {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -314,7 +314,7 @@ TEST_F(TurnTaking, APartnerThatGoesAwayOrStopsAnsweringEndsTheTurnsWithItsDescri
 TEST(TurnTakingReadError, NamesTheDescriptorAndTheReason) {
     const int folder = open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     ASSERT_GE(folder, 0);
-    pipe_ends out;
+    PipeEnds out;
     TurnTaker turns({folder, out.write_end}, SHORT_TIMEOUT_MILLISECONDS);
     const TurnOutcome outcome = turns.take();
     close(folder);
@@ -324,7 +324,7 @@ TEST(TurnTakingReadError, NamesTheDescriptorAndTheReason) {
 }
 
 TEST(TurnDescriptors, OnlyTwoOpenDistinctDescriptorsOfTheRightDirectionAreAccepted) {
-    pipe_ends a, b;
+    PipeEnds a, b;
     const int closed_fd = [] {
         const int fd = open("/dev/null", O_RDONLY | O_CLOEXEC);
         close(fd);
