@@ -10,6 +10,8 @@
 #include "party.hpp"
 #include "random_source.hpp"
 
+using namespace kexbench::bench;
+
 namespace {
 
 using key = std::array<std::uint8_t, KEY_SIZE>;

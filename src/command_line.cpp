@@ -6,16 +6,18 @@
 
 #include "crypto.hpp"
 
+namespace kexbench::bench {
+
 #ifndef KEXBENCH_VERSION
 #define KEXBENCH_VERSION "unknown"
 #endif
 
 namespace {
 
-constexpr std::string_view TAKE_TURNS = "--take-turns";
-constexpr std::string_view RUNS_OPTION = "--runs";
-constexpr std::string_view COUNTS_OPTION = "--counts";
-constexpr std::string_view RING_OPTION = "--ring";
+constexpr std::string_view kTakeTurns = "--take-turns";
+constexpr std::string_view kRunsOption = "--runs";
+constexpr std::string_view kCountsOption = "--counts";
+constexpr std::string_view kRingOption = "--ring";
 
 // `low` .. `high` written as plain decimal digits, or nothing.
 std::optional<int> parse_number(std::string_view text, int low, int high) {
@@ -27,8 +29,8 @@ std::optional<int> parse_number(std::string_view text, int low, int high) {
     return number;
 }
 
-action_choice refuse(std::string message) {
-    return {program_action::refuse_argument,
+ActionChoice refuse(std::string message) {
+    return {ProgramAction::refuse_argument,
             {},
             "kexbench: " + message + "\n",
             std::nullopt,
@@ -50,21 +52,21 @@ bool is_option(std::string_view argument, std::string_view option) {
 }
 
 // "20,3,10": the counts in ascending order, or why the list is refused.
-struct counts_choice {
+struct CountsChoice {
     std::vector<int> counts;
     std::string refusal;
 };
 
-counts_choice parse_counts(std::string_view text) {
+CountsChoice parse_counts(std::string_view text) {
     const std::string wanted =
-        "--counts wants party counts from " + std::to_string(FIRST_PARTY_COUNT) + " to " +
-        std::to_string(LAST_PARTY_COUNT) + ", comma separated (such as 3,10,20), not '" +
+        "--counts wants party counts from " + std::to_string(kFirstPartyCount) + " to " +
+        std::to_string(kLastPartyCount) + ", comma separated (such as 3,10,20), not '" +
         std::string(text) + "'";
-    counts_choice choice;
+    CountsChoice choice;
     for (;;) {
         const std::size_t comma = text.find(',');
         const std::optional<int> count =
-            parse_number(text.substr(0, comma), FIRST_PARTY_COUNT, LAST_PARTY_COUNT);
+            parse_number(text.substr(0, comma), kFirstPartyCount, kLastPartyCount);
         if (!count) return {{}, wanted};
         if (std::find(choice.counts.begin(), choice.counts.end(), *count) != choice.counts.end())
             return {{}, "--counts names " + std::to_string(*count) + " twice"};
@@ -78,10 +80,10 @@ counts_choice parse_counts(std::string_view text) {
 
 }  // namespace
 
-action_choice choose_action(int argc, const char* const* argv) {
+ActionChoice choose_action(int argc, const char* const* argv) {
     // A refused argument anywhere wins over --help and --version: it may be a mistyped option
     // that the user expected to change the sweep.
-    action_choice choice{program_action::sweep, {}, "", std::nullopt, full_sweep()};
+    ActionChoice choice{ProgramAction::sweep, {}, "", std::nullopt, full_sweep()};
     bool count_instructions = false;
     std::optional<int> runs;
     std::optional<std::vector<int>> counts;
@@ -89,22 +91,22 @@ action_choice choose_action(int argc, const char* const* argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string_view argument = argv[i];
         if (argument == "--help" || argument == "-h") {
-            if (choice.action == program_action::sweep) choice.action = program_action::show_help;
+            if (choice.action == ProgramAction::sweep) choice.action = ProgramAction::show_help;
         } else if (argument == "--version") {
-            if (choice.action == program_action::sweep) {
-                choice.action = program_action::show_version;
+            if (choice.action == ProgramAction::sweep) {
+                choice.action = ProgramAction::show_version;
             }
-        } else if (argument == TAKE_TURNS || argument.starts_with("--take-turns=")) {
+        } else if (argument == kTakeTurns || argument.starts_with("--take-turns=")) {
             std::string_view value;
-            if (argument != TAKE_TURNS) {
-                value = argument.substr(TAKE_TURNS.size() + 1);
+            if (argument != kTakeTurns) {
+                value = argument.substr(kTakeTurns.size() + 1);
             } else if (i + 1 < argc) {
                 value = argv[++i];
             } else {
                 return refuse("--take-turns needs IN_FD,OUT_FD (see --help)");
             }
             if (choice.take_turns) return refuse("--take-turns is given twice");
-            const std::optional<turn_fds> fds = parse_turn_fds(value);
+            const std::optional<TurnFds> fds = parse_turn_fds(value);
             if (!fds) {
                 return refuse("--take-turns wants IN_FD,OUT_FD, two descriptor numbers, not '" +
                               std::string(value) + "' (see --help)");
@@ -113,38 +115,38 @@ action_choice choose_action(int argc, const char* const* argv) {
             if (!problem.empty())
                 return refuse("--take-turns " + std::string(value) + ": " + problem);
             choice.take_turns = fds;
-        } else if (is_option(argument, RING_OPTION)) {
-            const auto value = option_value(RING_OPTION, argc, argv, i);
+        } else if (is_option(argument, kRingOption)) {
+            const auto value = option_value(kRingOption, argc, argv, i);
             const std::string range =
-                std::to_string(PAIR_SIDES) + " to " + std::to_string(MAX_RING_SIDES);
+                std::to_string(kPairSides) + " to " + std::to_string(kMaxRingSides);
             if (!value)
                 return refuse("--ring needs a number of sweeps, " + range + " (see --help)");
             if (ring) return refuse("--ring is given twice");
-            ring = parse_number(*value, PAIR_SIDES, MAX_RING_SIDES);
+            ring = parse_number(*value, kPairSides, kMaxRingSides);
             if (!ring)
                 return refuse("--ring wants a whole number from " + range + ", not '" +
                               std::string(*value) + "'");
         } else if (argument == "--count-instructions") {
             count_instructions = true;
-        } else if (is_option(argument, RUNS_OPTION)) {
-            const auto value = option_value(RUNS_OPTION, argc, argv, i);
+        } else if (is_option(argument, kRunsOption)) {
+            const auto value = option_value(kRunsOption, argc, argv, i);
             if (!value) return refuse("--runs needs a number of runs, 1 to 1000 (see --help)");
             if (runs) return refuse("--runs is given twice");
-            runs = parse_number(*value, 1, MAX_RUNS);
+            runs = parse_number(*value, 1, kMaxRuns);
             if (!runs)
                 return refuse("--runs wants a whole number from 1 to 1000, not '" +
                               std::string(*value) + "'");
-        } else if (is_option(argument, COUNTS_OPTION)) {
-            const auto value = option_value(COUNTS_OPTION, argc, argv, i);
+        } else if (is_option(argument, kCountsOption)) {
+            const auto value = option_value(kCountsOption, argc, argv, i);
             if (!value)
                 return refuse(
                     "--counts needs a list of party counts, such as 3,10,20 (see --help)");
             if (counts) return refuse("--counts is given twice");
-            counts_choice parsed = parse_counts(*value);
+            CountsChoice parsed = parse_counts(*value);
             if (!parsed.refusal.empty()) return refuse(parsed.refusal);
             counts = std::move(parsed.counts);
         } else {
-            return {program_action::refuse_argument, argument, unknown_argument_text(argument),
+            return {ProgramAction::refuse_argument, argument, unknown_argument_text(argument),
                     std::nullopt, full_sweep()};
         }
     }
@@ -154,11 +156,11 @@ action_choice choose_action(int argc, const char* const* argv) {
         return refuse(
             "--count-instructions does not take turns: counts do not depend on what "
             "else runs");
-    if (count_instructions && choice.action == program_action::sweep)
-        choice.action = program_action::count_instructions;
+    if (count_instructions && choice.action == ProgramAction::sweep)
+        choice.action = ProgramAction::count_instructions;
     if (counts) choice.plan.party_counts = std::move(*counts);
-    choice.plan.runs = runs.value_or(count_instructions ? DEFAULT_COUNTED_RUNS : RUNS);
-    choice.turn_sides = ring.value_or(PAIR_SIDES);
+    choice.plan.runs = runs.value_or(count_instructions ? kDefaultCountedRuns : RUNS);
+    choice.turn_sides = ring.value_or(kPairSides);
     return choice;
 }
 
@@ -241,3 +243,5 @@ std::string version_text() {
     return std::string("kexbench ") + KEXBENCH_VERSION + " (" + crypto_backend_description() +
            ")\n";
 }
+
+}  // namespace kexbench::bench

@@ -10,26 +10,30 @@
 #include "sweep_plan.hpp"
 #include "turn_taking.hpp"
 
-enum class program_action { sweep, count_instructions, show_help, show_version, refuse_argument };
+namespace kexbench::bench {
+
+enum class ProgramAction { sweep, count_instructions, show_help, show_version, refuse_argument };
 
 // Runs per party count of --count-instructions without --runs, and the most --runs accepts: the
 // full sweep's, which the sweep's buffers hold; more would not make a quicker sweep.
-constexpr int DEFAULT_COUNTED_RUNS = 10;
-constexpr int MAX_RUNS = RUNS;
+constexpr int kDefaultCountedRuns = 10;
+constexpr int kMaxRuns = RUNS;
 
-struct action_choice {
-    program_action action;
-    std::string_view unknown_argument;   // the first unknown one, when refusing for that reason
-    std::string refusal;                 // when refuse_argument: the message, newline included
-    std::optional<turn_fds> take_turns;  // checked: open, distinct, readable and writable
-    // The counts (--counts, ascending) and runs (--runs, 1 .. MAX_RUNS) to run: by default the
-    // full sweep, with DEFAULT_COUNTED_RUNS runs when counting instructions.
-    sweep_plan plan = full_sweep();
-    int turn_sides = PAIR_SIDES;  // --ring: the sweeps taking turns, this one included
+struct ActionChoice {
+    ProgramAction action;
+    std::string_view unknown_argument;  // the first unknown one, when refusing for that reason
+    std::string refusal;                // when refuse_argument: the message, newline included
+    std::optional<TurnFds> take_turns;  // checked: open, distinct, readable and writable
+    // The counts (--counts, ascending) and runs (--runs, 1 .. kMaxRuns) to run: by default the
+    // full sweep, with kDefaultCountedRuns runs when counting instructions.
+    SweepPlan plan = full_sweep();
+    int turn_sides = kPairSides;  // --ring: the sweeps taking turns, this one included
 };
 
-action_choice choose_action(int argc, const char* const* argv);
+ActionChoice choose_action(int argc, const char* const* argv);
 std::string help_text();
 std::string version_text();
 // "kexbench: unknown argument 'ARG' (see --help)\n"
 std::string unknown_argument_text(std::string_view argument);
+
+}  // namespace kexbench::bench

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <ctime>
 
+namespace kexbench::bench {
+
 namespace {
 
 namespace fmt = kexbench::formats;
@@ -21,11 +23,11 @@ std::string iso_8601_utc(std::time_t when) {
     return fmt::format_utc_time(fmt::UtcSeconds(std::chrono::seconds(when)));
 }
 
-context_file_result failed(const char* step, int os_error) { return {false, step, os_error}; }
+ContextFileResult failed(const char* step, int os_error) { return {false, step, os_error}; }
 
 }  // namespace
 
-std::string format_context_header(const run_context& context) {
+std::string format_context_header(const GatheredContext& context) {
     return fmt::context_text(context.recorded);
 }
 
@@ -33,17 +35,17 @@ std::string format_finished_line(std::time_t finished) {
     return fmt::context_line(fmt::context_key("finished"), iso_8601_utc(finished));
 }
 
-context_file_result write_context_header(const run_context& context) {
+ContextFileResult write_context_header(const GatheredContext& context) {
     const std::string header = format_context_header(context);
-    return replace_file(CONTEXT_FILE_NAME, [&header](std::FILE* file) {
+    return replace_file(kContextFileName, [&header](std::FILE* file) {
         return std::fputs(header.c_str(), file) >= 0;
     });
 }
 
-context_file_result append_finished_line(std::time_t finished) {
+ContextFileResult append_finished_line(std::time_t finished) {
     const std::string text = format_finished_line(finished);
     // No O_CREAT: a "finished:" line without its header would describe nothing.
-    const int fd = ::open(CONTEXT_FILE_NAME, O_WRONLY | O_APPEND | O_CLOEXEC);
+    const int fd = ::open(kContextFileName, O_WRONLY | O_APPEND | O_CLOEXEC);
     std::FILE* file = fd >= 0 ? fdopen(fd, "a") : nullptr;
     if (file == nullptr) {
         const int os_error = errno;
@@ -57,7 +59,9 @@ context_file_result append_finished_line(std::time_t finished) {
     return {true, "", 0};
 }
 
-std::string context_file_failure_message(const context_file_result& result) {
-    return std::string("kexbench: cannot ") + result.failed_step + " " + CONTEXT_FILE_NAME + ": " +
+std::string context_file_failure_message(const ContextFileResult& result) {
+    return std::string("kexbench: cannot ") + result.failed_step + " " + kContextFileName + ": " +
            std::strerror(result.os_error);
 }
+
+}  // namespace kexbench::bench

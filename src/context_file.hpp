@@ -5,24 +5,28 @@
 #include <ctime>
 #include <string>
 
+#include "context_gathering.hpp"
 #include "formats/context_format.hpp"
 #include "replaced_file.hpp"
-#include "run_context.hpp"
 
-constexpr const char* CONTEXT_FILE_NAME = kexbench::formats::kContextFileName;
+namespace kexbench::bench {
 
-using context_file_result = replace_result;
+using kexbench::formats::kContextFileName;
+
+using ContextFileResult = ReplaceResult;
 
 // Every key the record holds, in the format's order ("started:" last: "finished:" is not known
 // yet); values are flattened to one line each. The readings' keys only when they were recorded.
-std::string format_context_header(const run_context& context);
+std::string format_context_header(const GatheredContext& context);
 std::string format_finished_line(std::time_t finished);
 
 // Replaces context.txt through replace_file, so that a reader sees the old file or the whole new
 // header, never a part.
-context_file_result write_context_header(const run_context& context);
+ContextFileResult write_context_header(const GatheredContext& context);
 // Appends to the context.txt the header created; fails if it is gone.
-context_file_result append_finished_line(std::time_t finished);
+ContextFileResult append_finished_line(std::time_t finished);
 
 // "kexbench: cannot create context.txt: Is a directory" (no newline).
-std::string context_file_failure_message(const context_file_result& result);
+std::string context_file_failure_message(const ContextFileResult& result);
+
+}  // namespace kexbench::bench

@@ -5,13 +5,15 @@
 #include "cycle_file.hpp"
 #include "formats/readings_format.hpp"
 #include "formats/result_format.hpp"
-#include "readings_file.hpp"
+#include "readings_writer.hpp"
 
-named_replace_result write_count_files(int party_count, const std::uint64_t* cycle_results,
-                                       const kexbench::formats::RunReading* readings, int runs,
-                                       stream_opener open_stream) {
+namespace kexbench::bench {
+
+NamedReplaceResult write_count_files(int party_count, const std::uint64_t* cycle_results,
+                                     const kexbench::formats::RunReading* readings, int runs,
+                                     StreamOpener open_stream) {
     const auto count = static_cast<unsigned>(party_count);
-    std::vector<file_to_replace> files;
+    std::vector<FileToReplace> files;
     // The readings first, so that a reader who sees "<N>.txt" also finds them.
     if (readings != nullptr) {
         files.push_back(
@@ -25,3 +27,5 @@ named_replace_result write_count_files(int party_count, const std::uint64_t* cyc
          }});
     return replace_named_files_together(files, open_stream);
 }
+
+}  // namespace kexbench::bench

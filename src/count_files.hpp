@@ -7,9 +7,13 @@
 #include "formats/readings_format.hpp"
 #include "replaced_file.hpp"
 
+namespace kexbench::bench {
+
 // The first `runs` runs; without readings (nullptr) only "<N>.txt". On failure the result names
 // the file that failed and neither new file is left; an earlier pair stays as it was unless a
 // rename itself failed.
-named_replace_result write_count_files(int party_count, const std::uint64_t* cycle_results,
-                                       const kexbench::formats::RunReading* readings, int runs,
-                                       stream_opener open_stream = open_write_stream);
+NamedReplaceResult write_count_files(int party_count, const std::uint64_t* cycle_results,
+                                     const kexbench::formats::RunReading* readings, int runs,
+                                     StreamOpener open_stream = open_write_stream);
+
+}  // namespace kexbench::bench

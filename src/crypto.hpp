@@ -15,6 +15,8 @@ void crypto_key_exchange(std::uint8_t shared_key[32], const std::uint8_t your_se
                          const std::uint8_t their_public_key[32]);
 }
 
+namespace kexbench::bench {
+
 void crypto_layer_x25519(std::uint8_t raw_shared[32], const std::uint8_t scalar[32],
                          const std::uint8_t u_coordinate[32]);
 void crypto_layer_hchacha20(std::uint8_t out[32], const std::uint8_t key[32],
@@ -23,25 +25,25 @@ void crypto_layer_hchacha20(std::uint8_t out[32], const std::uint8_t key[32],
 // A party's key as a library holds it between derivations, for backends whose careful use is an
 // object made once per key (OpenSSL's EVP_PKEY; KEXBENCH_CRYPTO_KEY_OBJECTS is then defined).
 // The free-function libraries have none, and the party calls the two functions above.
-struct crypto_party_key;
+struct CryptoPartyKey;
 // Makes the object of a 32-byte secret and writes its public key. Allocation failure throws
 // std::bad_alloc; a library that fails otherwise stops the process with its reason.
-crypto_party_key* crypto_party_key_new(std::uint8_t public_key[32],
-                                       const std::uint8_t secret_key[32]);
+CryptoPartyKey* crypto_party_key_new(std::uint8_t public_key[32],
+                                     const std::uint8_t secret_key[32]);
 // crypto_key_exchange's result for the object's secret and the peer's public key, the objects
 // the library needs for the peer made and released within the call.
-void crypto_party_key_exchange(std::uint8_t shared_key[32], crypto_party_key* key,
+void crypto_party_key_exchange(std::uint8_t shared_key[32], CryptoPartyKey* key,
                                const std::uint8_t their_public_key[32]);
-void crypto_party_key_free(crypto_party_key* key);
+void crypto_party_key_free(CryptoPartyKey* key);
 
 // The reference exchange of a key-object backend: a derivation on a context prepared once for
 // fixed keys, then the step after X25519. Nothing is made or freed when it runs, so its cost
 // follows the core's state and not the heap's, which a run's objects leave different at each N.
-struct crypto_prepared_exchange;
+struct CryptoPreparedExchange;
 // Allocation failure throws std::bad_alloc; a library that fails otherwise stops the process.
-crypto_prepared_exchange* crypto_prepared_exchange_new(const std::uint8_t secret_key[32],
-                                                       const std::uint8_t their_public_key[32]);
-void crypto_prepared_exchange_run(std::uint8_t shared_key[32], crypto_prepared_exchange* prepared);
+CryptoPreparedExchange* crypto_prepared_exchange_new(const std::uint8_t secret_key[32],
+                                                     const std::uint8_t their_public_key[32]);
+void crypto_prepared_exchange_run(std::uint8_t shared_key[32], CryptoPreparedExchange* prepared);
 
 // For example "libsodium 1.0.18".
 const char* crypto_backend_description();
@@ -49,3 +51,5 @@ const char* crypto_backend_description();
 const void* crypto_x25519_code();
 // Which of the library's X25519 implementations runs: libsodium and OpenSSL choose at run time.
 const char* crypto_x25519_implementation();
+
+}  // namespace kexbench::bench

@@ -16,6 +16,8 @@
 #include <cstring>
 #include <fstream>
 
+namespace kexbench::bench {
+
 namespace {
 
 // The path of the mapping that holds `address`, or empty.
@@ -74,7 +76,7 @@ std::string file_sha256(const std::string& path, std::string& problem) {
     return hex;
 }
 
-crypto_identity identify_code(const void* code) {
+CryptoIdentity identify_code(const void* code) {
     const std::string path = mapped_file(reinterpret_cast<std::uintptr_t>(code));
     if (path.empty()) return {"unknown (no file mapped at the code)", "unavailable (no file)"};
     std::string problem;
@@ -83,3 +85,5 @@ crypto_identity identify_code(const void* code) {
     return {path + (linked_in ? " (linked into the program)" : ""),
             digest.empty() ? "unavailable (" + problem + ")" : digest};
 }
+
+}  // namespace kexbench::bench

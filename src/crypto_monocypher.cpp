@@ -4,6 +4,8 @@
 
 #include "crypto.hpp"
 
+namespace kexbench::bench {
+
 #ifndef KEXBENCH_MONOCYPHER_VERSION
 #define KEXBENCH_MONOCYPHER_VERSION "unknown"
 #endif
@@ -23,6 +25,8 @@ void crypto_layer_hchacha20(std::uint8_t out[32], const std::uint8_t key[32],
 }
 
 #ifdef KEXBENCH_MONOCYPHER_4
+}  // namespace kexbench::bench
+
 extern "C" void crypto_key_exchange(std::uint8_t shared_key[32],
                                     const std::uint8_t your_secret_key[32],
                                     const std::uint8_t their_public_key[32]) {
@@ -30,6 +34,8 @@ extern "C" void crypto_key_exchange(std::uint8_t shared_key[32],
     crypto_x25519(shared_key, your_secret_key, their_public_key);
     crypto_chacha20_h(shared_key, shared_key, zero_input);
 }
+
+namespace kexbench::bench {
 #endif
 
 namespace {
@@ -57,3 +63,5 @@ const char* crypto_backend_description() {
 const void* crypto_x25519_code() { return reinterpret_cast<const void*>(&crypto_x25519); }
 
 const char* crypto_x25519_implementation() { return "portable C (Monocypher has no other)"; }
+
+}  // namespace kexbench::bench

@@ -18,18 +18,20 @@
 #include "crypto.hpp"
 #include "hchacha20.hpp"
 
+namespace kexbench::bench {
+
 namespace {
 
-const std::uint8_t HCHACHA_ZERO_INPUT[16] = {};
+const std::uint8_t kHChaChaZeroInput[16] = {};
 
-struct free_key {
+struct FreeKey {
     void operator()(EVP_PKEY* key) const { EVP_PKEY_free(key); }
 };
-struct free_context {
+struct FreeContext {
     void operator()(EVP_PKEY_CTX* context) const { EVP_PKEY_CTX_free(context); }
 };
-using key_object = std::unique_ptr<EVP_PKEY, free_key>;
-using derive_context = std::unique_ptr<EVP_PKEY_CTX, free_context>;
+using KeyObject = std::unique_ptr<EVP_PKEY, FreeKey>;
+using DeriveContext = std::unique_ptr<EVP_PKEY_CTX, FreeContext>;
 
 // An allocation that failed inside OpenSSL throws std::bad_alloc, as the rest of the program's
 // do; any other failure is the library's, and stops the process with its reason.
@@ -50,10 +52,10 @@ using derive_context = std::unique_ptr<EVP_PKEY_CTX, free_context>;
     std::_Exit(1);
 }
 
-key_object private_key_object(const std::uint8_t secret_key[32]) {
+KeyObject private_key_object(const std::uint8_t secret_key[32]) {
     // OpenSSL keeps the raw bytes and clamps a copy when it derives, and computes the public key
     // here, once per object.
-    key_object key(EVP_PKEY_new_raw_private_key(EVP_PKEY_X25519, nullptr, secret_key, 32));
+    KeyObject key(EVP_PKEY_new_raw_private_key(EVP_PKEY_X25519, nullptr, secret_key, 32));
     if (!key) failed("make an X25519 key object from 32 secret bytes");
     return key;
 }
@@ -76,9 +78,9 @@ bool zero_value_refused() {
 }
 
 void raw_x25519(std::uint8_t raw_shared[32], EVP_PKEY* own, const std::uint8_t their_public[32]) {
-    const key_object peer(EVP_PKEY_new_raw_public_key(EVP_PKEY_X25519, nullptr, their_public, 32));
+    const KeyObject peer(EVP_PKEY_new_raw_public_key(EVP_PKEY_X25519, nullptr, their_public, 32));
     if (!peer) failed("make an X25519 key object from a 32-byte public key");
-    const derive_context context(EVP_PKEY_CTX_new_from_pkey(nullptr, own, nullptr));
+    const DeriveContext context(EVP_PKEY_CTX_new_from_pkey(nullptr, own, nullptr));
     if (!context) failed("make an X25519 derivation context");
     if (EVP_PKEY_derive_init(context.get()) != 1) failed("start an X25519 derivation");
     if (EVP_PKEY_derive_set_peer(context.get(), peer.get()) != 1)
@@ -97,7 +99,7 @@ void raw_x25519(std::uint8_t raw_shared[32], EVP_PKEY* own, const std::uint8_t t
 void key_exchange(std::uint8_t shared_key[32], EVP_PKEY* own, const std::uint8_t their_public[32]) {
     std::uint8_t raw_shared[32];
     raw_x25519(raw_shared, own, their_public);
-    hchacha20(shared_key, raw_shared, HCHACHA_ZERO_INPUT);
+    hchacha20(shared_key, raw_shared, kHChaChaZeroInput);
 }
 
 // OpenSSL loads its default provider and fills its method caches on first use, once per
@@ -116,7 +118,7 @@ void key_exchange(std::uint8_t shared_key[32], EVP_PKEY* own, const std::uint8_t
         const std::uint8_t secret[32] = {9};
         std::uint8_t public_key[32];
         std::uint8_t shared[32];
-        crypto_party_key* key = crypto_party_key_new(public_key, secret);
+        CryptoPartyKey* key = crypto_party_key_new(public_key, secret);
         crypto_party_key_exchange(shared, key, public_key);
         crypto_party_key_free(key);
     } catch (const std::bad_alloc&) {
@@ -129,31 +131,29 @@ void key_exchange(std::uint8_t shared_key[32], EVP_PKEY* own, const std::uint8_t
 }  // namespace
 
 // The party's key is OpenSSL's own object: no wrapper of ours to allocate.
-crypto_party_key* crypto_party_key_new(std::uint8_t public_key[32],
-                                       const std::uint8_t secret_key[32]) {
-    key_object key = private_key_object(secret_key);
+CryptoPartyKey* crypto_party_key_new(std::uint8_t public_key[32],
+                                     const std::uint8_t secret_key[32]) {
+    KeyObject key = private_key_object(secret_key);
     write_public_key(public_key, key.get());
-    return reinterpret_cast<crypto_party_key*>(key.release());
+    return reinterpret_cast<CryptoPartyKey*>(key.release());
 }
 
-void crypto_party_key_exchange(std::uint8_t shared_key[32], crypto_party_key* key,
+void crypto_party_key_exchange(std::uint8_t shared_key[32], CryptoPartyKey* key,
                                const std::uint8_t their_public_key[32]) {
     key_exchange(shared_key, reinterpret_cast<EVP_PKEY*>(key), their_public_key);
 }
 
-void crypto_party_key_free(crypto_party_key* key) {
-    EVP_PKEY_free(reinterpret_cast<EVP_PKEY*>(key));
-}
+void crypto_party_key_free(CryptoPartyKey* key) { EVP_PKEY_free(reinterpret_cast<EVP_PKEY*>(key)); }
 
-struct crypto_prepared_exchange {
-    key_object own;
-    key_object peer;
-    derive_context context;
+struct CryptoPreparedExchange {
+    KeyObject own;
+    KeyObject peer;
+    DeriveContext context;
 };
 
-crypto_prepared_exchange* crypto_prepared_exchange_new(const std::uint8_t secret_key[32],
-                                                       const std::uint8_t their_public_key[32]) {
-    auto prepared = std::make_unique<crypto_prepared_exchange>();
+CryptoPreparedExchange* crypto_prepared_exchange_new(const std::uint8_t secret_key[32],
+                                                     const std::uint8_t their_public_key[32]) {
+    auto prepared = std::make_unique<CryptoPreparedExchange>();
     prepared->own = private_key_object(secret_key);
     prepared->peer.reset(
         EVP_PKEY_new_raw_public_key(EVP_PKEY_X25519, nullptr, their_public_key, 32));
@@ -166,12 +166,12 @@ crypto_prepared_exchange* crypto_prepared_exchange_new(const std::uint8_t secret
     return prepared.release();
 }
 
-void crypto_prepared_exchange_run(std::uint8_t shared_key[32], crypto_prepared_exchange* prepared) {
+void crypto_prepared_exchange_run(std::uint8_t shared_key[32], CryptoPreparedExchange* prepared) {
     std::uint8_t raw_shared[32];
     std::size_t length = 32;
     if (EVP_PKEY_derive(prepared->context.get(), raw_shared, &length) != 1 || length != 32)
         failed("derive an X25519 shared secret on a prepared context");
-    hchacha20(shared_key, raw_shared, HCHACHA_ZERO_INPUT);
+    hchacha20(shared_key, raw_shared, kHChaChaZeroInput);
 }
 
 // The raw-key functions make the secret's object at every call, which computes its public key
@@ -186,16 +186,22 @@ void crypto_layer_hchacha20(std::uint8_t out[32], const std::uint8_t key[32],
     hchacha20(out, key, input);
 }
 
+}  // namespace kexbench::bench
+
 extern "C" void crypto_x25519_public_key(std::uint8_t public_key[32],
                                          const std::uint8_t secret_key[32]) {
-    write_public_key(public_key, private_key_object(secret_key).get());
+    kexbench::bench::write_public_key(public_key,
+                                      kexbench::bench::private_key_object(secret_key).get());
 }
 
 extern "C" void crypto_key_exchange(std::uint8_t shared_key[32],
                                     const std::uint8_t your_secret_key[32],
                                     const std::uint8_t their_public_key[32]) {
-    key_exchange(shared_key, private_key_object(your_secret_key).get(), their_public_key);
+    kexbench::bench::key_exchange(
+        shared_key, kexbench::bench::private_key_object(your_secret_key).get(), their_public_key);
 }
+
+namespace kexbench::bench {
 
 const char* crypto_backend_description() {
     static const std::string description =
@@ -222,9 +228,9 @@ const char* crypto_x25519_implementation() {
                        "no CPU capabilities to tell by: '") +
                    info + "')";
         const unsigned long long extended = std::strtoull(rest + 1, nullptr, 16);
-        constexpr unsigned long long BMI2_AND_ADX = (1ull << 8) | (1ull << 19);
+        constexpr unsigned long long kBmi2AndAdx = (1ull << 8) | (1ull << 19);
         const std::string public_keys = "; public keys: portable base-point table";
-        if ((extended & BMI2_AND_ADX) == BMI2_AND_ADX)
+        if ((extended & kBmi2AndAdx) == kBmi2AndAdx)
             return "fe64 (MULX/ADX assembly, chosen at run time: OpenSSL's CPU capabilities "
                    "report BMI2 and ADX)" +
                    public_keys;
@@ -233,3 +239,5 @@ const char* crypto_x25519_implementation() {
     }();
     return implementation.c_str();
 }
+
+}  // namespace kexbench::bench

@@ -9,6 +9,8 @@
 
 #include "crypto.hpp"
 
+namespace kexbench::bench {
+
 namespace {
 
 // sodium_init picks the fastest implementation for this CPU, so it has to run before the first
@@ -22,7 +24,7 @@ namespace {
     return true;
 }();
 
-const std::uint8_t HCHACHA_ZERO_INPUT[16] = {};
+const std::uint8_t kHChaChaZeroInput[16] = {};
 
 }  // namespace
 
@@ -40,6 +42,8 @@ void crypto_layer_hchacha20(std::uint8_t out[32], const std::uint8_t key[32],
     crypto_core_hchacha20(out, input, key, nullptr);
 }
 
+}  // namespace kexbench::bench
+
 extern "C" void crypto_x25519_public_key(std::uint8_t public_key[32],
                                          const std::uint8_t secret_key[32]) {
     crypto_scalarmult_curve25519_base(public_key, secret_key);
@@ -49,9 +53,12 @@ extern "C" void crypto_key_exchange(std::uint8_t shared_key[32],
                                     const std::uint8_t your_secret_key[32],
                                     const std::uint8_t their_public_key[32]) {
     std::uint8_t raw_shared[32];
-    crypto_layer_x25519(raw_shared, your_secret_key, their_public_key);
-    crypto_layer_hchacha20(shared_key, raw_shared, HCHACHA_ZERO_INPUT);
+    kexbench::bench::crypto_layer_x25519(raw_shared, your_secret_key, their_public_key);
+    kexbench::bench::crypto_layer_hchacha20(shared_key, raw_shared,
+                                            kexbench::bench::kHChaChaZeroInput);
 }
+
+namespace kexbench::bench {
 
 const char* crypto_backend_description() {
     static const std::string description = std::string("libsodium ") + sodium_version_string();
@@ -68,3 +75,5 @@ const char* crypto_x25519_implementation() {
     return sodium_runtime_has_avx() ? "sandy2x (AVX, chosen at run time)"
                                     : "ref10 (portable, chosen at run time: no AVX reported)";
 }
+
+}  // namespace kexbench::bench

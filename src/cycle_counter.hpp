@@ -6,6 +6,10 @@
 
 #include <cstdint>
 
+namespace kexbench::bench {
+
 // Plain RDTSC without fences: the readings bracket whole runs of tens of thousands of
 // cycles or more, and a serialising instruction would add more than it removes.
 inline std::uint64_t cycle_count() { return __rdtsc(); }
+
+}  // namespace kexbench::bench

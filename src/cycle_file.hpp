@@ -8,12 +8,16 @@
 #include "party.hpp"
 #include "replaced_file.hpp"
 
-using cycle_file_result = named_replace_result;  // named "3.txt" ... "20.txt"
+namespace kexbench::bench {
+
+using CycleFileResult = NamedReplaceResult;  // named "3.txt" ... "20.txt"
 
 // Replaced through replace_file: a temporary file next to "<N>.txt", renamed over it once
 // complete; on failure an earlier "<N>.txt" stays as it was.
 // The file's content: the first `runs` values as "%lu," items. False at the first failed write.
 bool put_cycle_values(std::FILE* file, const std::uint64_t* cycle_results, int runs = RUNS);
 
-cycle_file_result write_cycle_file(int party_count, const std::uint64_t* cycle_results,
-                                   stream_opener open_stream = open_write_stream, int runs = RUNS);
+CycleFileResult write_cycle_file(int party_count, const std::uint64_t* cycle_results,
+                                 StreamOpener open_stream = open_write_stream, int runs = RUNS);
+
+}  // namespace kexbench::bench

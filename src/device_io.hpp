@@ -4,6 +4,10 @@
 
 #include <cstddef>
 
+namespace kexbench::bench {
+
 int device_open_read_only(const char* path);
 long device_read(int fd, void* buffer, std::size_t length);
 void device_sleep_one_second();
+
+}  // namespace kexbench::bench

@@ -2,6 +2,8 @@
 
 #include <bit>
 
+namespace kexbench::bench {
+
 namespace {
 
 std::uint32_t load_le32(const std::uint8_t* bytes) {
@@ -44,3 +46,5 @@ void hchacha20(std::uint8_t out[32], const std::uint8_t key[32], const std::uint
     for (int i = 0; i < 4; ++i) store_le32(out + 4 * i, x[i]);
     for (int i = 0; i < 4; ++i) store_le32(out + 16 + 4 * i, x[12 + i]);
 }
+
+}  // namespace kexbench::bench

@@ -4,5 +4,9 @@
 
 #include <cstdint>
 
+namespace kexbench::bench {
+
 // The 32-byte output of HChaCha20 keyed with `key` over the 16 bytes of `input`.
 void hchacha20(std::uint8_t out[32], const std::uint8_t key[32], const std::uint8_t input[16]);
+
+}  // namespace kexbench::bench

@@ -13,6 +13,8 @@
 #include "sweep.hpp"
 #include "window_marks.hpp"
 
+namespace kexbench::bench {
+
 namespace {
 
 // The label of the window being counted, set between runs so that the closing mark only passes
@@ -44,7 +46,7 @@ std::string not_under_valgrind_text() {
 
 void count_windows_with_callgrind() { current_window_marks = {zero_counters, dump_counters}; }
 
-int run_instruction_sweep(const sweep_plan& plan) {
+int run_instruction_sweep(const SweepPlan& plan) {
     static std::uint64_t cycle_results[RUNS];
     const int runs = plan.runs;
     count_windows_with_callgrind();
@@ -67,3 +69,5 @@ int run_instruction_sweep(const sweep_plan& plan) {
     current_window_marks = no_window_marks();
     return 0;
 }
+
+}  // namespace kexbench::bench

@@ -6,6 +6,8 @@
 
 #include "sweep_plan.hpp"
 
+namespace kexbench::bench {
+
 // Whether the process runs under Valgrind, and the message for when it does not.
 bool running_under_valgrind();
 std::string not_under_valgrind_text();
@@ -16,4 +18,6 @@ void count_windows_with_callgrind();
 
 // Runs the sweep with the callgrind marks; per count one line "Counted N parties, R runs".
 // Returns the exit status (0 when complete).
-int run_instruction_sweep(const sweep_plan& plan);
+int run_instruction_sweep(const SweepPlan& plan);
+
+}  // namespace kexbench::bench

@@ -10,17 +10,18 @@
 
 #include "command_line.hpp"
 #include "context_file.hpp"
-#include "core_clock.hpp"
+#include "context_gathering.hpp"
+#include "core_clock_probe.hpp"
 #include "instruction_sweep.hpp"
 #include "out_of_memory.hpp"
 #include "progress.hpp"
 #include "reference_exchange.hpp"
-#include "run_context.hpp"
 #include "summary_output.hpp"
 #include "sweep.hpp"
 #include "turn_taking.hpp"
 #include "wall_clock.hpp"
 
+namespace kexbench::bench {
 namespace {
 
 int print_and_exit(const std::string& text) {
@@ -30,61 +31,61 @@ int print_and_exit(const std::string& text) {
     return 0;
 }
 
-int print_context_file_failure(const context_file_result& result) {
+int print_context_file_failure(const ContextFileResult& result) {
     std::fprintf(stderr, "%s\n", context_file_failure_message(result).c_str());
     return 1;
 }
 
 // The counts need no counter frequency, readings or turns; context.txt still says what was built
 // and where, beside the counts, without the readings' keys (none are taken).
-int count_instructions(const sweep_plan& plan) {
-    run_context context = collect_run_context();
+int count_instructions(const SweepPlan& plan) {
+    GatheredContext context = gather_context();
     record_plan(context, plan);
-    const context_file_result header = write_context_header(context);
+    const ContextFileResult header = write_context_header(context);
     if (!header.ok) return print_context_file_failure(header);
     const int status = run_instruction_sweep(plan);
     if (status != 0) return status;
-    const context_file_result finished = append_finished_line(sweep_end_seconds());
+    const ContextFileResult finished = append_finished_line(sweep_end_seconds());
     if (!finished.ok) return print_context_file_failure(finished);
     return 0;
 }
 
 int run(int argc, char** argv) {
-    const action_choice choice = choose_action(argc, argv);
+    const ActionChoice choice = choose_action(argc, argv);
     switch (choice.action) {
-        case program_action::show_help:
+        case ProgramAction::show_help:
             return print_and_exit(help_text());
-        case program_action::show_version:
+        case ProgramAction::show_version:
             return print_and_exit(version_text());
-        case program_action::refuse_argument:
+        case ProgramAction::refuse_argument:
             std::fputs(choice.refusal.c_str(), stderr);
             return 2;
-        case program_action::count_instructions:
+        case ProgramAction::count_instructions:
             if (!running_under_valgrind()) {
                 std::fputs(not_under_valgrind_text().c_str(), stderr);
                 return 1;
             }
             return count_instructions(choice.plan);
-        case program_action::sweep:
+        case ProgramAction::sweep:
             break;
     }
 
-    const canary_support canary = detect_canary();
-    sweep_hooks hooks;
+    const CanarySupport canary = detect_canary();
+    SweepHooks hooks;
     hooks.read_core_clock = [available = canary.available] {
         return take_core_clock_readings(available);
     };
     hooks.read_reference = time_reference_exchange;
-    std::optional<turn_taker> turns;
+    std::optional<TurnTaker> turns;
     if (choice.take_turns) {
         // A partner that has gone shows as EPIPE on the next write, which names it, instead of
         // a silent death by signal.
         std::signal(SIGPIPE, SIG_IGN);
-        turns.emplace(*choice.take_turns, TURN_TIMEOUT_MILLISECONDS, choice.turn_sides);
+        turns.emplace(*choice.take_turns, kTurnTimeoutMilliseconds, choice.turn_sides);
         hooks = taking_turns(*turns, hooks);
         // The counter-frequency probe and context.txt are work between runs too: done while
         // holding the turn, so that they never share the CPU with the partner's runs.
-        const turn_outcome first_turn = turns->take();
+        const TurnOutcome first_turn = turns->take();
         if (!first_turn.ok) {
             std::fprintf(stderr, "%s\n", first_turn.message.c_str());
             return 1;
@@ -92,41 +93,42 @@ int run(int argc, char** argv) {
     }
 
     // The context goes to stderr, so that stdout stays the pure summary.
-    run_context context = collect_run_context();
+    GatheredContext context = gather_context();
     context.recorded.take_turns = turns.has_value();
     record_plan(context, choice.plan);
     record_readings_setup(context, canary);
-    std::fputs(format_run_context(context).c_str(), stderr);
-    for (const std::string& warning : run_context_warnings(context)) {
+    std::fputs(format_gathered_context(context).c_str(), stderr);
+    for (const std::string& warning : context_warnings(context)) {
         std::fprintf(stderr, "%s\n", warning.c_str());
     }
     std::fputc('\n', stderr);
 
-    const context_file_result header = write_context_header(context);
+    const ContextFileResult header = write_context_header(context);
     if (!header.ok) return print_context_file_failure(header);
 
-    progress_meter progress = progress_start(stderr, isatty(STDERR_FILENO) == 1, choice.plan);
-    preempted_runs preempted{context.tsc_hz, 0, {}};
+    ProgressMeter progress = progress_start(stderr, isatty(STDERR_FILENO) == 1, choice.plan);
+    PreemptedRuns preempted{context.tsc_hz, 0, {}};
     const int status = run_sweep(progress, hooks, &preempted, choice.plan);
     if (status != 0) return status;  // no "finished:" line: the sweep is incomplete
     if (const std::string warning = preempted_runs_warning(preempted); !warning.empty())
         std::fprintf(stderr, "%s\n", warning.c_str());
 
-    const context_file_result finished = append_finished_line(sweep_end_seconds());
+    const ContextFileResult finished = append_finished_line(sweep_end_seconds());
     if (!finished.ok) return print_context_file_failure(finished);
     return 0;
 }
 
 }  // namespace
+}  // namespace kexbench::bench
 
 int main(int argc, char** argv) {
     // The sweep reports which party count ran out of memory; this catches the rest (start-up),
     // and the terminate handler what a noexcept function let through.
-    stop_with_message_when_terminate_sees_bad_alloc();
+    kexbench::bench::stop_with_message_when_terminate_sees_bad_alloc();
     try {
-        return run(argc, argv);
+        return kexbench::bench::run(argc, argv);
     } catch (const std::bad_alloc&) {
-        report_out_of_memory();
+        kexbench::bench::report_out_of_memory();
         return 1;
     }
 }

@@ -4,8 +4,12 @@
 
 #include <ctime>
 
+namespace kexbench::bench {
+
 inline double monotonic_seconds() {
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
+
+}  // namespace kexbench::bench

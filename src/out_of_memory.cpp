@@ -5,6 +5,8 @@
 #include <exception>
 #include <new>
 
+namespace kexbench::bench {
+
 namespace {
 
 std::terminate_handler previous_handler = nullptr;
@@ -45,3 +47,5 @@ void report_out_of_memory() {
 void stop_with_message_when_terminate_sees_bad_alloc() {
     previous_handler = std::set_terminate(terminate_handler);
 }
+
+}  // namespace kexbench::bench

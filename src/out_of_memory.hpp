@@ -2,6 +2,8 @@
 // "kexbench: out of memory; stopping" on stderr and exit status 1, never an abort.
 #pragma once
 
+namespace kexbench::bench {
+
 // Prints the message; the caller returns 1.
 void report_out_of_memory();
 
@@ -9,3 +11,5 @@ void report_out_of_memory();
 // std::terminate; this handler turns it into the message and exit status 1, and leaves every other
 // reason for terminate to the previous handler.
 void stop_with_message_when_terminate_sees_bad_alloc();
+
+}  // namespace kexbench::bench

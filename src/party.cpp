@@ -7,6 +7,8 @@
 #include "random_source.hpp"
 #include "window_marks.hpp"
 
+namespace kexbench::bench {
+
 namespace {
 
 int slot_count(int party_count) { return party_count > 0 ? party_count : 0; }
@@ -79,3 +81,5 @@ int run_protocol(int party_count, std::uint64_t* cycle_results, int run_index) {
     delete[] parties;
     return 0;
 }
+
+}  // namespace kexbench::bench

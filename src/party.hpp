@@ -4,7 +4,9 @@
 
 #include <cstdint>
 
-struct crypto_party_key;
+namespace kexbench::bench {
+
+struct CryptoPartyKey;
 
 constexpr int RUNS = 1000;
 constexpr int KEY_SIZE = 32;
@@ -16,7 +18,7 @@ struct party {
     std::uint8_t key_count;      // keys stored so far, and the next free slot
     std::uint8_t** shared_keys;  // party_count slots of KEY_SIZE bytes each
 #ifdef KEXBENCH_CRYPTO_KEY_OBJECTS
-    crypto_party_key* key;  // the library's object for secret_key, made with the public key
+    CryptoPartyKey* key;  // the library's object for secret_key, made with the public key
 #endif
 };
 
@@ -36,3 +38,5 @@ void party_free(party* self, int party_count);
 // count goes to cycle_results[run_index]. Allocation and teardown stay outside that window.
 // Returns 0.
 int run_protocol(int party_count, std::uint64_t* cycle_results, int run_index);
+
+}  // namespace kexbench::bench

@@ -6,9 +6,11 @@
 #include "party.hpp"
 #include "sweep.hpp"
 
+namespace kexbench::bench {
+
 namespace {
 
-constexpr double UPDATE_INTERVAL_SECONDS = 0.25;
+constexpr double kUpdateIntervalSeconds = 0.25;
 
 // N public keys and N x (N - 1) derivations: N x N operations of about the same cost.
 double run_work(int parties) { return static_cast<double>(parties) * parties; }
@@ -22,14 +24,14 @@ std::string minutes_and_seconds(double seconds) {
 
 }  // namespace
 
-double sweep_work_done(int parties, int runs_done, const sweep_plan& plan) {
+double sweep_work_done(int parties, int runs_done, const SweepPlan& plan) {
     double work = 0.0;
     for (const int count : plan.party_counts)
         if (count < parties) work += plan.runs * run_work(count);
     return work + runs_done * run_work(parties);
 }
 
-double sweep_work_total(const sweep_plan& plan) {
+double sweep_work_total(const SweepPlan& plan) {
     return sweep_work_done(plan.last_count() + 1, 0, plan);
 }
 
@@ -47,15 +49,15 @@ std::string format_progress_line(int parties, int runs_done, double elapsed_seco
                              : "about " + minutes_and_seconds(seconds_left) + " left");
 }
 
-progress_meter progress_start(std::FILE* out, bool enabled, const sweep_plan& plan) {
+ProgressMeter progress_start(std::FILE* out, bool enabled, const SweepPlan& plan) {
     const double now = enabled ? monotonic_seconds() : 0.0;
     return {out, enabled, now, now, false, plan};
 }
 
-void progress_after_run(progress_meter& meter, int parties, int runs_done) {
+void progress_after_run(ProgressMeter& meter, int parties, int runs_done) {
     if (!meter.enabled) return;
     const double now = monotonic_seconds();
-    if (now - meter.last_update_seconds < UPDATE_INTERVAL_SECONDS) return;
+    if (now - meter.last_update_seconds < kUpdateIntervalSeconds) return;
     meter.last_update_seconds = now;
     const double elapsed = now - meter.start_seconds;
     const double left = estimate_seconds_left(
@@ -67,9 +69,11 @@ void progress_after_run(progress_meter& meter, int parties, int runs_done) {
     meter.line_shown = true;
 }
 
-void progress_clear(progress_meter& meter) {
+void progress_clear(ProgressMeter& meter) {
     if (!meter.line_shown) return;
     std::fputs("\r\033[K", meter.out);
     std::fflush(meter.out);
     meter.line_shown = false;
 }
+
+}  // namespace kexbench::bench

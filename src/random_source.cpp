@@ -4,16 +4,18 @@
 
 #include "device_io.hpp"
 
+namespace kexbench::bench {
+
 int random_fd = -1;
 
 namespace {
 
-constexpr const char* RANDOM_DEVICE = "/dev/urandom";
-constexpr std::uint64_t READ_CHUNK_LIMIT = 1048576;
+constexpr const char* kRandomDevice = "/dev/urandom";
+constexpr std::uint64_t kReadChunkLimit = 1048576;
 
 void ensure_device_open() {
     while (random_fd == -1) {
-        random_fd = device_open_read_only(RANDOM_DEVICE);
+        random_fd = device_open_read_only(kRandomDevice);
         if (random_fd == -1) device_sleep_one_second();
     }
 }
@@ -22,7 +24,7 @@ void ensure_device_open() {
 // what was already read.
 void read_fully(std::uint8_t* position, std::uint64_t remaining) {
     while (remaining > 0) {
-        const std::uint64_t request = remaining < READ_CHUNK_LIMIT ? remaining : READ_CHUNK_LIMIT;
+        const std::uint64_t request = remaining < kReadChunkLimit ? remaining : kReadChunkLimit;
         const auto got = static_cast<std::int32_t>(
             device_read(random_fd, position, static_cast<std::size_t>(request)));
         if (got <= 0) {
@@ -49,3 +51,5 @@ std::uint64_t random_u64() {
     for (const std::uint8_t byte : bytes) value = (value << 8) | byte;
     return value;
 }
+
+}  // namespace kexbench::bench

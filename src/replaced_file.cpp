@@ -10,16 +10,18 @@
 #include <string>
 #include <vector>
 
+namespace kexbench::bench {
+
 namespace {
 
 // The temporary name is not a "<N>.txt" name, so no reader of result folders picks it up.
-constexpr const char TEMPORARY_SUFFIX[] = ".partial-XXXXXX";
+constexpr const char kTemporarySuffix[] = ".partial-XXXXXX";
 
-replace_result failed(const char* step, int os_error) { return {false, step, os_error}; }
+ReplaceResult failed(const char* step, int os_error) { return {false, step, os_error}; }
 
 // The content, then the flush, the sync and the close, each checked; closes the stream in every
 // case.
-replace_result fill_stream(std::FILE* file, const std::function<bool(std::FILE*)>& fill) {
+ReplaceResult fill_stream(std::FILE* file, const std::function<bool(std::FILE*)>& fill) {
     bool written = fill(file) && std::fflush(file) == 0;
     if (written) {
         // A file complete in the page cache can still be lost if the machine stops before it
@@ -46,17 +48,17 @@ mode_t current_umask() {
 
 // A file written but not yet in place: `temporary` is renamed over `name` to finish it; empty
 // when the name is a device or pipe, which was written in place.
-struct prepared_file {
-    replace_result result;
+struct PreparedFile {
+    ReplaceResult result;
     std::string name;
     std::string temporary;
 };
 
 // Everything of replace_file but the rename, without the translation of ENOMEM; on failure
 // nothing is left behind.
-prepared_file prepare_or_fail(const char* name, const std::function<bool(std::FILE*)>& fill,
-                              stream_opener open_stream) {
-    prepared_file prepared{{}, name, ""};
+PreparedFile prepare_or_fail(const char* name, const std::function<bool(std::FILE*)>& fill,
+                             StreamOpener open_stream) {
+    PreparedFile prepared{{}, name, ""};
     struct stat existing {};
     if (stat(name, &existing) == 0) {
         if (S_ISDIR(existing.st_mode)) {
@@ -81,7 +83,7 @@ prepared_file prepare_or_fail(const char* name, const std::function<bool(std::FI
     // On the stack: the names replaced here are short ("20.txt", "context.txt").
     char temporary_name[64];
     const int length =
-        std::snprintf(temporary_name, sizeof temporary_name, "%s%s", name, TEMPORARY_SUFFIX);
+        std::snprintf(temporary_name, sizeof temporary_name, "%s%s", name, kTemporarySuffix);
     if (length < 0 || static_cast<std::size_t>(length) >= sizeof temporary_name) {
         prepared.result = failed("create", ENAMETOOLONG);
         return prepared;
@@ -110,7 +112,7 @@ prepared_file prepare_or_fail(const char* name, const std::function<bool(std::FI
 }
 
 // Puts a prepared file in place; on failure removes its temporary file.
-replace_result finish(const prepared_file& prepared) {
+ReplaceResult finish(const PreparedFile& prepared) {
     if (prepared.temporary.empty()) return prepared.result;
     if (rename(prepared.temporary.c_str(), prepared.name.c_str()) != 0) {
         const int os_error = errno;
@@ -120,12 +122,12 @@ replace_result finish(const prepared_file& prepared) {
     return prepared.result;
 }
 
-void discard(const prepared_file& prepared) {
+void discard(const PreparedFile& prepared) {
     if (!prepared.temporary.empty()) unlink(prepared.temporary.c_str());
 }
 
-named_replace_result named(const std::string& name, const replace_result& replaced) {
-    named_replace_result result{};
+NamedReplaceResult named(const std::string& name, const ReplaceResult& replaced) {
+    NamedReplaceResult result{};
     std::snprintf(result.name, sizeof result.name, "%s", name.c_str());
     result.ok = replaced.ok;
     result.failed_step = replaced.failed_step;
@@ -137,29 +139,29 @@ named_replace_result named(const std::string& name, const replace_result& replac
 
 std::FILE* open_write_stream(int fd) { return fdopen(fd, "w"); }
 
-replace_result replace_file(const char* name, const std::function<bool(std::FILE*)>& fill,
-                            stream_opener open_stream) {
-    const prepared_file prepared = prepare_or_fail(name, fill, open_stream);
-    const replace_result result = prepared.result.ok ? finish(prepared) : prepared.result;
+ReplaceResult replace_file(const char* name, const std::function<bool(std::FILE*)>& fill,
+                           StreamOpener open_stream) {
+    const PreparedFile prepared = prepare_or_fail(name, fill, open_stream);
+    const ReplaceResult result = prepared.result.ok ? finish(prepared) : prepared.result;
     // A stream that cannot allocate its buffer or itself is the program running out of memory,
     // which ends the program one way wherever it happens.
     if (!result.ok && result.os_error == ENOMEM) throw std::bad_alloc();
     return result;
 }
 
-named_replace_result replace_named_file(const std::string& name,
-                                        const std::function<bool(std::FILE*)>& fill,
-                                        stream_opener open_stream) {
+NamedReplaceResult replace_named_file(const std::string& name,
+                                      const std::function<bool(std::FILE*)>& fill,
+                                      StreamOpener open_stream) {
     return named(name, replace_file(name.c_str(), fill, open_stream));
 }
 
-named_replace_result replace_named_files_together(const std::vector<file_to_replace>& files,
-                                                  stream_opener open_stream) {
-    std::vector<prepared_file> prepared;
+NamedReplaceResult replace_named_files_together(const std::vector<FileToReplace>& files,
+                                                StreamOpener open_stream) {
+    std::vector<PreparedFile> prepared;
     prepared.reserve(files.size());
     // Named after the last file when all land: for a count, "<N>.txt".
-    named_replace_result outcome = named(files.empty() ? "" : files.back().name, {true, "", 0});
-    for (const file_to_replace& file : files) {
+    NamedReplaceResult outcome = named(files.empty() ? "" : files.back().name, {true, "", 0});
+    for (const FileToReplace& file : files) {
         prepared.push_back(prepare_or_fail(file.name.c_str(), file.fill, open_stream));
         if (!prepared.back().result.ok) {
             outcome = named(file.name, prepared.back().result);
@@ -170,7 +172,7 @@ named_replace_result replace_named_files_together(const std::vector<file_to_repl
         // Renames within one folder fail only when a name changed kind since it was checked;
         // then the new files already in place go again, so that none stands alone.
         for (std::size_t i = 0; i < prepared.size() && outcome.ok; ++i) {
-            const replace_result done = finish(prepared[i]);
+            const ReplaceResult done = finish(prepared[i]);
             if (done.ok) continue;
             outcome = named(prepared[i].name, done);
             for (std::size_t j = 0; j < i; ++j) {
@@ -179,8 +181,10 @@ named_replace_result replace_named_files_together(const std::vector<file_to_repl
             for (std::size_t j = i + 1; j < prepared.size(); ++j) discard(prepared[j]);
         }
     } else {
-        for (const prepared_file& file : prepared) discard(file);
+        for (const PreparedFile& file : prepared) discard(file);
     }
     if (!outcome.ok && outcome.os_error == ENOMEM) throw std::bad_alloc();
     return outcome;
 }
+
+}  // namespace kexbench::bench

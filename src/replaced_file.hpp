@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
-struct replace_result {
+namespace kexbench::bench {
+
+struct ReplaceResult {
     bool ok = false;
     const char* failed_step = "";  // "create" or "write" when !ok
     int os_error = 0;              // errno of the failed step
@@ -17,7 +19,7 @@ struct replace_result {
 
 // How the descriptor of the file being written becomes a stream; the default is fdopen. The
 // stream owns the descriptor. Tests pass streams that fail at a chosen step.
-using stream_opener = std::FILE* (*)(int fd);
+using StreamOpener = std::FILE* (*)(int fd);
 std::FILE* open_write_stream(int fd);
 
 // `fill` writes the content and returns false at the first failed write. It writes to a
@@ -25,11 +27,11 @@ std::FILE* open_write_stream(int fd);
 // the close have succeeded; on failure the temporary file is removed and an earlier file stays
 // as it was. A name taken by a device or pipe is written in place; a folder is EISDIR at "create".
 // Throws std::bad_alloc, after cleaning up, when a step fails for lack of memory (ENOMEM).
-replace_result replace_file(const char* name, const std::function<bool(std::FILE*)>& fill,
-                            stream_opener open_stream = open_write_stream);
+ReplaceResult replace_file(const char* name, const std::function<bool(std::FILE*)>& fill,
+                           StreamOpener open_stream = open_write_stream);
 
-// replace_result with the name of the file, for one party count's files.
-struct named_replace_result {
+// ReplaceResult with the name of the file, for one party count's files.
+struct NamedReplaceResult {
     char name[24];  // "3.txt" ... "20.readings.txt"
     bool ok;
     const char* failed_step;  // "create" or "write" when !ok
@@ -37,11 +39,11 @@ struct named_replace_result {
 };
 
 // replace_file() on `name`, which the result keeps.
-named_replace_result replace_named_file(const std::string& name,
-                                        const std::function<bool(std::FILE*)>& fill,
-                                        stream_opener open_stream = open_write_stream);
+NamedReplaceResult replace_named_file(const std::string& name,
+                                      const std::function<bool(std::FILE*)>& fill,
+                                      StreamOpener open_stream = open_write_stream);
 
-struct file_to_replace {
+struct FileToReplace {
     std::string name;
     std::function<bool(std::FILE*)> fill;
 };
@@ -51,5 +53,7 @@ struct file_to_replace {
 // temporaries and any new file already renamed are removed) and the result names the file that
 // failed (the last file when all succeed); a failure before the renames leaves every earlier file
 // as it was.
-named_replace_result replace_named_files_together(const std::vector<file_to_replace>& files,
-                                                  stream_opener open_stream = open_write_stream);
+NamedReplaceResult replace_named_files_together(const std::vector<FileToReplace>& files,
+                                                StreamOpener open_stream = open_write_stream);
+
+}  // namespace kexbench::bench

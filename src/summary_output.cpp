@@ -3,9 +3,11 @@
 #include <cerrno>
 #include <cstring>
 
+namespace kexbench::bench {
+
 namespace {
 
-constexpr double FAILURE_PERCENTAGE = 0.0;
+constexpr double kFailurePercentage = 0.0;
 
 }  // namespace
 
@@ -13,7 +15,7 @@ bool print_wrote_line(std::FILE* out, const char* file_name) {
     return std::fprintf(out, "Wrote to %s\n", file_name) >= 0;
 }
 
-bool print_summary_block(std::FILE* out, const summary_block& block) {
+bool print_summary_block(std::FILE* out, const SummaryBlock& block) {
     // COV divides by the run count of the whole sweep (18 counts x 1000 runs in the full one), in
     // single precision, so only the last block shows the mean cycles per run.
     const float cov = static_cast<float>(block.cycles_total) / static_cast<float>(block.sweep_runs);
@@ -21,7 +23,7 @@ bool print_summary_block(std::FILE* out, const summary_block& block) {
     return std::fprintf(out,
                         "PARTIES: %d.\nThere was %f percentage failures.\nTotal: %f. Avg %fs on "
                         "average.\nCycles: %lld, COV: %f\n\n",
-                        block.parties, FAILURE_PERCENTAGE, block.time_total, average,
+                        block.parties, kFailurePercentage, block.time_total, average,
                         static_cast<long long>(block.cycles_total), static_cast<double>(cov)) >= 0;
 }
 
@@ -31,3 +33,5 @@ int report_stdout_failure() {
                  std::strerror(os_error));
     return 1;
 }
+
+}  // namespace kexbench::bench

@@ -12,14 +12,16 @@
 #include "party.hpp"
 #include "summary_output.hpp"
 
+namespace kexbench::bench {
+
 namespace {
 
-constexpr double CPU_CLOCK_TICKS_PER_SECOND = 1000000.0;
+constexpr double kCpuClockTicksPerSecond = 1000000.0;
 
 // Process CPU time in microseconds (clock() counts CLOCK_PROCESS_CPUTIME_ID in microseconds).
 std::int64_t process_cpu_microseconds() { return static_cast<std::int64_t>(std::clock()); }
 
-int stop_for(progress_meter& progress, const turn_outcome& outcome) {
+int stop_for(ProgressMeter& progress, const TurnOutcome& outcome) {
     progress_clear(progress);
     std::fprintf(stderr, "%s\n", outcome.message.c_str());
     return 1;
@@ -27,13 +29,13 @@ int stop_for(progress_meter& progress, const turn_outcome& outcome) {
 
 }  // namespace
 
-sweep_hooks taking_turns(turn_taker& turns, sweep_hooks hooks) {
+SweepHooks taking_turns(TurnTaker& turns, SweepHooks hooks) {
     hooks.wait_for_turn = [&turns] { return turns.take(); };
     hooks.give_turn = [&turns](bool last_run_of_sweep) { return turns.give(last_run_of_sweep); };
     return hooks;
 }
 
-std::string preempted_runs_warning(const preempted_runs& tally) {
+std::string preempted_runs_warning(const PreemptedRuns& tally) {
     if (tally.runs == 0) return {};
     return "kexbench: warning: " + std::to_string(tally.runs) + " run" +
            (tally.runs == 1 ? " was" : "s were") + " preempted (at N = " + tally.party_counts +
@@ -43,8 +45,8 @@ std::string preempted_runs_warning(const preempted_runs& tally) {
            "itself (taskset, and nothing else pinned there)";
 }
 
-int run_sweep(progress_meter& progress, const sweep_hooks& hooks, preempted_runs* tally,
-              const sweep_plan& plan) {
+int run_sweep(ProgressMeter& progress, const SweepHooks& hooks, PreemptedRuns* tally,
+              const SweepPlan& plan) {
     std::int64_t cycles_total = 0;
     static std::uint64_t cycle_results[RUNS];
     static kexbench::formats::RunReading readings[RUNS];
@@ -56,7 +58,7 @@ int run_sweep(progress_meter& progress, const sweep_hooks& hooks, preempted_runs
         try {
             for (int i = 0; i < runs; ++i) {
                 if (hooks.wait_for_turn) {
-                    const turn_outcome turn = hooks.wait_for_turn();
+                    const TurnOutcome turn = hooks.wait_for_turn();
                     if (!turn.ok) return stop_for(progress, turn);
                 }
                 if (hooks.read_core_clock) readings[i] = hooks.read_core_clock();
@@ -66,7 +68,7 @@ int run_sweep(progress_meter& progress, const sweep_hooks& hooks, preempted_runs
                 const std::uint64_t c1 = cycle_count();
                 cycles_total += static_cast<std::int64_t>(c1 - c0);
                 const std::int64_t t1 = process_cpu_microseconds();
-                time_total += static_cast<double>(t1 - t0) / CPU_CLOCK_TICKS_PER_SECOND;
+                time_total += static_cast<double>(t1 - t0) / kCpuClockTicksPerSecond;
                 if (hooks.read_reference) readings[i].reference_ticks = hooks.read_reference();
                 // After the reference, outside every window: its CPU time tells whether it
                 // shared the CPU, as the run's does for the run.
@@ -88,7 +90,7 @@ int run_sweep(progress_meter& progress, const sweep_hooks& hooks, preempted_runs
                 progress_after_run(progress, parties, i + 1);
                 // The last run of a count keeps the turn until its file and summary are out.
                 if (hooks.give_turn && i < runs - 1) {
-                    const turn_outcome turn = hooks.give_turn(false);
+                    const TurnOutcome turn = hooks.give_turn(false);
                     if (!turn.ok) return stop_for(progress, turn);
                 }
             }
@@ -106,7 +108,7 @@ int run_sweep(progress_meter& progress, const sweep_hooks& hooks, preempted_runs
             tally->party_counts += std::to_string(parties);
         }
         // Both files or neither: a folder whose "<N>.txt" is new has that sweep's readings too.
-        const named_replace_result file = write_count_files(
+        const NamedReplaceResult file = write_count_files(
             parties, cycle_results, hooks.read_core_clock ? readings : nullptr, runs);
         if (!file.ok) {
             std::fprintf(stderr, "kexbench: cannot %s %s: %s\n", file.failed_step, file.name,
@@ -121,9 +123,11 @@ int run_sweep(progress_meter& progress, const sweep_hooks& hooks, preempted_runs
             return report_stdout_failure();
         }
         if (hooks.give_turn) {
-            const turn_outcome turn = hooks.give_turn(parties == plan.last_count());
+            const TurnOutcome turn = hooks.give_turn(parties == plan.last_count());
             if (!turn.ok) return stop_for(progress, turn);
         }
     }
     return 0;
 }
+
+}  // namespace kexbench::bench

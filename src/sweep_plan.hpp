@@ -7,21 +7,25 @@
 
 #include "party.hpp"
 
-constexpr int FIRST_PARTY_COUNT = 3;
-constexpr int LAST_PARTY_COUNT = 20;
+namespace kexbench::bench {
 
-struct sweep_plan {
-    std::vector<int> party_counts;  // ascending, each within FIRST_PARTY_COUNT..LAST_PARTY_COUNT
+constexpr int kFirstPartyCount = 3;
+constexpr int kLastPartyCount = 20;
+
+struct SweepPlan {
+    std::vector<int> party_counts;  // ascending, each within kFirstPartyCount..kLastPartyCount
     int runs = RUNS;                // per count, 1 .. RUNS
 
     // Every run of the sweep, over all its counts.
     int total_runs() const { return static_cast<int>(party_counts.size()) * runs; }
     int last_count() const { return party_counts.back(); }
-    bool operator==(const sweep_plan&) const = default;
+    bool operator==(const SweepPlan&) const = default;
 };
 
 // 3 to 20, RUNS runs each.
-sweep_plan full_sweep();
+SweepPlan full_sweep();
 
 // "3,10,20" as context.txt records the counts (formats/context_format.hpp).
-std::string party_counts_text(const sweep_plan& plan);
+std::string party_counts_text(const SweepPlan& plan);
+
+}  // namespace kexbench::bench

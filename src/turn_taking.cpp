@@ -13,6 +13,8 @@
 
 #include "monotonic_clock.hpp"
 
+namespace kexbench::bench {
+
 namespace {
 
 std::optional<int> parse_fd(std::string_view text) {
@@ -34,7 +36,7 @@ std::string seconds_text(int milliseconds) {
     return text;
 }
 
-turn_outcome failure(std::string message) { return {false, "kexbench: " + message + "; stopping"}; }
+TurnOutcome failure(std::string message) { return {false, "kexbench: " + message + "; stopping"}; }
 
 // Waits until fd is ready for `events`, for at most timeout_milliseconds in all, across
 // interruptions. Returns 1 when ready (or hung up, or invalid: the next call says why), 0 on
@@ -66,16 +68,16 @@ bool is_pipe(int fd) {
 
 }  // namespace
 
-std::optional<turn_fds> parse_turn_fds(std::string_view value) {
+std::optional<TurnFds> parse_turn_fds(std::string_view value) {
     const std::size_t comma = value.find(',');
     if (comma == std::string_view::npos) return std::nullopt;
     const std::optional<int> in_fd = parse_fd(value.substr(0, comma));
     const std::optional<int> out_fd = parse_fd(value.substr(comma + 1));
     if (!in_fd || !out_fd) return std::nullopt;
-    return turn_fds{*in_fd, *out_fd};
+    return TurnFds{*in_fd, *out_fd};
 }
 
-std::string turn_fds_problem(const turn_fds& fds) {
+std::string turn_fds_problem(const TurnFds& fds) {
     if (fds.in_fd == fds.out_fd) return "IN_FD and OUT_FD are the same descriptor";
     for (const int fd : {fds.in_fd, fds.out_fd}) {
         if (fd == STDOUT_FILENO || fd == STDERR_FILENO) {
@@ -93,13 +95,13 @@ std::string turn_fds_problem(const turn_fds& fds) {
     return "";
 }
 
-turn_taker::turn_taker(turn_fds fds, int timeout_milliseconds, int sides)
+TurnTaker::TurnTaker(TurnFds fds, int timeout_milliseconds, int sides)
     : fds_(fds),
       timeout_milliseconds_(timeout_milliseconds),
       sides_(sides),
       out_is_pipe_(is_pipe(fds.out_fd)) {}
 
-turn_outcome turn_taker::take() {
+TurnOutcome TurnTaker::take() {
     if (holding_) return {true, ""};
     for (;;) {
         const int ready = wait_until_ready(fds_.in_fd, POLLIN, timeout_milliseconds_);
@@ -114,7 +116,7 @@ turn_outcome turn_taker::take() {
         unsigned char byte = 0;
         const ssize_t got = read(fds_.in_fd, &byte, 1);
         if (got == 1) {
-            const turn_outcome order = check_order(byte);
+            const TurnOutcome order = check_order(byte);
             if (!order.ok) return order;
             break;
         }
@@ -130,11 +132,11 @@ turn_outcome turn_taker::take() {
     return {true, ""};
 }
 
-turn_outcome turn_taker::check_order(unsigned char byte) {
+TurnOutcome TurnTaker::check_order(unsigned char byte) {
     const std::string in = fd_name(fds_.in_fd);
-    if (turns_taken_ == 0 && (byte < FIRST_TURN_BYTE || byte >= FIRST_TURN_BYTE + sides_)) {
+    if (turns_taken_ == 0 && (byte < kFirstTurnByte || byte >= kFirstTurnByte + sides_)) {
         const std::string first_turns =
-            sides_ == PAIR_SIDES ? "1 or 2" : "1 to " + std::to_string(sides_);
+            sides_ == kPairSides ? "1 or 2" : "1 to " + std::to_string(sides_);
         return failure("the partner on " + in + " granted the first turn with byte " +
                        std::to_string(byte) + ", not " + first_turns +
                        ": it does not number its turns");
@@ -143,7 +145,7 @@ turn_outcome turn_taker::check_order(unsigned char byte) {
     if (turns_taken_ > 0 && byte != due) {
         return failure("the partner on " + in + " granted turn " + std::to_string(byte) +
                        " (mod 256) where turn " + std::to_string(due) + " was due: " +
-                       (sides_ == PAIR_SIDES ? "the runs did not alternate"
+                       (sides_ == kPairSides ? "the runs did not alternate"
                                              : "the runs did not go round the ring in order"));
     }
     const int more = bytes_waiting(fds_.in_fd);
@@ -157,7 +159,7 @@ turn_outcome turn_taker::check_order(unsigned char byte) {
     return {true, ""};
 }
 
-turn_outcome turn_taker::give(bool last_turn) {
+TurnOutcome TurnTaker::give(bool last_turn) {
     holding_ = false;
     // The partner granted this turn after it read the one given to it before; in a pipe still
     // holding that one, the partner did not read it and ran anyway.
@@ -183,3 +185,5 @@ turn_outcome turn_taker::give(bool last_turn) {
                        std::strerror(errno));
     }
 }
+
+}  // namespace kexbench::bench

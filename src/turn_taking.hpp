@@ -1,30 +1,32 @@
 // Taking turns with a partner process through two descriptors, one numbered byte per turn, so
 // that two sweeps pinned to one CPU (or a ring of more) run one run each in turn. Offers
-// parse_turn_fds() and turn_taker.
+// parse_turn_fds() and TurnTaker.
 #pragma once
 
 #include <optional>
 #include <string>
 #include <string_view>
 
-constexpr int TURN_TIMEOUT_MILLISECONDS = 60000;
+namespace kexbench::bench {
+
+constexpr int kTurnTimeoutMilliseconds = 60000;
 // The processes that take turns: a pair by default, or a ring of up to 255 (a turn's byte must
 // tell the first turns of all sides apart).
-constexpr int PAIR_SIDES = 2;
-constexpr int MAX_RING_SIDES = 255;
+constexpr int kPairSides = 2;
+constexpr int kMaxRingSides = 255;
 
-struct turn_fds {
+struct TurnFds {
     int in_fd;   // the partner's byte arrives here: this process's turn
     int out_fd;  // this process's byte goes here: the partner's turn
 };
 
 // "IN_FD,OUT_FD": two decimal non-negative integers. nullopt for anything else.
-std::optional<turn_fds> parse_turn_fds(std::string_view value);
+std::optional<TurnFds> parse_turn_fds(std::string_view value);
 // Empty when both descriptors are open, different, in_fd readable and out_fd writable and
 // neither is standard output or error; otherwise why not, as a sentence fragment.
-std::string turn_fds_problem(const turn_fds& fds);
+std::string turn_fds_problem(const TurnFds& fds);
 
-struct turn_outcome {
+struct TurnOutcome {
     bool ok;
     std::string message;  // "kexbench: ..." without newline when !ok
 };
@@ -37,29 +39,29 @@ struct turn_outcome {
 // given to it before, means that the runs did not alternate: take() and give() fail then.
 // In a ring of S sides each reads from the side before it and grants to the one after it; the
 // last side grants turn 1, the first byte a side reads is 1 to S, and each later one S more.
-constexpr unsigned char FIRST_TURN_BYTE = 1;
+constexpr unsigned char kFirstTurnByte = 1;
 
 // Holds the turn from take() to give(). take() when the turn is already held returns at once,
 // so the first turn can be taken before the sweep starts and the first run does not wait again.
-class turn_taker {
+class TurnTaker {
   public:
-    // `sides`: PAIR_SIDES to MAX_RING_SIDES, this process included.
-    turn_taker(turn_fds fds, int timeout_milliseconds, int sides = PAIR_SIDES);
+    // `sides`: kPairSides to kMaxRingSides, this process included.
+    TurnTaker(TurnFds fds, int timeout_milliseconds, int sides = kPairSides);
 
     // Waits for the partner's byte: ok, or its end of file, a read error, no byte within the
     // timeout, or a byte that breaks the order above.
-    turn_outcome take();
+    TurnOutcome take();
     // Writes this process's byte. A partner that has finished and closed its end (EPIPE) is a
     // clean end when this was the last turn of the sweep, and a failure otherwise. SIGPIPE must
     // be ignored for EPIPE to be seen.
-    turn_outcome give(bool last_turn);
+    TurnOutcome give(bool last_turn);
 
     bool holding() const { return holding_; }
 
   private:
-    turn_outcome check_order(unsigned char byte);
+    TurnOutcome check_order(unsigned char byte);
 
-    turn_fds fds_;
+    TurnFds fds_;
     int timeout_milliseconds_;
     int sides_;
     bool out_is_pipe_;  // a pipe tells how much of what was given is still unread
@@ -67,3 +69,5 @@ class turn_taker {
     int turns_taken_ = 0;
     unsigned char last_turn_ = 0;  // the byte of the turn taken last
 };
+
+}  // namespace kexbench::bench

@@ -4,6 +4,8 @@
 
 #include <ctime>
 
+namespace kexbench::bench {
+
 // The kernel stamps a file with a time between its coarse clock (the one time() reads, up to a
 // tick or more behind) and the precise clock: with fine-grained ("multigrain") file timestamps,
 // often the precise one. So the start is read from the coarse clock, which is never later than a
@@ -20,3 +22,5 @@ inline std::time_t sweep_end_seconds() {
     clock_gettime(CLOCK_REALTIME, &now);
     return now.tv_sec;
 }
+
+}  // namespace kexbench::bench

@@ -11,11 +11,13 @@
 #include <deque>
 #include <vector>
 
-#include "core_clock.hpp"
+#include "core_clock_probe.hpp"
 #include "crypto.hpp"
 #include "cycle_counter.hpp"
 #include "monotonic_clock.hpp"
 #include "sample_quantile.hpp"
+
+using namespace kexbench::bench;
 
 namespace {
 
@@ -55,7 +57,7 @@ double correlation(const std::vector<double>& x, const std::vector<double>& y) {
 double measure_tsc_hz() {
     const double start_s = monotonic_seconds();
     const std::uint64_t c0 = cycle_count();
-    while (monotonic_seconds() - start_s < 0.5) run_add_chain(ADDS_PER_PASS * 64);
+    while (monotonic_seconds() - start_s < 0.5) run_add_chain(kAddsPerPass * 64);
     return static_cast<double>(cycle_count() - c0) / (monotonic_seconds() - start_s);
 }
 
@@ -77,8 +79,8 @@ int main(int argc, char** argv) {
     std::vector<repetition> reps(static_cast<std::size_t>(count));
     for (repetition& r : reps) {
         r.at = cycle_count();
-        r.chain = ticks_of(run_add_chain, CLOCK_CHAIN_ADDS);
-        r.multiplies = ticks_of(run_canary, CANARY_OPS);
+        r.chain = ticks_of(run_add_chain, kClockChainAdds);
+        r.multiplies = ticks_of(run_canary, kCanaryOps);
         r.wide = ticks_of(run_wide_adds, WIDE_ADDS);
         const std::uint64_t start = cycle_count();
         for (int i = 0; i < EXCHANGES; ++i) {
@@ -103,7 +105,7 @@ int main(int argc, char** argv) {
         clock[i] = reps[lowest.front()].chain;
     }
     const auto cycles = [&](std::uint64_t ticks, std::size_t i) {
-        return static_cast<double>(ticks) * CLOCK_CHAIN_ADDS / static_cast<double>(clock[i]);
+        return static_cast<double>(ticks) * kClockChainAdds / static_cast<double>(clock[i]);
     };
     std::vector<double> multiplies;
     for (std::size_t i = 0; i < reps.size(); ++i)

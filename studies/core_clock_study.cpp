@@ -8,10 +8,12 @@
 #include <cstdlib>
 #include <vector>
 
-#include "core_clock.hpp"
+#include "core_clock_probe.hpp"
 #include "cycle_counter.hpp"
 #include "monotonic_clock.hpp"
 #include "sample_quantile.hpp"
+
+using namespace kexbench::bench;
 
 namespace {
 
@@ -19,7 +21,7 @@ namespace {
 double measure_tsc_hz() {
     const double start_s = monotonic_seconds();
     const std::uint64_t c0 = cycle_count();
-    while (monotonic_seconds() - start_s < 0.5) run_add_chain(ADDS_PER_PASS * 64);
+    while (monotonic_seconds() - start_s < 0.5) run_add_chain(kAddsPerPass * 64);
     const std::uint64_t c1 = cycle_count();
     return static_cast<double>(c1 - c0) / (monotonic_seconds() - start_s);
 }
@@ -54,7 +56,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     const double tsc_hz = measure_tsc_hz();
-    const canary_support canary = detect_canary();
+    const CanarySupport canary = detect_canary();
     std::printf("tsc %.6f GHz; %d readings per length, back to back; canary: %s\n", tsc_hz / 1e9,
                 repetitions, canary.description.c_str());
     std::printf(

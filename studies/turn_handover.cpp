@@ -1,5 +1,5 @@
 // What handing the turn over costs: two processes on the CPUs this one may use (pin it to one
-// with taskset) pass the turn back and forth through kexbench's own turn_taker, with no run in
+// with taskset) pass the turn back and forth through kexbench's own TurnTaker, with no run in
 // between. Prints the wall time of one handover (one byte written, one context switch, one byte
 // read). Usage: kexbench-turn-handover [HANDOVERS] (default 200000).
 #include <sys/wait.h>
@@ -12,14 +12,16 @@
 #include "monotonic_clock.hpp"
 #include "turn_taking.hpp"
 
+using namespace kexbench::bench;
+
 namespace {
 
 // Takes and gives `turns` turns; the process that goes first gets the first byte from main.
-int take_turns(turn_fds fds, int turns) {
-    turn_taker taker(fds, TURN_TIMEOUT_MILLISECONDS);
+int take_turns(TurnFds fds, int turns) {
+    TurnTaker taker(fds, kTurnTimeoutMilliseconds);
     for (int i = 0; i < turns; ++i) {
-        const turn_outcome taken = taker.take();
-        const turn_outcome given = taken.ok ? taker.give(i == turns - 1) : taken;
+        const TurnOutcome taken = taker.take();
+        const TurnOutcome given = taken.ok ? taker.give(i == turns - 1) : taken;
         if (!given.ok) {
             std::fprintf(stderr, "%s\n", given.message.c_str());
             return 1;
@@ -46,7 +48,7 @@ int main(int argc, char** argv) {
     const double start = monotonic_seconds();
     const pid_t b = fork();
     if (b == 0) _exit(take_turns({a_to_b[0], b_to_a[1]}, turns_each));
-    if (write(b_to_a[1], &FIRST_TURN_BYTE, 1) != 1) return 1;  // A goes first
+    if (write(b_to_a[1], &kFirstTurnByte, 1) != 1) return 1;  // A goes first
     const int a_status = take_turns({b_to_a[0], a_to_b[1]}, turns_each);
     int b_status = 0;
     waitpid(b, &b_status, 0);

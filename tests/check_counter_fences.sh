@@ -6,7 +6,7 @@
 set -euo pipefail
 object=$1
 sequence=$(objdump -d --no-show-raw-insn -C "$object" |
-  awk '/^[0-9a-f]+ <ticks_of\(/ { inside = 1; next } inside && /^$/ { inside = 0 }
+  awk '/^[0-9a-f]+ <kexbench::bench::ticks_of\(/ { inside = 1; next } inside && /^$/ { inside = 0 }
        inside { for (i = 2; i <= NF; i++) {
                   if ($i ~ /^(lfence|rdtsc|rdtscp)$/) { printf "%s ", $i; break }
                   # The work is called through its pointer; direct calls, such as sanitizer checks, do not count.

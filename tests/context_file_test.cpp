@@ -12,10 +12,12 @@
 #include <string_view>
 #include <vector>
 
-#include "core_clock.hpp"
+#include "core_clock_probe.hpp"
 #include "format_samples.hpp"
 #include "process_runner.hpp"
 #include "temp_dir.hpp"
+
+using namespace kexbench::bench;
 
 namespace {
 
@@ -24,8 +26,8 @@ constexpr std::time_t START_2026_12_20_09_43_28 = 1797759808;
 namespace fmt = kexbench::formats;
 
 // Every key of the format with a value, as kexbench has them when it writes the header.
-run_context known_context() {
-    run_context context;
+GatheredContext known_context() {
+    GatheredContext context;
     context.recorded = format_samples::sample_context();
     context.recorded.finished.reset();
     return context;
@@ -41,7 +43,7 @@ std::string lines_of(const fmt::RunContext& context) {
 }
 
 TEST(ContextFile, HeaderHoldsTheKeysInTheirOrder) {
-    const run_context context = known_context();
+    const GatheredContext context = known_context();
     const std::string lines = lines_of(context.recorded);
     EXPECT_EQ(format_context_header(context), lines);
     EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'),
@@ -51,52 +53,53 @@ TEST(ContextFile, HeaderHoldsTheKeysInTheirOrder) {
 TEST(ContextFile, EachValueHasItsDocumentedFormEvenWhenUnknown) {
     struct {
         const char* name;
-        void (*change)(run_context&);
+        void (*change)(GatheredContext&);
         const char* expected_line;
     } cases[] = {
-        {"counter invariant", [](run_context& c) { c.recorded.tsc_invariant = true; },
+        {"counter invariant", [](GatheredContext& c) { c.recorded.tsc_invariant = true; },
          "tsc_invariant: yes\n"},
-        {"counter not invariant", [](run_context& c) { c.recorded.tsc_invariant = false; },
+        {"counter not invariant", [](GatheredContext& c) { c.recorded.tsc_invariant = false; },
          "tsc_invariant: no\n"},
         {"frequency rounds to the nearest Hz",
-         [](run_context& c) { record_counter_hz(c, 1999999999.5); }, "tsc_hz: 2000000000\n"},
+         [](GatheredContext& c) { record_counter_hz(c, 1999999999.5); }, "tsc_hz: 2000000000\n"},
         {"frequency below a half Hz rounds down",
-         [](run_context& c) { record_counter_hz(c, 2596123456.4); }, "tsc_hz: 2596123456\n"},
-        {"frequency not estimated", [](run_context& c) { record_counter_hz(c, 0.0); },
+         [](GatheredContext& c) { record_counter_hz(c, 2596123456.4); }, "tsc_hz: 2596123456\n"},
+        {"frequency not estimated", [](GatheredContext& c) { record_counter_hz(c, 0.0); },
          "tsc_hz: 0\n"},
-        {"frequency not a number", [](run_context& c) { record_counter_hz(c, std::nan("")); },
+        {"frequency not a number", [](GatheredContext& c) { record_counter_hz(c, std::nan("")); },
          "tsc_hz: 0\n"},
-        {"no governor exposed", [](run_context& c) { record_governors(c, {}); },
+        {"no governor exposed", [](GatheredContext& c) { record_governors(c, {}); },
          "governor: unavailable\n"},
         {"several governors",
-         [](run_context& c) {
+         [](GatheredContext& c) {
              record_governors(c, {"performance", "powersave"});
          },
          "governor: performance,powersave\n"},
-        {"newline inside a value", [](run_context& c) { c.recorded.cpu = " AMD\nEPYC\r "; },
+        {"newline inside a value", [](GatheredContext& c) { c.recorded.cpu = " AMD\nEPYC\r "; },
          "cpu: AMD EPYC\n"},
-        {"empty value", [](run_context& c) { c.recorded.kernel = ""; }, "kernel: unknown\n"},
-        {"epoch", [](run_context& c) { c.recorded.started = fmt::UtcSeconds{}; },
+        {"empty value", [](GatheredContext& c) { c.recorded.kernel = ""; }, "kernel: unknown\n"},
+        {"epoch", [](GatheredContext& c) { c.recorded.started = fmt::UtcSeconds{}; },
          "started: 1970-01-01T00:00:00Z\n"},
-        {"did not take turns", [](run_context& c) { c.recorded.take_turns = false; },
+        {"did not take turns", [](GatheredContext& c) { c.recorded.take_turns = false; },
          "take_turns: no\n"},
-        {"took turns", [](run_context& c) { c.recorded.take_turns = true; }, "take_turns: yes\n"},
+        {"took turns", [](GatheredContext& c) { c.recorded.take_turns = true; },
+         "take_turns: yes\n"},
         {"no canary",
-         [](run_context& c) {
+         [](GatheredContext& c) {
              c.recorded.canary = "unavailable (the CPU has no AVX)";
              c.recorded.canary_ops = 0;
          },
          "canary: unavailable (the CPU has no AVX)\ncanary_ops: 0\n"},
-        {"the full sweep", [](run_context& c) { record_plan(c, full_sweep()); },
+        {"the full sweep", [](GatheredContext& c) { record_plan(c, full_sweep()); },
          "counts: 3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20\nruns_per_count: 1000\n"},
         {"a shorter sweep",
-         [](run_context& c) {
+         [](GatheredContext& c) {
              record_plan(c, {{3, 10, 20}, 100});
          },
          "counts: 3,10,20\nruns_per_count: 100\n"},
     };
     for (const auto& c : cases) {
-        run_context context = known_context();
+        GatheredContext context = known_context();
         c.change(context);
         const std::string header = format_context_header(context);
         EXPECT_NE(header.find(c.expected_line), std::string::npos) << c.name << ":\n" << header;
@@ -106,10 +109,10 @@ TEST(ContextFile, EachValueHasItsDocumentedFormEvenWhenUnknown) {
     }
 }
 
-// Without the canary none is read, so its length is 0 whatever CANARY_OPS says.
+// Without the canary none is read, so its length is 0 whatever kCanaryOps says.
 TEST(ContextFile, TheReadingsSetupGivesTheCanaryALengthOnlyWhenItRuns) {
     const struct {
-        canary_support canary;
+        CanarySupport canary;
         const char* lines;
     } cases[] = {
         {{true, "vpmuludq xmm"}, "canary: vpmuludq xmm\ncanary_ops: 24576\n"},
@@ -117,9 +120,9 @@ TEST(ContextFile, TheReadingsSetupGivesTheCanaryALengthOnlyWhenItRuns) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.lines);
-        run_context context = known_context();
+        GatheredContext context = known_context();
         record_readings_setup(context, c.canary);
-        EXPECT_EQ(context.recorded.clock_chain_adds, CLOCK_CHAIN_ADDS);
+        EXPECT_EQ(context.recorded.clock_chain_adds, kClockChainAdds);
         EXPECT_EQ(context.recorded.reference_exchanges, 1u);
         EXPECT_EQ(context.recorded.run_cpu_time, true);
         const std::string header = format_context_header(context);
@@ -137,7 +140,7 @@ TEST(ContextFile, AHeaderWithoutReadingsHoldsEveryKeyButTheirs) {
     for (const fmt::ContextKey& key : fmt::kContextKeys)
         if (!readings_keys.contains(key.name) && key.name != "finished")
             expected.emplace_back(key.name);
-    const std::string header = format_context_header(collect_run_context());
+    const std::string header = format_context_header(gather_context());
     std::vector<std::string> keys;
     for (std::size_t start = 0; start < header.size(); start = header.find('\n', start) + 1)
         keys.push_back(header.substr(start, header.find(": ", start) - start));
@@ -194,7 +197,7 @@ TEST_P(ContextFileFailure, NamesTheFileTheStepAndTheReasonAndLeavesNoTemporaryFi
     TempDir dir;
     if (c.prepare != nullptr) c.prepare(dir.path / "context.txt");
     const auto before = file_names(dir.path);
-    context_file_result result;
+    ContextFileResult result;
     in_directory(dir.path, [&] {
         result = c.header ? write_context_header(known_context())
                           : append_finished_line(START_2026_12_20_09_43_28);
@@ -227,7 +230,7 @@ TEST(ContextFileInTheBinary, UncreatableContextFileStopsBeforeAnyRun) {
     TempDir root;
     const auto dir = root.path / "results";
     std::filesystem::create_directories(dir / "context.txt");
-    const process_outcome outcome = run_process({KEXBENCH_BINARY, {}, dir, {}, {}});
+    const ProcessOutcome outcome = run_process({KEXBENCH_BINARY, {}, dir, {}, {}});
     ASSERT_TRUE(outcome.exited);
     EXPECT_EQ(outcome.exit_status, 1);
     EXPECT_NE(outcome.standard_error.find("kexbench: cannot create context.txt: Is a directory\n"),

@@ -1,4 +1,4 @@
-// What the tests hold a crypto_identity to: sha256sum's own digest of a file, and the library's
+// What the tests hold a CryptoIdentity to: sha256sum's own digest of a file, and the library's
 // path without the mark of code linked into the program. Offers sha256sum() and library_path().
 #pragma once
 
@@ -18,7 +18,7 @@ inline std::string sha256sum(const std::string& path) {
     return std::string(digest, got);
 }
 
-// The file named by crypto_identity::library or the context's crypto_library.
+// The file named by CryptoIdentity::library or the context's crypto_library.
 inline std::string library_path(std::string library) {
     if (library.ends_with(kLinkedInMark)) library.resize(library.size() - kLinkedInMark.size());
     return library;

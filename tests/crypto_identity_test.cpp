@@ -13,6 +13,8 @@
 #include "crypto_file.hpp"
 #include "temp_dir.hpp"
 
+using namespace kexbench::bench;
+
 namespace {
 
 TEST(FileSha256, GivesTheKnownDigestsAndSaysWhyNot) {
@@ -45,13 +47,13 @@ TEST(IdentifyCode, CodeInTheProgramItselfNamesTheExecutable) {
     const ssize_t length = readlink("/proc/self/exe", exe, sizeof exe - 1);
     ASSERT_GT(length, 0);
     const std::string path(exe, static_cast<std::size_t>(length));
-    const crypto_identity identity = identify_code(reinterpret_cast<const void*>(&sha256sum));
+    const CryptoIdentity identity = identify_code(reinterpret_cast<const void*>(&sha256sum));
     EXPECT_EQ(identity.library, path + std::string(kLinkedInMark));
     EXPECT_EQ(identity.sha256, sha256sum(path));
 }
 
 TEST(IdentifyCode, TheCryptoCodeIsFoundInTheFileItCameFrom) {
-    const crypto_identity identity = identify_code(crypto_x25519_code());
+    const CryptoIdentity identity = identify_code(crypto_x25519_code());
     const std::string path = library_path(identity.library);
 #ifdef KEXBENCH_CRYPTO_SODIUM
     EXPECT_NE(path.find("libsodium"), std::string::npos) << path;
@@ -65,7 +67,7 @@ TEST(IdentifyCode, TheCryptoCodeIsFoundInTheFileItCameFrom) {
 
 TEST(IdentifyCode, AnAddressOutsideEveryFileSaysSo) {
     const int on_the_stack = 0;
-    const crypto_identity identity = identify_code(&on_the_stack);
+    const CryptoIdentity identity = identify_code(&on_the_stack);
     EXPECT_EQ(identity.library, "unknown (no file mapped at the code)");
     EXPECT_EQ(identity.sha256, "unavailable (no file)");
 }

@@ -8,6 +8,8 @@
 #include <sodium.h>
 #endif
 
+using namespace kexbench::bench;
+
 namespace {
 
 // RFC 7748, section 6.1.
@@ -27,14 +29,14 @@ constexpr const char* KEY_EXCHANGE =
 constexpr const char* LOW_ORDER_SHARED =
     "1140704c328d1d5d0e30086cdf209dbd6a43b8f41518a11cc387b669b2ee6586";
 
-using key = std::array<std::uint8_t, 32>;
+using Key = std::array<std::uint8_t, 32>;
 
 TEST(Crypto, PublicKeysMatchRfc7748AndLeaveTheSecretUnchanged) {
     for (const auto& [secret_hex, public_hex] :
          {std::pair{ALICE_SECRET, ALICE_PUBLIC}, std::pair{BOB_SECRET, BOB_PUBLIC}}) {
-        const key secret = from_hex<32>(secret_hex);
-        key copy = secret;
-        key public_key{};
+        const Key secret = from_hex<32>(secret_hex);
+        Key copy = secret;
+        Key public_key{};
         crypto_x25519_public_key(public_key.data(), copy.data());
         EXPECT_EQ(to_hex(public_key.data(), 32), public_hex);
         EXPECT_EQ(copy, secret) << "clamping must work on an internal copy";
@@ -42,7 +44,7 @@ TEST(Crypto, PublicKeysMatchRfc7748AndLeaveTheSecretUnchanged) {
 }
 
 TEST(Crypto, RawX25519MatchesRfc7748) {
-    key out{};
+    Key out{};
     crypto_layer_x25519(
         out.data(),
         from_hex<32>("a546e36bf0527c9d3b16154b82465edd62144c0ac1fc5a18506a2244ba449ac4").data(),
@@ -91,7 +93,7 @@ TEST(Crypto, RawX25519MatchesWycheproof) {
          "0000000000000000000000000000000000000000000000000000000000000000"},
     };
     for (const auto& c : cases) {
-        key out;
+        Key out;
         out.fill(0xa5);
         crypto_layer_x25519(out.data(), from_hex<32>(c.secret).data(), from_hex<32>(c.peer).data());
         EXPECT_EQ(to_hex(out.data(), 32), c.shared) << "tcId " << c.id;
@@ -99,9 +101,9 @@ TEST(Crypto, RawX25519MatchesWycheproof) {
 }
 
 TEST(Crypto, HChaCha20MatchesXChaChaDraft) {
-    key hchacha_key{};
+    Key hchacha_key{};
     for (int i = 0; i < 32; ++i) hchacha_key[i] = static_cast<std::uint8_t>(i);
-    key out{};
+    Key out{};
     crypto_layer_hchacha20(out.data(), hchacha_key.data(),
                            from_hex<16>("000000090000004a0000000031415927").data());
     EXPECT_EQ(to_hex(out.data(), 32),
@@ -109,8 +111,8 @@ TEST(Crypto, HChaCha20MatchesXChaChaDraft) {
 }
 
 TEST(Crypto, KeyExchangeIsTheSameFromBothSides) {
-    key alice_view{};
-    key bob_view{};
+    Key alice_view{};
+    Key bob_view{};
     crypto_key_exchange(alice_view.data(), from_hex<32>(ALICE_SECRET).data(),
                         from_hex<32>(BOB_PUBLIC).data());
     crypto_key_exchange(bob_view.data(), from_hex<32>(BOB_SECRET).data(),
@@ -126,7 +128,7 @@ TEST(Crypto, LowOrderPeerKeysGiveTheKeyOfTheZeroValue) {
           "0100000000000000000000000000000000000000000000000000000000000000",
           "ecffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff7f"}) {
         for (const char* secret_hex : {ALICE_SECRET, BOB_SECRET}) {
-            key shared;
+            Key shared;
             shared.fill(0xa5);
             crypto_key_exchange(shared.data(), from_hex<32>(secret_hex).data(),
                                 from_hex<32>(peer_hex).data());
@@ -148,17 +150,17 @@ TEST(Crypto, BackendNamesItself) {
 TEST(Crypto, PartyKeyObjectsGiveTheFreeFunctionsKeys) {
     for (const auto& [secret_hex, public_hex] :
          {std::pair{ALICE_SECRET, ALICE_PUBLIC}, std::pair{BOB_SECRET, BOB_PUBLIC}}) {
-        const key secret = from_hex<32>(secret_hex);
-        key copy = secret;
-        key public_key{};
-        crypto_party_key* object = crypto_party_key_new(public_key.data(), copy.data());
+        const Key secret = from_hex<32>(secret_hex);
+        Key copy = secret;
+        Key public_key{};
+        CryptoPartyKey* object = crypto_party_key_new(public_key.data(), copy.data());
         ASSERT_NE(object, nullptr);
         EXPECT_EQ(to_hex(public_key.data(), 32), public_hex);
         EXPECT_EQ(copy, secret);
         for (const char* peer_hex :
              {ALICE_PUBLIC, BOB_PUBLIC,
               "0100000000000000000000000000000000000000000000000000000000000000"}) {
-            key from_object, from_bytes;
+            Key from_object, from_bytes;
             from_object.fill(0xa5);
             crypto_party_key_exchange(from_object.data(), object, from_hex<32>(peer_hex).data());
             crypto_key_exchange(from_bytes.data(), secret.data(), from_hex<32>(peer_hex).data());
@@ -170,13 +172,13 @@ TEST(Crypto, PartyKeyObjectsGiveTheFreeFunctionsKeys) {
 
 // The reference's prepared exchange gives the free function's shared key, run after run.
 TEST(Crypto, APreparedExchangeGivesTheFreeFunctionsKeyEveryTime) {
-    const key secret = from_hex<32>(ALICE_SECRET), peer = from_hex<32>(BOB_PUBLIC);
-    key expected;
+    const Key secret = from_hex<32>(ALICE_SECRET), peer = from_hex<32>(BOB_PUBLIC);
+    Key expected;
     crypto_key_exchange(expected.data(), secret.data(), peer.data());
-    crypto_prepared_exchange* prepared = crypto_prepared_exchange_new(secret.data(), peer.data());
+    CryptoPreparedExchange* prepared = crypto_prepared_exchange_new(secret.data(), peer.data());
     ASSERT_NE(prepared, nullptr);
     for (int run = 0; run < 3; ++run) {
-        key shared;
+        Key shared;
         shared.fill(0xa5);
         crypto_prepared_exchange_run(shared.data(), prepared);
         EXPECT_EQ(shared, expected) << "run " << run;

@@ -8,17 +8,19 @@
 #include <vector>
 
 #include "command_line.hpp"
+#include "context_gathering.hpp"
 #include "progress.hpp"
-#include "run_context.hpp"
+
+using namespace kexbench::bench;
 
 namespace {
 
 // kexbench's choice for `arguments`: the action and refusal expected of it, checked.
-action_choice expect_choice(const std::vector<std::string>& arguments, program_action expected,
-                            const std::string& refusal) {
+ActionChoice expect_choice(const std::vector<std::string>& arguments, ProgramAction expected,
+                           const std::string& refusal) {
     std::vector<const char*> argv{"kexbench"};
     for (const std::string& argument : arguments) argv.push_back(argument.c_str());
-    const action_choice choice = choose_action(static_cast<int>(argv.size()), argv.data());
+    const ActionChoice choice = choose_action(static_cast<int>(argv.size()), argv.data());
     EXPECT_EQ(choice.action, expected);
     EXPECT_EQ(choice.refusal, refusal);
     return choice;
@@ -27,26 +29,26 @@ action_choice expect_choice(const std::vector<std::string>& arguments, program_a
 TEST(CommandLine, OnlyHelpAndVersionAreKnownAndAnythingElseIsRefused) {
     struct {
         std::vector<const char*> arguments;
-        program_action expected;
+        ProgramAction expected;
         const char* unknown;  // the argument named in the refusal
     } cases[] = {
-        {{"kexbench"}, program_action::sweep, ""},
-        {{"kexbench", "--help"}, program_action::show_help, ""},
-        {{"kexbench", "-h"}, program_action::show_help, ""},
-        {{"kexbench", "--version"}, program_action::show_version, ""},
-        {{"kexbench", "--version", "--help"}, program_action::show_version, ""},
-        {{"kexbench", "--helpful", "-x", "3"}, program_action::refuse_argument, "--helpful"},
-        {{"kexbench", "-V"}, program_action::refuse_argument, "-V"},
-        {{"kexbench", "--help", "--rounds"}, program_action::refuse_argument, "--rounds"},
-        {{"kexbench", "-h", ""}, program_action::refuse_argument, ""},
-        {{"kexbench", "--"}, program_action::refuse_argument, "--"},
+        {{"kexbench"}, ProgramAction::sweep, ""},
+        {{"kexbench", "--help"}, ProgramAction::show_help, ""},
+        {{"kexbench", "-h"}, ProgramAction::show_help, ""},
+        {{"kexbench", "--version"}, ProgramAction::show_version, ""},
+        {{"kexbench", "--version", "--help"}, ProgramAction::show_version, ""},
+        {{"kexbench", "--helpful", "-x", "3"}, ProgramAction::refuse_argument, "--helpful"},
+        {{"kexbench", "-V"}, ProgramAction::refuse_argument, "-V"},
+        {{"kexbench", "--help", "--rounds"}, ProgramAction::refuse_argument, "--rounds"},
+        {{"kexbench", "-h", ""}, ProgramAction::refuse_argument, ""},
+        {{"kexbench", "--"}, ProgramAction::refuse_argument, "--"},
     };
     for (const auto& c : cases) {
-        const action_choice choice =
+        const ActionChoice choice =
             choose_action(static_cast<int>(c.arguments.size()), c.arguments.data());
         EXPECT_EQ(choice.action, c.expected) << c.arguments.back();
         EXPECT_EQ(choice.unknown_argument, c.unknown) << c.arguments.back();
-        if (c.expected == program_action::refuse_argument) {
+        if (c.expected == ProgramAction::refuse_argument) {
             EXPECT_EQ(choice.refusal, unknown_argument_text(c.unknown));
         }
     }
@@ -55,49 +57,49 @@ TEST(CommandLine, OnlyHelpAndVersionAreKnownAndAnythingElseIsRefused) {
 
 // --runs sets the runs of either sweep: 10 by default when counting instructions, 1000 when timing.
 TEST(CommandLine, CountsInstructionsWithRunsFromOneTo1000Only) {
-    struct runs_case {
+    struct RunsCase {
         std::vector<std::string> arguments;
-        program_action expected;
+        ProgramAction expected;
         int runs;
         std::string refusal;
     };
     const std::string outside = "kexbench: --runs wants a whole number from 1 to 1000, not '";
-    const runs_case cases[] = {
-        {{"--count-instructions"}, program_action::count_instructions, 10, ""},
-        {{"--count-instructions", "--runs", "1"}, program_action::count_instructions, 1, ""},
-        {{"--runs=1000", "--count-instructions"}, program_action::count_instructions, 1000, ""},
-        {{"--count-instructions", "--help"}, program_action::show_help, 10, ""},
-        {{"--runs", "5"}, program_action::sweep, 5, ""},
-        {{}, program_action::sweep, 1000, ""},
+    const RunsCase cases[] = {
+        {{"--count-instructions"}, ProgramAction::count_instructions, 10, ""},
+        {{"--count-instructions", "--runs", "1"}, ProgramAction::count_instructions, 1, ""},
+        {{"--runs=1000", "--count-instructions"}, ProgramAction::count_instructions, 1000, ""},
+        {{"--count-instructions", "--help"}, ProgramAction::show_help, 10, ""},
+        {{"--runs", "5"}, ProgramAction::sweep, 5, ""},
+        {{}, ProgramAction::sweep, 1000, ""},
         {{"--count-instructions", "--runs", "0"},
-         program_action::refuse_argument,
+         ProgramAction::refuse_argument,
          10,
          outside + "0'\n"},
         {{"--count-instructions", "--runs", "1001"},
-         program_action::refuse_argument,
+         ProgramAction::refuse_argument,
          10,
          outside + "1001'\n"},
         {{"--count-instructions", "--runs=010"},
-         program_action::refuse_argument,
+         ProgramAction::refuse_argument,
          10,
          outside + "010'\n"},
         {{"--count-instructions", "--runs", "+5"},
-         program_action::refuse_argument,
+         ProgramAction::refuse_argument,
          10,
          outside + "+5'\n"},
         {{"--count-instructions", "--runs"},
-         program_action::refuse_argument,
+         ProgramAction::refuse_argument,
          10,
          "kexbench: --runs needs a number of runs, 1 to 1000 (see --help)\n"},
         {{"--count-instructions", "--runs", "3", "--runs", "3"},
-         program_action::refuse_argument,
+         ProgramAction::refuse_argument,
          10,
          "kexbench: --runs is given twice\n"},
     };
-    for (const runs_case& c : cases) {
+    for (const RunsCase& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.arguments));
-        const action_choice choice = expect_choice(c.arguments, c.expected, c.refusal);
-        if (c.expected != program_action::refuse_argument) {
+        const ActionChoice choice = expect_choice(c.arguments, c.expected, c.refusal);
+        if (c.expected != ProgramAction::refuse_argument) {
             EXPECT_EQ(choice.plan.runs, c.runs);
         }
     }
@@ -106,9 +108,9 @@ TEST(CommandLine, CountsInstructionsWithRunsFromOneTo1000Only) {
 // --counts chooses the counts, run in ascending order; anything but counts from 3 to 20, each
 // once, is refused before anything runs, and a refusal wins over --help.
 TEST(CommandLine, CountsChooseAscendingPartyCountsFrom3To20EachOnce) {
-    struct counts_case {
+    struct CountsCase {
         std::vector<std::string> arguments;
-        program_action expected;
+        ProgramAction expected;
         std::vector<int> counts;
         int runs;
         std::string refusal;
@@ -119,54 +121,54 @@ TEST(CommandLine, CountsChooseAscendingPartyCountsFrom3To20EachOnce) {
                "3,10,20), not '" +
                value + "'\n";
     };
-    const counts_case cases[] = {
-        {{}, program_action::sweep, full, 1000, ""},
-        {{"--counts", "3,10,20"}, program_action::sweep, {3, 10, 20}, 1000, ""},
-        {{"--counts=20,3,10"}, program_action::sweep, {3, 10, 20}, 1000, ""},
-        {{"--counts", "7"}, program_action::sweep, {7}, 1000, ""},
-        {{"--runs=20", "--counts", "4,3"}, program_action::sweep, {3, 4}, 20, ""},
+    const CountsCase cases[] = {
+        {{}, ProgramAction::sweep, full, 1000, ""},
+        {{"--counts", "3,10,20"}, ProgramAction::sweep, {3, 10, 20}, 1000, ""},
+        {{"--counts=20,3,10"}, ProgramAction::sweep, {3, 10, 20}, 1000, ""},
+        {{"--counts", "7"}, ProgramAction::sweep, {7}, 1000, ""},
+        {{"--runs=20", "--counts", "4,3"}, ProgramAction::sweep, {3, 4}, 20, ""},
         {{"--counts", "3,20", "--count-instructions"},
-         program_action::count_instructions,
+         ProgramAction::count_instructions,
          {3, 20},
          10,
          ""},
-        {{"--counts", "3,4", "--help"}, program_action::show_help, {3, 4}, 1000, ""},
-        {{"--counts", "2"}, program_action::refuse_argument, {}, 0, wanted("2")},
-        {{"--counts", "21"}, program_action::refuse_argument, {}, 0, wanted("21")},
-        {{"--counts", "3,,4"}, program_action::refuse_argument, {}, 0, wanted("3,,4")},
-        {{"--counts", "3,4,"}, program_action::refuse_argument, {}, 0, wanted("3,4,")},
-        {{"--counts", ",3"}, program_action::refuse_argument, {}, 0, wanted(",3")},
-        {{"--counts="}, program_action::refuse_argument, {}, 0, wanted("")},
-        {{"--counts", "03"}, program_action::refuse_argument, {}, 0, wanted("03")},
-        {{"--counts", "3 4"}, program_action::refuse_argument, {}, 0, wanted("3 4")},
-        {{"--counts", "3-20"}, program_action::refuse_argument, {}, 0, wanted("3-20")},
-        {{"--counts", "+3"}, program_action::refuse_argument, {}, 0, wanted("+3")},
-        {{"--help", "--counts", "1,2"}, program_action::refuse_argument, {}, 0, wanted("1,2")},
+        {{"--counts", "3,4", "--help"}, ProgramAction::show_help, {3, 4}, 1000, ""},
+        {{"--counts", "2"}, ProgramAction::refuse_argument, {}, 0, wanted("2")},
+        {{"--counts", "21"}, ProgramAction::refuse_argument, {}, 0, wanted("21")},
+        {{"--counts", "3,,4"}, ProgramAction::refuse_argument, {}, 0, wanted("3,,4")},
+        {{"--counts", "3,4,"}, ProgramAction::refuse_argument, {}, 0, wanted("3,4,")},
+        {{"--counts", ",3"}, ProgramAction::refuse_argument, {}, 0, wanted(",3")},
+        {{"--counts="}, ProgramAction::refuse_argument, {}, 0, wanted("")},
+        {{"--counts", "03"}, ProgramAction::refuse_argument, {}, 0, wanted("03")},
+        {{"--counts", "3 4"}, ProgramAction::refuse_argument, {}, 0, wanted("3 4")},
+        {{"--counts", "3-20"}, ProgramAction::refuse_argument, {}, 0, wanted("3-20")},
+        {{"--counts", "+3"}, ProgramAction::refuse_argument, {}, 0, wanted("+3")},
+        {{"--help", "--counts", "1,2"}, ProgramAction::refuse_argument, {}, 0, wanted("1,2")},
         {{"--counts", "3,10,3"},
-         program_action::refuse_argument,
+         ProgramAction::refuse_argument,
          {},
          0,
          "kexbench: --counts names 3 twice\n"},
         {{"--counts"},
-         program_action::refuse_argument,
+         ProgramAction::refuse_argument,
          {},
          0,
          "kexbench: --counts needs a list of party counts, such as 3,10,20 (see --help)\n"},
         {{"--counts", "3", "--counts=4"},
-         program_action::refuse_argument,
+         ProgramAction::refuse_argument,
          {},
          0,
          "kexbench: --counts is given twice\n"},
         {{"--countsx", "3"},
-         program_action::refuse_argument,
+         ProgramAction::refuse_argument,
          {},
          0,
          unknown_argument_text("--countsx")},
     };
-    for (const counts_case& c : cases) {
+    for (const CountsCase& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.arguments));
-        const action_choice choice = expect_choice(c.arguments, c.expected, c.refusal);
-        if (c.expected == program_action::refuse_argument) continue;
+        const ActionChoice choice = expect_choice(c.arguments, c.expected, c.refusal);
+        if (c.expected == ProgramAction::refuse_argument) continue;
         EXPECT_EQ(choice.plan.party_counts, c.counts);
         EXPECT_EQ(choice.plan.runs, c.runs);
     }
@@ -180,40 +182,40 @@ TEST(CommandLine, TakeTurnsNeedsOneValidValueAndAnyRefusalWinsOverHelp) {
     const std::string reversed = std::to_string(fds[1]) + "," + std::to_string(fds[0]);
     const struct {
         std::vector<std::string> arguments;
-        program_action expected;
+        ProgramAction expected;
         bool takes_turns;
         std::string refusal;
     } cases[] = {
-        {{"--take-turns", pipe_value}, program_action::sweep, true, ""},
-        {{"--take-turns=" + pipe_value}, program_action::sweep, true, ""},
-        {{"--help", "--take-turns", pipe_value}, program_action::show_help, true, ""},
+        {{"--take-turns", pipe_value}, ProgramAction::sweep, true, ""},
+        {{"--take-turns=" + pipe_value}, ProgramAction::sweep, true, ""},
+        {{"--help", "--take-turns", pipe_value}, ProgramAction::show_help, true, ""},
         {{"--take-turns"},
-         program_action::refuse_argument,
+         ProgramAction::refuse_argument,
          false,
          "kexbench: --take-turns needs IN_FD,OUT_FD (see --help)\n"},
         {{"--take-turns", "--help"},
-         program_action::refuse_argument,
+         ProgramAction::refuse_argument,
          false,
          "kexbench: --take-turns wants IN_FD,OUT_FD, two descriptor numbers, not '--help' (see "
          "--help)\n"},
         {{"--take-turns=3"},
-         program_action::refuse_argument,
+         ProgramAction::refuse_argument,
          false,
          "kexbench: --take-turns wants IN_FD,OUT_FD, two descriptor numbers, not '3' (see "
          "--help)\n"},
         {{"--take-turns", reversed, "--help"},
-         program_action::refuse_argument,
+         ProgramAction::refuse_argument,
          false,
          "kexbench: --take-turns " + reversed + ": fd " + std::to_string(fds[1]) +
              " is not open for reading\n"},
         {{"--take-turns", pipe_value, "--take-turns", pipe_value},
-         program_action::refuse_argument,
+         ProgramAction::refuse_argument,
          false,
          "kexbench: --take-turns is given twice\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments.front());
-        const action_choice choice = expect_choice(c.arguments, c.expected, c.refusal);
+        const ActionChoice choice = expect_choice(c.arguments, c.expected, c.refusal);
         ASSERT_EQ(choice.take_turns.has_value(), c.takes_turns);
         if (c.takes_turns) {
             EXPECT_EQ(choice.take_turns->in_fd, fds[0]);
@@ -234,47 +236,47 @@ TEST(CommandLine, RingNamesTheSweepsTakingTurnsAndNeedsTakeTurns) {
     };
     const struct {
         std::vector<std::string> arguments;
-        program_action expected;
+        ProgramAction expected;
         int sides;
         std::string refusal;
     } cases[] = {
-        {{"--take-turns", pipe_value}, program_action::sweep, 2, ""},
-        {{"--take-turns", pipe_value, "--ring", "3"}, program_action::sweep, 3, ""},
-        {{"--ring=255", "--take-turns", pipe_value}, program_action::sweep, 255, ""},
-        {{"--take-turns", pipe_value, "--ring", "2", "--help"}, program_action::show_help, 2, ""},
+        {{"--take-turns", pipe_value}, ProgramAction::sweep, 2, ""},
+        {{"--take-turns", pipe_value, "--ring", "3"}, ProgramAction::sweep, 3, ""},
+        {{"--ring=255", "--take-turns", pipe_value}, ProgramAction::sweep, 255, ""},
+        {{"--take-turns", pipe_value, "--ring", "2", "--help"}, ProgramAction::show_help, 2, ""},
         {{"--ring", "3"},
-         program_action::refuse_argument,
+         ProgramAction::refuse_argument,
          0,
          "kexbench: --ring is the number of sweeps taking turns: it needs --take-turns\n"},
         {{"--ring", "3", "--help"},
-         program_action::refuse_argument,
+         ProgramAction::refuse_argument,
          0,
          "kexbench: --ring is the number of sweeps taking turns: it needs --take-turns\n"},
         {{"--take-turns", pipe_value, "--ring", "1"},
-         program_action::refuse_argument,
+         ProgramAction::refuse_argument,
          0,
          wanted("1")},
         {{"--take-turns", pipe_value, "--ring", "256"},
-         program_action::refuse_argument,
+         ProgramAction::refuse_argument,
          0,
          wanted("256")},
         {{"--take-turns", pipe_value, "--ring", "03"},
-         program_action::refuse_argument,
+         ProgramAction::refuse_argument,
          0,
          wanted("03")},
         {{"--take-turns", pipe_value, "--ring"},
-         program_action::refuse_argument,
+         ProgramAction::refuse_argument,
          0,
          "kexbench: --ring needs a number of sweeps, 2 to 255 (see --help)\n"},
         {{"--take-turns", pipe_value, "--ring", "3", "--ring", "3"},
-         program_action::refuse_argument,
+         ProgramAction::refuse_argument,
          0,
          "kexbench: --ring is given twice\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.arguments));
-        const action_choice choice = expect_choice(c.arguments, c.expected, c.refusal);
-        if (c.expected != program_action::refuse_argument) {
+        const ActionChoice choice = expect_choice(c.arguments, c.expected, c.refusal);
+        if (c.expected != ProgramAction::refuse_argument) {
             EXPECT_EQ(choice.turn_sides, c.sides);
         }
     }
@@ -293,7 +295,7 @@ TEST(Progress, WorkGrowsWithTheSquareOfThePartyCount) {
 
 // A shorter sweep's work is that of its own counts and runs: 100 runs of 3^2 and of 10^2.
 TEST(Progress, AShorterSweepsWorkIsThatOfItsCountsAndRuns) {
-    const sweep_plan plan{{3, 10}, 100};
+    const SweepPlan plan{{3, 10}, 100};
     EXPECT_DOUBLE_EQ(sweep_work_total(plan), 100.0 * (9 + 100));
     EXPECT_DOUBLE_EQ(sweep_work_done(10, 0, plan), 900.0);
     EXPECT_DOUBLE_EQ(sweep_work_done(10, 50, plan), 900.0 + 50 * 100);
@@ -320,7 +322,7 @@ TEST(Progress, WritesNothingWhenDisabled) {
     char* buffer = nullptr;
     std::size_t size = 0;
     std::FILE* out = open_memstream(&buffer, &size);
-    progress_meter meter = progress_start(out, false);
+    ProgressMeter meter = progress_start(out, false);
     for (int run = 1; run <= 1000; ++run) progress_after_run(meter, 3, run);
     progress_clear(meter);
     std::fclose(out);
@@ -328,42 +330,42 @@ TEST(Progress, WritesNothingWhenDisabled) {
     std::free(buffer);
 }
 
-TEST(RunContext, WarnsAboutEachConditionThatSkewsFigures) {
-    run_context clean;
+TEST(GatheredContext, WarnsAboutEachConditionThatSkewsFigures) {
+    GatheredContext clean;
     clean.governors = {"performance"};
-    EXPECT_TRUE(run_context_warnings(clean).empty());
+    EXPECT_TRUE(context_warnings(clean).empty());
 
     struct {
         const char* condition;
-        void (*spoil)(run_context&);
+        void (*spoil)(GatheredContext&);
         const char* advice;
     } cases[] = {
         {"governor",
-         [](run_context& c) {
+         [](GatheredContext& c) {
              c.governors = {"performance", "powersave"};
          },
          "cpupower frequency-set -g performance"},
-        {"counter", [](run_context& c) { c.recorded.tsc_invariant = false; }, "not invariant"},
-        {"build", [](run_context& c) { c.optimised = false; }, "-DCMAKE_BUILD_TYPE=Release"},
-        {"sanitizers", [](run_context& c) { c.instrumented = true; }, "sanitizers"},
-        {"affinity", [](run_context& c) { c.usable_cpus = 8; }, "taskset -c"},
+        {"counter", [](GatheredContext& c) { c.recorded.tsc_invariant = false; }, "not invariant"},
+        {"build", [](GatheredContext& c) { c.optimised = false; }, "-DCMAKE_BUILD_TYPE=Release"},
+        {"sanitizers", [](GatheredContext& c) { c.instrumented = true; }, "sanitizers"},
+        {"affinity", [](GatheredContext& c) { c.usable_cpus = 8; }, "taskset -c"},
     };
     for (const auto& c : cases) {
-        run_context context = clean;
+        GatheredContext context = clean;
         c.spoil(context);
-        const auto warnings = run_context_warnings(context);
+        const auto warnings = context_warnings(context);
         ASSERT_EQ(warnings.size(), 1u) << c.condition;
         EXPECT_NE(warnings[0].find(c.advice), std::string::npos) << warnings[0];
     }
 }
 
-TEST(RunContext, CollectedContextIsPlausible) {
-    const run_context context = collect_run_context();
+TEST(GatheredContext, CollectedContextIsPlausible) {
+    const GatheredContext context = gather_context();
     EXPECT_GE(context.usable_cpus, 1);
     // Any x86-64 counter of the last two decades ticks between 0.5 and 10 GHz.
     EXPECT_GT(context.tsc_hz, 0.5e9);
     EXPECT_LT(context.tsc_hz, 10e9);
-    const std::string block = format_run_context(context);
+    const std::string block = format_gathered_context(context);
     for (const char* field : {"kexbench ", "crypto:", "compiler:", "cpu:", "tsc:", "date:"}) {
         EXPECT_NE(block.find(field), std::string::npos) << field;
     }

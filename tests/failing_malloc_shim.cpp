@@ -22,13 +22,13 @@ namespace {
 
 constexpr int REACHED_FIRST_RUN_STATUS = 86;
 
-struct settings {
+struct Settings {
     bool read = false;
     long limit = -1;  // -1: no failure
     bool fail_once = false;
     bool stop_at_first_run = false;
 };
-settings config;
+Settings config;
 long calls = 0;
 
 bool flag(const char* name) {

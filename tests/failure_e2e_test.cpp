@@ -34,7 +34,7 @@ void expect_refused_untouched(const std::vector<std::string>& arguments,
     const auto dir = root.path / "results";
     std::filesystem::create_directory(dir);
     std::ofstream(dir / "3.txt") << "11,12,13,";
-    const process_outcome result = run_process({KEXBENCH_BINARY, arguments, dir, {}, {}});
+    const ProcessOutcome result = run_process({KEXBENCH_BINARY, arguments, dir, {}, {}});
     ASSERT_TRUE(result.exited);
     EXPECT_EQ(result.exit_status, 2);
     EXPECT_EQ(result.standard_error, message);
@@ -94,10 +94,10 @@ void fill_disk(const std::filesystem::path& path, std::size_t bytes_left) {
     std::filesystem::resize_file(path, size >= bytes_left ? size - bytes_left : 0);
 }
 
-struct full_disk_outcome {
+struct FullDiskOutcome {
     bool skipped = false;
     std::string skip_reason;
-    process_outcome run;
+    ProcessOutcome run;
     std::set<std::string> names_after;
     std::string earlier_file_after;
 };
@@ -105,8 +105,8 @@ struct full_disk_outcome {
 // Runs kexbench in a fresh 64 KiB tmpfs holding an earlier 3.txt and a filler that leaves
 // `bytes_left` free. The mount exists only in a child process, which copies what the test needs
 // to see into `root` before it ends.
-full_disk_outcome run_on_full_disk(const TempDir& root, const std::string& earlier,
-                                   std::size_t bytes_left) {
+FullDiskOutcome run_on_full_disk(const TempDir& root, const std::string& earlier,
+                                 std::size_t bytes_left) {
     const auto disk = root.path / "disk";
     std::filesystem::create_directory(disk);
     const auto report = root.path / "report";
@@ -123,7 +123,7 @@ full_disk_outcome run_on_full_disk(const TempDir& root, const std::string& earli
             }
             std::ofstream(disk / "3.txt") << earlier;
             fill_disk(disk / "filler", bytes_left);
-            const process_outcome run = run_process({KEXBENCH_BINARY, {}, disk, {}, {}});
+            const ProcessOutcome run = run_process({KEXBENCH_BINARY, {}, disk, {}, {}});
             std::ofstream(report / "status") << (run.exited ? run.exit_status : -1);
             std::ofstream(report / "stdout") << run.standard_output;
             std::ofstream(report / "stderr") << run.standard_error;
@@ -140,7 +140,7 @@ full_disk_outcome run_on_full_disk(const TempDir& root, const std::string& earli
     }
     int status = 0;
     if (waitpid(child, &status, 0) != child) throw std::runtime_error("waitpid failed");
-    full_disk_outcome outcome;
+    FullDiskOutcome outcome;
     if (WIFEXITED(status) && WEXITSTATUS(status) == CANNOT_SET_UP) {
         outcome.skipped = true;
         outcome.skip_reason = read_file(report / "skip");
@@ -184,7 +184,7 @@ TEST(FullDisk, LeavesTheEarlierResultFileAsItWasAndNoPartialFile) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir root;
-        const full_disk_outcome outcome =
+        const FullDiskOutcome outcome =
             run_on_full_disk(root, earlier, c.bytes_left + CONTEXT_FILE_BLOCK);
         if (outcome.skipped) {
             GTEST_SKIP() << "needs root to mount a small tmpfs in a private mount namespace "
@@ -208,7 +208,7 @@ TEST(UnwritableResultFile, LeavesNeitherOfTheCountsFiles) {
     TempDir root;
     const auto dir = root.path / "results";
     std::filesystem::create_directories(dir / "3.txt");
-    const process_outcome result = run_process({KEXBENCH_BINARY, {}, dir, {}, {}});
+    const ProcessOutcome result = run_process({KEXBENCH_BINARY, {}, dir, {}, {}});
     ASSERT_TRUE(result.exited);
     EXPECT_EQ(result.exit_status, 1);
     EXPECT_NE(result.standard_error.find("kexbench: cannot create 3.txt: Is a directory\n"),
@@ -224,15 +224,15 @@ TEST(UnwritableResultFile, LeavesNeitherOfTheCountsFiles) {
 constexpr int REACHED_FIRST_RUN = 86;  // the shim's status when the first run opens the device
 constexpr int PARALLEL_RUNS = 6;
 
-struct scan_result {
+struct ScanResult {
     int wait_status = 0;
     std::string standard_error;
 };
 
 // Runs kexbench once per environment, a few at a time, each in its own empty folder.
-std::vector<scan_result> run_all(const TempDir& root,
-                                 const std::vector<std::vector<std::string>>& environments) {
-    std::vector<scan_result> results(environments.size());
+std::vector<ScanResult> run_all(const TempDir& root,
+                                const std::vector<std::vector<std::string>>& environments) {
+    std::vector<ScanResult> results(environments.size());
     std::map<pid_t, std::size_t> running;
     std::size_t next = 0;
     const auto wait_one = [&] {
@@ -280,8 +280,8 @@ const std::vector<std::string> STOP_AT_FIRST_RUN = {"LD_PRELOAD=" FAILING_MALLOC
                                                     "KEXBENCH_TEST_STOP_AT_FIRST_RUN=1"};
 
 long allocations_before_first_run(const TempDir& root) {
-    const std::vector<scan_result> baseline = run_all(root, {STOP_AT_FIRST_RUN});
-    const scan_result& run = baseline.front();
+    const std::vector<ScanResult> baseline = run_all(root, {STOP_AT_FIRST_RUN});
+    const ScanResult& run = baseline.front();
     EXPECT_TRUE(WIFEXITED(run.wait_status) && WEXITSTATUS(run.wait_status) == REACHED_FIRST_RUN)
         << run.standard_error;
     std::smatch match;
@@ -296,11 +296,11 @@ TEST(OutOfMemory, AtEveryAllocationBeforeTheFirstRunEndsWithTheMessageAndStatusO
     // The run context alone allocates dozens of times; a tiny count means the shim saw nothing.
     ASSERT_GT(allocations, 20);
 
-    struct scan_case {
+    struct ScanCase {
         long failing_call;
         bool fail_once;
     };
-    std::vector<scan_case> cases;
+    std::vector<ScanCase> cases;
     std::vector<std::vector<std::string>> environments;
     for (const bool fail_once : {false, true}) {
         for (long call = 0; call < allocations; ++call) {
@@ -312,14 +312,14 @@ TEST(OutOfMemory, AtEveryAllocationBeforeTheFirstRunEndsWithTheMessageAndStatusO
             environments.push_back(std::move(environment));
         }
     }
-    const std::vector<scan_result> results = run_all(root, environments);
+    const std::vector<ScanResult> results = run_all(root, environments);
 
     static const std::regex out_of_memory(
         "kexbench: out of memory( in a run with 3 parties)?; stopping\n$");
     int recovered = 0;
     for (std::size_t i = 0; i < cases.size(); ++i) {
-        const scan_case& c = cases[i];
-        const scan_result& r = results[i];
+        const ScanCase& c = cases[i];
+        const ScanResult& r = results[i];
         SCOPED_TRACE(testing::Message() << "allocation " << c.failing_call << " fails "
                                         << (c.fail_once ? "once" : "for good"));
         ASSERT_TRUE(WIFEXITED(r.wait_status))

@@ -4,7 +4,7 @@
 
 #include "crypto.hpp"
 
-std::vector<fake_crypto_call> fake_crypto_calls;
+std::vector<FakeCryptoCall> fake_crypto_calls;
 
 extern "C" void crypto_x25519_public_key(std::uint8_t public_key[32],
                                          const std::uint8_t secret_key[32]) {
@@ -22,6 +22,8 @@ extern "C" void crypto_key_exchange(std::uint8_t shared_key[32],
     }
 }
 
+namespace kexbench::bench {
+
 void crypto_layer_x25519(std::uint8_t raw_shared[32], const std::uint8_t*, const std::uint8_t*) {
     std::memset(raw_shared, 0, 32);
 }
@@ -35,3 +37,5 @@ const char* crypto_backend_description() { return "fake"; }
 const void* crypto_x25519_code() { return reinterpret_cast<const void*>(&crypto_layer_x25519); }
 
 const char* crypto_x25519_implementation() { return "fake"; }
+
+}  // namespace kexbench::bench

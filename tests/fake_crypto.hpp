@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-struct fake_crypto_call {
+struct FakeCryptoCall {
     char function;            // 'p' public key, 'x' key exchange
     std::uint8_t secret_tag;  // first byte of the secret used
     std::uint8_t public_tag;  // first byte of the peer public key used ('x' only)
 };
 
-extern std::vector<fake_crypto_call> fake_crypto_calls;
+extern std::vector<FakeCryptoCall> fake_crypto_calls;

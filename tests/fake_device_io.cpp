@@ -5,16 +5,18 @@
 #include "device_io.hpp"
 #include "random_source.hpp"
 
-fake_device_state fake_device;
+FakeDeviceState fake_device;
 
 namespace {
 constexpr int FAKE_FD = 42;
 }
 
 void reset_fake_device() {
-    fake_device = fake_device_state{};
-    random_fd = -1;
+    fake_device = FakeDeviceState{};
+    kexbench::bench::random_fd = -1;
 }
+
+namespace kexbench::bench {
 
 int device_open_read_only(const char* path) {
     ++fake_device.open_attempts;
@@ -43,3 +45,5 @@ long device_read(int fd, void* buffer, std::size_t length) {
 }
 
 void device_sleep_one_second() { ++fake_device.sleeps; }
+
+}  // namespace kexbench::bench

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-struct fake_device_state {
+struct FakeDeviceState {
     int open_failures_left = 0;  // opens that fail before one succeeds
     int open_attempts = 0;
     std::vector<std::string> opened_paths;
@@ -20,7 +20,7 @@ struct fake_device_state {
     std::uint64_t bytes_served = 0;
 };
 
-extern fake_device_state fake_device;
+extern FakeDeviceState fake_device;
 
 // Fresh script and a closed random device.
 void reset_fake_device();

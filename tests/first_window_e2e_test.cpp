@@ -26,7 +26,7 @@ TEST(FirstWindow, PaysForOpeningTheRandomDeviceAndNoLaterWindowDoes) {
     TempDir root;
     const auto dir = root.path / "results";
     std::filesystem::create_directory(dir);
-    const process_outcome result = run_process_until_output(
+    const ProcessOutcome result = run_process_until_output(
         {KEXBENCH_BINARY,
          {},
          dir,

@@ -30,7 +30,7 @@ std::string text_of(const std::filesystem::path& path) {
 class FormatRoundTrip : public ::testing::Test {
   protected:
     void SetUp() override {
-        const process_outcome result =
+        const ProcessOutcome result =
             run_process({FORMAT_ROUND_TRIP_WRITER, {dir_.path.string()}, dir_.path, {}, ""});
         ASSERT_TRUE(result.exited && result.exit_status == 0) << result.standard_error;
     }

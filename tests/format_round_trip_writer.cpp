@@ -8,7 +8,9 @@
 #include "context_file.hpp"
 #include "cycle_file.hpp"
 #include "format_samples.hpp"
-#include "readings_file.hpp"
+#include "readings_writer.hpp"
+
+using namespace kexbench::bench;
 
 int main(int argc, char** argv) {
     if (argc != 2 || chdir(argv[1]) != 0) {
@@ -17,7 +19,7 @@ int main(int argc, char** argv) {
     }
     // Every text value written across lines and padded: the file must hold it on one line, as
     // the sample has it.
-    run_context context;
+    GatheredContext context;
     context.recorded = format_samples::sample_context();
     context.recorded.finished.reset();  // appended after the counts
     for (const kexbench::formats::ContextKey& key : kexbench::formats::kContextKeys) {

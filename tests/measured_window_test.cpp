@@ -17,12 +17,14 @@
 #include "virtual_cycle_counter.hpp"
 #include "window_marks.hpp"
 
+using namespace kexbench::bench;
+
 namespace {
 
-enum class work { allocation, release, device_open, device_read, public_key, key_exchange };
+enum class Work { allocation, release, device_open, device_read, public_key, key_exchange };
 constexpr int WORK_KINDS = 6;
 
-constexpr std::uint64_t cost_of(work kind) {
+constexpr std::uint64_t cost_of(Work kind) {
     std::uint64_t cost = 1;
     for (int k = 0; k < static_cast<int>(kind); ++k) cost *= 1000;
     return cost;
@@ -36,17 +38,17 @@ bool charging = false;
 bool tool_counting = false;
 std::uint64_t tool_count = 0;
 
-void charge(work kind) {
-    if (charging) virtual_cycle_counter::advance(cost_of(kind));
+void charge(Work kind) {
+    if (charging) VirtualCycleCounter::advance(cost_of(kind));
     if (charging && tool_counting) tool_count += cost_of(kind);
 }
 
-struct work_counts {
+struct WorkCounts {
     int allocations, releases, device_opens, device_reads, public_keys, key_exchanges;
-    bool operator==(const work_counts&) const = default;
+    bool operator==(const WorkCounts&) const = default;
 };
 
-void PrintTo(const work_counts& c, std::ostream* out) {
+void PrintTo(const WorkCounts& c, std::ostream* out) {
     if (c.allocations < 0) {
         *out << "{more than any run costs: a window taken the wrong way round?}";
         return;
@@ -56,14 +58,14 @@ void PrintTo(const work_counts& c, std::ostream* out) {
          << c.public_keys << " public keys, " << c.key_exchanges << " key exchanges}";
 }
 
-work_counts decode(std::uint64_t cycles) {
+WorkCounts decode(std::uint64_t cycles) {
     std::array<int, WORK_KINDS> digits{};
     for (int& digit : digits) {
         digit = static_cast<int>(cycles % 1000);
         cycles /= 1000;
     }
     if (cycles != 0) return {-1, -1, -1, -1, -1, -1};  // more than any run here can cost
-    // In the order of work_counts, which is the order of the work kinds.
+    // In the order of WorkCounts, which is the order of the Work kinds.
     return {digits[0], digits[1], digits[2], digits[3], digits[4], digits[5]};
 }
 
@@ -72,28 +74,28 @@ constexpr int FAKE_DEVICE_FD = 3;
 }  // namespace
 
 // The fakes the run links against instead of the device calls and the crypto library.
-int device_open_read_only(const char*) {
-    charge(work::device_open);
+int kexbench::bench::device_open_read_only(const char*) {
+    charge(Work::device_open);
     return FAKE_DEVICE_FD;
 }
 
-long device_read(int, void* buffer, std::size_t length) {
-    charge(work::device_read);
+long kexbench::bench::device_read(int, void* buffer, std::size_t length) {
+    charge(Work::device_read);
     std::memset(buffer, 0x5a, length);
     return static_cast<long>(length);
 }
 
-void device_sleep_one_second() {}
+void kexbench::bench::device_sleep_one_second() {}
 
 extern "C" void crypto_x25519_public_key(std::uint8_t public_key_out[32],
                                          const std::uint8_t secret_key[32]) {
-    charge(work::public_key);
+    charge(Work::public_key);
     std::memcpy(public_key_out, secret_key, 32);
 }
 
 extern "C" void crypto_key_exchange(std::uint8_t shared_key[32], const std::uint8_t*,
                                     const std::uint8_t*) {
-    charge(work::key_exchange);
+    charge(Work::key_exchange);
     std::memset(shared_key, 0, 32);
 }
 
@@ -104,12 +106,12 @@ namespace {
 // a block from new into free() and takes the pair for a mismatch.
 [[gnu::noinline]] void* charged_allocate(std::size_t size) {
     void* block = std::malloc(size == 0 ? 1 : size);
-    if (block != nullptr) charge(work::allocation);
+    if (block != nullptr) charge(Work::allocation);
     return block;
 }
 
 [[gnu::noinline]] void charged_release(void* block) {
-    if (block != nullptr) charge(work::release);
+    if (block != nullptr) charge(Work::release);
     std::free(block);
 }
 
@@ -138,36 +140,36 @@ void operator delete[](void* block, std::size_t) noexcept { charged_release(bloc
 
 namespace {
 
-struct window_case {
+struct WindowCase {
     const char* name;
     int parties;
     bool device_already_open;
-    work_counts stored_window;
-    work_counts whole_run;
+    WorkCounts stored_window;
+    WorkCounts whole_run;
 };
 
-void PrintTo(const window_case& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const WindowCase& c, std::ostream* out) { *out << c.name; }
 
-class StoredWindow : public ::testing::TestWithParam<window_case> {};
+class StoredWindow : public ::testing::TestWithParam<WindowCase> {};
 
 // The window holds key generation and the exchanges: N device reads, N public keys, N slot tables
 // of N slots (N x (N + 1) allocations) and N x (N - 1) exchanges, plus the device's opening in
 // the process's first run. The list and records (N + 1 allocations) and the whole teardown stay
 // outside; the driver's own window, around the call, sees everything.
 TEST_P(StoredWindow, HoldsExactlyKeyGenerationAndExchanges) {
-    const window_case& c = GetParam();
+    const WindowCase& c = GetParam();
     random_fd = c.device_already_open ? FAKE_DEVICE_FD : -1;
     constexpr int RUN_INDEX = 417;
     std::array<std::uint64_t, RUNS> results{};
 
     // Far from zero, so that a window taken the wrong way round cannot decode to anything.
-    const virtual_cycle_counter counter(1ull << 40);
+    const VirtualCycleCounter counter(1ull << 40);
     if (!counter.active()) GTEST_SKIP() << counter.unavailable_reason();
-    const std::uint64_t before = virtual_cycle_counter::now();
+    const std::uint64_t before = VirtualCycleCounter::now();
     charging = true;
     const int status = run_protocol(c.parties, results.data(), RUN_INDEX);
     charging = false;
-    const std::uint64_t whole_run = virtual_cycle_counter::now() - before;
+    const std::uint64_t whole_run = VirtualCycleCounter::now() - before;
 
     EXPECT_EQ(status, 0);
     EXPECT_EQ(decode(results[RUN_INDEX]), c.stored_window)
@@ -178,17 +180,17 @@ TEST_P(StoredWindow, HoldsExactlyKeyGenerationAndExchanges) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, StoredWindow,
     ::testing::Values(
-        window_case{"first_run_of_the_process_opens_the_device_inside_the_window",
-                    3,
-                    false,
-                    {12, 0, 1, 3, 3, 6},
-                    {16, 16, 1, 3, 3, 6}},
-        window_case{"three_parties", 3, true, {12, 0, 0, 3, 3, 6}, {16, 16, 0, 3, 3, 6}},
-        window_case{
+        WindowCase{"first_run_of_the_process_opens_the_device_inside_the_window",
+                   3,
+                   false,
+                   {12, 0, 1, 3, 3, 6},
+                   {16, 16, 1, 3, 3, 6}},
+        WindowCase{"three_parties", 3, true, {12, 0, 0, 3, 3, 6}, {16, 16, 0, 3, 3, 6}},
+        WindowCase{
             "twenty_parties", 20, true, {420, 0, 0, 20, 20, 380}, {441, 441, 0, 20, 20, 380}},
-        window_case{"one_party", 1, true, {2, 0, 0, 1, 1, 0}, {4, 4, 0, 1, 1, 0}},
-        window_case{"no_parties", 0, false, {0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0}},
-        window_case{"negative_count", -4, false, {0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0}}),
+        WindowCase{"one_party", 1, true, {2, 0, 0, 1, 1, 0}, {4, 4, 0, 1, 1, 0}},
+        WindowCase{"no_parties", 0, false, {0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0}},
+        WindowCase{"negative_count", -4, false, {0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0}}),
     [](const auto& info) { return info.param.name; });
 
 // With no parties the run still stores a window: the two counter reads back to back, so its
@@ -200,13 +202,13 @@ TEST(StoredWindow, WithNoPartiesIsTheGapBetweenTwoCounterReadsBackToBack) {
         SCOPED_TRACE(testing::Message() << parties << " parties");
         random_fd = -1;
         std::array<std::uint64_t, RUNS> results{};
-        const virtual_cycle_counter counter(1ull << 40);
+        const VirtualCycleCounter counter(1ull << 40);
         if (!counter.active()) GTEST_SKIP() << counter.unavailable_reason();
-        virtual_cycle_counter::advance_on_every_read(CYCLES_PER_READ);
+        VirtualCycleCounter::advance_on_every_read(CYCLES_PER_READ);
         charging = true;
         EXPECT_EQ(run_protocol(parties, results.data(), 3), 0);
         charging = false;
-        EXPECT_EQ(virtual_cycle_counter::reads(), 2u);
+        EXPECT_EQ(VirtualCycleCounter::reads(), 2u);
         EXPECT_EQ(results[3], CYCLES_PER_READ);
         EXPECT_EQ(random_fd, -1) << "the random device was opened";
     }
@@ -219,33 +221,33 @@ std::uint64_t reads_at_open = 0, reads_at_close = 0;
 constexpr std::uint64_t MARK_CYCLES = 999ull << 18;  // decodes to nothing a run can hold
 
 void fake_tool_opens() {
-    virtual_cycle_counter::advance(MARK_CYCLES);
-    reads_at_open = virtual_cycle_counter::reads();
+    VirtualCycleCounter::advance(MARK_CYCLES);
+    reads_at_open = VirtualCycleCounter::reads();
     tool_count = 0;
     tool_counting = true;
 }
 
 void fake_tool_closes() {
     tool_counting = false;
-    reads_at_close = virtual_cycle_counter::reads();
-    virtual_cycle_counter::advance(MARK_CYCLES);
+    reads_at_close = VirtualCycleCounter::reads();
+    VirtualCycleCounter::advance(MARK_CYCLES);
 }
 
 TEST(CountedWindow, IsExactlyTheStoredWindow) {
-    struct counted_case {
+    struct CountedCase {
         int parties;
         bool device_already_open;
-        work_counts counted;
+        WorkCounts counted;
     };
-    for (const counted_case& c :
-         {counted_case{3, false, {12, 0, 1, 3, 3, 6}}, counted_case{3, true, {12, 0, 0, 3, 3, 6}},
-          counted_case{20, true, {420, 0, 0, 20, 20, 380}},
-          counted_case{0, false, {0, 0, 0, 0, 0, 0}}}) {
+    for (const CountedCase& c :
+         {CountedCase{3, false, {12, 0, 1, 3, 3, 6}}, CountedCase{3, true, {12, 0, 0, 3, 3, 6}},
+          CountedCase{20, true, {420, 0, 0, 20, 20, 380}},
+          CountedCase{0, false, {0, 0, 0, 0, 0, 0}}}) {
         SCOPED_TRACE(testing::Message() << c.parties << " parties, device "
                                         << (c.device_already_open ? "open" : "closed"));
         random_fd = c.device_already_open ? FAKE_DEVICE_FD : -1;
         std::array<std::uint64_t, RUNS> results{};
-        const virtual_cycle_counter counter(1ull << 40);
+        const VirtualCycleCounter counter(1ull << 40);
         if (!counter.active()) GTEST_SKIP() << counter.unavailable_reason();
         current_window_marks = {fake_tool_opens, fake_tool_closes};
         tool_count = 12345;

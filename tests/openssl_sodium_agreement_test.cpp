@@ -9,23 +9,25 @@
 #include "crypto.hpp"
 #include "hex.hpp"
 
+using namespace kexbench::bench;
+
 namespace {
 
-using key = std::array<std::uint8_t, 32>;
+using Key = std::array<std::uint8_t, 32>;
 constexpr int PAIRS = 10000;
 
-key random_key() {
-    key bytes;
+Key random_key() {
+    Key bytes;
     randombytes_buf(bytes.data(), bytes.size());
     return bytes;
 }
 
 // What libsodium's layer gives: X25519 (zero where libsodium refuses the value), then HChaCha20.
-key sodium_shared(const key& secret, const key& peer) {
+Key sodium_shared(const Key& secret, const Key& peer) {
     static const std::uint8_t zeros[16] = {};
-    key raw{};
+    Key raw{};
     if (crypto_scalarmult_curve25519(raw.data(), secret.data(), peer.data()) != 0) raw.fill(0);
-    key shared;
+    Key shared;
     crypto_core_hchacha20(shared.data(), zeros, raw.data(), nullptr);
     return shared;
 }
@@ -34,14 +36,14 @@ TEST(OpensslAgainstSodium, GiveTheSameKeysOnRandomPairs) {
     ASSERT_GE(sodium_init(), 0);
     int differing = 0;
     for (int pair = 0; pair < PAIRS && differing < 5; ++pair) {
-        const key alice = random_key(), bob = random_key();
-        key alice_public, bob_public, expected_alice_public, expected_bob_public;
-        crypto_party_key* alice_key = crypto_party_key_new(alice_public.data(), alice.data());
-        crypto_party_key* bob_key = crypto_party_key_new(bob_public.data(), bob.data());
+        const Key alice = random_key(), bob = random_key();
+        Key alice_public, bob_public, expected_alice_public, expected_bob_public;
+        CryptoPartyKey* alice_key = crypto_party_key_new(alice_public.data(), alice.data());
+        CryptoPartyKey* bob_key = crypto_party_key_new(bob_public.data(), bob.data());
         crypto_scalarmult_curve25519_base(expected_alice_public.data(), alice.data());
         crypto_scalarmult_curve25519_base(expected_bob_public.data(), bob.data());
 
-        key alice_view, bob_view, raw_key_view, raw_public;
+        Key alice_view, bob_view, raw_key_view, raw_public;
         crypto_party_key_exchange(alice_view.data(), alice_key, bob_public.data());
         crypto_party_key_exchange(bob_view.data(), bob_key, alice_public.data());
         crypto_key_exchange(raw_key_view.data(), alice.data(), bob_public.data());
@@ -49,7 +51,7 @@ TEST(OpensslAgainstSodium, GiveTheSameKeysOnRandomPairs) {
         crypto_party_key_free(alice_key);
         crypto_party_key_free(bob_key);
 
-        const key expected = sodium_shared(alice, expected_bob_public);
+        const Key expected = sodium_shared(alice, expected_bob_public);
         const bool same = alice_public == expected_alice_public &&
                           bob_public == expected_bob_public && raw_public == expected_bob_public &&
                           alice_view == expected && bob_view == expected &&
@@ -66,10 +68,10 @@ TEST(OpensslAgainstSodium, GiveTheSameKeysOnRandomPairs) {
 TEST(OpensslAgainstSodium, HChaCha20IsLibsodiumsOnRandomInputs) {
     ASSERT_GE(sodium_init(), 0);
     for (int i = 0; i < PAIRS; ++i) {
-        const key hchacha_key = random_key();
+        const Key hchacha_key = random_key();
         std::uint8_t input[16];
         randombytes_buf(input, sizeof input);
-        key ours, theirs;
+        Key ours, theirs;
         crypto_layer_hchacha20(ours.data(), hchacha_key.data(), input);
         crypto_core_hchacha20(theirs.data(), input, hchacha_key.data(), nullptr);
         ASSERT_EQ(ours, theirs) << "key " << to_hex(hchacha_key.data(), 32) << ", input "

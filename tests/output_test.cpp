@@ -12,13 +12,15 @@
 
 #include "cycle_file.hpp"
 #include "party.hpp"
-#include "readings_file.hpp"
+#include "readings_writer.hpp"
 #include "summary_output.hpp"
 #include "temp_dir.hpp"
 
+using namespace kexbench::bench;
+
 namespace {
 
-std::string printed(bool (*print)(std::FILE*, const summary_block&), const summary_block& block) {
+std::string printed(bool (*print)(std::FILE*, const SummaryBlock&), const SummaryBlock& block) {
     char* buffer = nullptr;
     std::size_t size = 0;
     std::FILE* out = open_memstream(&buffer, &size);
@@ -78,7 +80,7 @@ class CycleFile : public ::testing::Test {
 TEST_F(CycleFile, ReplacesAnExistingLongerFile) {
     const std::string old_content(50000, '9');
     std::ofstream(dir.path / "12.txt") << old_content;
-    cycle_file_result result{};
+    CycleFileResult result{};
     in_directory(dir.path, [&] { result = write_cycle_file(12, results.data()); });
     ASSERT_TRUE(result.ok);
     EXPECT_STREQ(result.name, "12.txt");
@@ -87,7 +89,7 @@ TEST_F(CycleFile, ReplacesAnExistingLongerFile) {
 
 TEST_F(CycleFile, LeavesOnlyTheResultFileWithTheUsualPermissions) {
     const mode_t previous_mask = umask(022);
-    cycle_file_result result{};
+    CycleFileResult result{};
     in_directory(dir.path, [&] { result = write_cycle_file(3, results.data()); });
     umask(previous_mask);
     ASSERT_TRUE(result.ok);
@@ -99,12 +101,12 @@ TEST_F(CycleFile, LeavesOnlyTheResultFileWithTheUsualPermissions) {
 
 // A stream over the temporary file's descriptor that fails at one chosen step, as a full disk or
 // a network file system can: after a byte budget for writes, or only at the close.
-struct planted_failure {
+struct PlantedFailure {
     std::size_t write_budget;
     bool fail_close;
     int os_error;
 };
-planted_failure planted{};
+PlantedFailure planted{};
 
 std::FILE* open_failing_stream(int fd) {
     cookie_io_functions_t functions{};
@@ -128,7 +130,7 @@ std::FILE* open_failing_stream(int fd) {
 TEST_F(CycleFile, AFailedWriteOrCloseKeepsTheEarlierFileAndLeavesNothingElse) {
     const struct {
         const char* name;
-        planted_failure failure;
+        PlantedFailure failure;
     } cases[] = {
         {"first_write", {0, false, ENOSPC}},
         // The stream buffers 8 KiB: the first block is stored, the rest fails at the flush.
@@ -141,7 +143,7 @@ TEST_F(CycleFile, AFailedWriteOrCloseKeepsTheEarlierFileAndLeavesNothingElse) {
         SCOPED_TRACE(c.name);
         std::ofstream(dir.path / "5.txt") << earlier;
         planted = c.failure;
-        cycle_file_result result{};
+        CycleFileResult result{};
         in_directory(dir.path,
                      [&] { result = write_cycle_file(5, results.data(), open_failing_stream); });
         EXPECT_FALSE(result.ok);
@@ -154,7 +156,7 @@ TEST_F(CycleFile, AFailedWriteOrCloseKeepsTheEarlierFileAndLeavesNothingElse) {
     // The same stream without a planted failure stores the file, so the cases above fail for
     // the planted reason only.
     planted = {SIZE_MAX, false, 0};
-    cycle_file_result result{};
+    CycleFileResult result{};
     in_directory(dir.path,
                  [&] { result = write_cycle_file(5, results.data(), open_failing_stream); });
     ASSERT_TRUE(result.ok);
@@ -174,7 +176,7 @@ class CycleFileFailure : public CycleFile, public ::testing::WithParamInterface<
 
 TEST_P(CycleFileFailure, NamesTheStepAndTheReason) {
     GetParam().prepare(dir.path / "3.txt");
-    cycle_file_result result{};
+    CycleFileResult result{};
     in_directory(dir.path, [&] { result = write_cycle_file(3, results.data()); });
     EXPECT_FALSE(result.ok);
     EXPECT_STREQ(result.name, "3.txt");
@@ -200,7 +202,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, CycleFileFailure,
 
 // Line i holds run i's chain, canary and reference ticks and the CPU times of the run and the
 // reference; a zero canary (none on this CPU) is written too.
-TEST(ReadingsFile, HoldsOneLinePerRunInRunOrderAndReplacesAnEarlierFile) {
+TEST(ReadingsWriter, HoldsOneLinePerRunInRunOrderAndReplacesAnEarlierFile) {
     std::array<kexbench::formats::RunReading, RUNS> readings{};
     for (int i = 0; i < RUNS; ++i) {
         const auto run = static_cast<std::uint64_t>(i);
@@ -228,7 +230,7 @@ TEST(ReadingsFile, HoldsOneLinePerRunInRunOrderAndReplacesAnEarlierFile) {
 
     TempDir dir;
     std::ofstream(dir.path / "17.readings.txt") << std::string(100000, '1');
-    readings_file_result result{};
+    ReadingsFileResult result{};
     in_directory(dir.path, [&] { result = write_readings_file(17, readings.data()); });
     ASSERT_TRUE(result.ok);
     EXPECT_STREQ(result.name, "17.readings.txt");
@@ -236,13 +238,13 @@ TEST(ReadingsFile, HoldsOneLinePerRunInRunOrderAndReplacesAnEarlierFile) {
     EXPECT_EQ(file_names(dir.path), std::set<std::string>{"17.readings.txt"});
 }
 
-TEST(ReadingsFile, AFailureKeepsTheEarlierFileAndNamesTheStepAndTheReason) {
+TEST(ReadingsWriter, AFailureKeepsTheEarlierFileAndNamesTheStepAndTheReason) {
     const std::array<kexbench::formats::RunReading, RUNS> readings{};
     TempDir dir;
     const std::string earlier = "1 2 3\n";
     std::ofstream(dir.path / "5.readings.txt") << earlier;
     planted = {0, false, ENOSPC};
-    readings_file_result result{};
+    ReadingsFileResult result{};
     in_directory(dir.path,
                  [&] { result = write_readings_file(5, readings.data(), open_failing_stream); });
     EXPECT_FALSE(result.ok);

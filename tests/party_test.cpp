@@ -9,16 +9,18 @@
 #include "crypto.hpp"
 #include "cycle_counter.hpp"
 
+using namespace kexbench::bench;
+
 namespace {
 
-struct party_set {
-    explicit party_set(int count) : count(count) {
+struct PartySet {
+    explicit PartySet(int count) : count(count) {
         for (int i = 0; i < count; ++i) {
             members.push_back(new party);
             party_init(members.back(), count, i);
         }
     }
-    ~party_set() {
+    ~PartySet() {
         for (party* p : members) party_free(p, count);
     }
     int count;
@@ -26,7 +28,7 @@ struct party_set {
 };
 
 TEST(Party, PublicKeyBelongsToTheSecretKey) {
-    party_set set(2);
+    PartySet set(2);
     for (const party* p : set.members) {
         std::uint8_t expected[KEY_SIZE];
         crypto_x25519_public_key(expected, p->secret_key);
@@ -35,7 +37,7 @@ TEST(Party, PublicKeyBelongsToTheSecretKey) {
 }
 
 TEST(Party, EachSideDerivesTheSameKey) {
-    party_set set(4);
+    PartySet set(4);
     for (party* a : set.members)
         for (party* b : set.members)
             if (a->id != b->id) party_exchange(a, b);
@@ -54,8 +56,8 @@ TEST(Party, EachSideDerivesTheSameKey) {
 }
 
 TEST(Party, FreshSecretKeyForEveryParty) {
-    party_set first(2);
-    party_set second(2);
+    PartySet first(2);
+    PartySet second(2);
     EXPECT_NE(std::memcmp(first.members[0]->secret_key, first.members[1]->secret_key, KEY_SIZE), 0);
     EXPECT_NE(std::memcmp(first.members[0]->secret_key, second.members[0]->secret_key, KEY_SIZE),
               0);

@@ -24,8 +24,8 @@ std::string slurp(const std::filesystem::path& path) {
 }
 
 // The program's argv and environment (ours plus the request's), built before fork.
-struct exec_arguments {
-    explicit exec_arguments(const process_request& request) {
+struct ExecArguments {
+    explicit ExecArguments(const ProcessRequest& request) {
         for (char** entry = environ; *entry != nullptr; ++entry) environment.emplace_back(*entry);
         environment.insert(environment.end(), request.extra_environment.begin(),
                            request.extra_environment.end());
@@ -37,8 +37,8 @@ struct exec_arguments {
         for (std::string& argument : argv_storage) argv.push_back(argument.data());
         argv.push_back(nullptr);
     }
-    exec_arguments(const exec_arguments&) = delete;  // envp and argv point into the strings
-    exec_arguments& operator=(const exec_arguments&) = delete;
+    ExecArguments(const ExecArguments&) = delete;  // envp and argv point into the strings
+    ExecArguments& operator=(const ExecArguments&) = delete;
     std::vector<std::string> environment;
     std::vector<std::string> argv_storage;
     std::vector<char*> envp;
@@ -47,7 +47,7 @@ struct exec_arguments {
 
 }  // namespace
 
-process_outcome run_process(const process_request& request) {
+ProcessOutcome run_process(const ProcessRequest& request) {
     const auto capture_dir = request.working_directory.parent_path();
     const std::string tag =
         std::to_string(getpid()) + "-" + request.working_directory.filename().string();
@@ -56,7 +56,7 @@ process_outcome run_process(const process_request& request) {
                                         : request.stdout_path;
     const std::string stderr_path = (capture_dir / (tag + ".stderr")).string();
 
-    exec_arguments exec(request);
+    ExecArguments exec(request);
 
     const pid_t child = fork();
     if (child < 0) throw std::runtime_error("fork failed");
@@ -73,7 +73,7 @@ process_outcome run_process(const process_request& request) {
     int status = 0;
     if (waitpid(child, &status, 0) != child) throw std::runtime_error("waitpid failed");
 
-    process_outcome outcome;
+    ProcessOutcome outcome;
     outcome.exited = WIFEXITED(status);
     outcome.exit_status = outcome.exited ? WEXITSTATUS(status) : -1;
     outcome.standard_error = slurp(stderr_path);
@@ -86,13 +86,13 @@ process_outcome run_process(const process_request& request) {
     return outcome;
 }
 
-process_outcome run_process_until_output(const process_request& request,
-                                         const std::string& stop_marker, int timeout_seconds) {
+ProcessOutcome run_process_until_output(const ProcessRequest& request,
+                                        const std::string& stop_marker, int timeout_seconds) {
     const std::string stderr_path = (request.working_directory.parent_path() /
                                      (std::to_string(getpid()) + "-" +
                                       request.working_directory.filename().string() + ".stderr"))
                                         .string();
-    exec_arguments exec(request);
+    ExecArguments exec(request);
     int output_pipe[2];
     if (pipe(output_pipe) != 0) throw std::runtime_error("pipe failed");
 
@@ -111,7 +111,7 @@ process_outcome run_process_until_output(const process_request& request,
     }
     close(output_pipe[1]);
 
-    process_outcome outcome;
+    ProcessOutcome outcome;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_seconds);
     for (;;) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(

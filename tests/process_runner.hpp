@@ -7,14 +7,14 @@
 #include <string>
 #include <vector>
 
-struct process_outcome {
+struct ProcessOutcome {
     bool exited = false;  // false: killed by a signal
     int exit_status = -1;
     std::string standard_output;  // only when stdout_path was left empty
     std::string standard_error;
 };
 
-struct process_request {
+struct ProcessRequest {
     std::string program;
     std::vector<std::string> arguments;
     std::filesystem::path working_directory;
@@ -22,10 +22,10 @@ struct process_request {
     std::string stdout_path;  // empty: a file in the working directory's parent is used
 };
 
-process_outcome run_process(const process_request& request);
+ProcessOutcome run_process(const ProcessRequest& request);
 
 // Like run_process, with standard output read through a pipe: once it contains stop_marker (or
 // after timeout_seconds, or at the program's end) the program is killed and what it wrote so far
 // is returned; standard_output ends at the read that completed the marker.
-process_outcome run_process_until_output(const process_request& request,
-                                         const std::string& stop_marker, int timeout_seconds);
+ProcessOutcome run_process_until_output(const ProcessRequest& request,
+                                        const std::string& stop_marker, int timeout_seconds);

@@ -18,6 +18,8 @@
 #include "temp_dir.hpp"
 #include "terminal_model.hpp"
 
+using namespace kexbench::bench;
+
 namespace {
 
 bool fake_monotonic = false;
@@ -36,7 +38,7 @@ extern "C" int clock_gettime(clockid_t clock, timespec* now) noexcept {
     return static_cast<int>(syscall(SYS_clock_gettime, clock, now));
 }
 
-int run_protocol(int, std::uint64_t* cycle_results, int run_index) {
+int kexbench::bench::run_protocol(int, std::uint64_t* cycle_results, int run_index) {
     monotonic_ns += NS_PER_RUN;
     cycle_results[run_index] = 1;
     return 0;
@@ -55,13 +57,13 @@ class ProgressOnATerminal : public ::testing::Test {
         in_directory(dir->path, [&] {
             fake_monotonic = true;
             stdout = shared;
-            progress_meter progress = progress_start(shared, true);
+            ProgressMeter progress = progress_start(shared, true);
             status = run_sweep(progress);
             stdout = saved_stdout;
             fake_monotonic = false;
         });
         std::fclose(shared);
-        screen = new terminal_model;
+        screen = new TerminalModel;
         screen->play(std::string(buffer, size));
         std::free(buffer);
     }
@@ -71,7 +73,7 @@ class ProgressOnATerminal : public ::testing::Test {
     }
 
     static inline TempDir* dir = nullptr;
-    static inline terminal_model* screen = nullptr;
+    static inline TerminalModel* screen = nullptr;
     static inline int status = -1;
 };
 
@@ -112,7 +114,7 @@ TEST_F(ProgressOnATerminal, ShowsOneProgressLineAtATimeForEveryCount) {
         if (counts_shown.empty() || counts_shown.back() != parties) counts_shown.push_back(parties);
     }
     std::vector<int> every_count;
-    for (int parties = FIRST_PARTY_COUNT; parties <= LAST_PARTY_COUNT; ++parties) {
+    for (int parties = kFirstPartyCount; parties <= kLastPartyCount; ++parties) {
         every_count.push_back(parties);
     }
     EXPECT_EQ(counts_shown, every_count);
@@ -122,8 +124,8 @@ TEST_F(ProgressOnATerminal, ShowsOneProgressLineAtATimeForEveryCount) {
 // line, nothing of a progress line is left in or after any line, and none is left at the end.
 TEST_F(ProgressOnATerminal, IsErasedBeforeEachWroteToLineAndLeavesNothingBehind) {
     ASSERT_EQ(screen->lines.size(), 18u * 6);
-    for (int parties = FIRST_PARTY_COUNT; parties <= LAST_PARTY_COUNT; ++parties) {
-        const std::size_t first = 6 * static_cast<std::size_t>(parties - FIRST_PARTY_COUNT);
+    for (int parties = kFirstPartyCount; parties <= kLastPartyCount; ++parties) {
+        const std::size_t first = 6 * static_cast<std::size_t>(parties - kFirstPartyCount);
         EXPECT_EQ(screen->lines[first], "Wrote to " + std::to_string(parties) + ".txt");
         EXPECT_EQ(screen->lines[first + 1], "PARTIES: " + std::to_string(parties) + ".");
     }

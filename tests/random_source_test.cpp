@@ -6,6 +6,8 @@
 
 #include "fake_device_io.hpp"
 
+using namespace kexbench::bench;
+
 namespace {
 
 constexpr std::size_t MIB = 1048576;

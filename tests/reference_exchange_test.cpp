@@ -11,6 +11,8 @@
 #include "crypto.hpp"
 #include "virtual_cycle_counter.hpp"
 
+using namespace kexbench::bench;
+
 namespace {
 
 constexpr std::uint64_t EXCHANGE_TICKS = 80'000;
@@ -26,7 +28,7 @@ extern "C" void crypto_key_exchange(std::uint8_t shared_key[32],
     std::memcpy(inputs.data() + 32, their_public_key, 32);
     exchanges.push_back(inputs);
     std::memset(shared_key, 0, 32);
-    virtual_cycle_counter::advance(EXCHANGE_TICKS);
+    VirtualCycleCounter::advance(EXCHANGE_TICKS);
 }
 
 #ifdef KEXBENCH_CRYPTO_KEY_OBJECTS
@@ -39,15 +41,15 @@ extern "C" void crypto_x25519_public_key(std::uint8_t public_key[32], const std:
 namespace {
 
 TEST(ReferenceExchange, TimesOneExchangeOnTheSamePublicInputsBetweenTwoCounterReads) {
-    const virtual_cycle_counter counter(1ull << 40);
+    const VirtualCycleCounter counter(1ull << 40);
     if (!counter.active()) GTEST_SKIP() << counter.unavailable_reason();
     exchanges.clear();
     for (int reading = 0; reading < 3; ++reading) {
-        const std::uint64_t reads_before = virtual_cycle_counter::reads();
-        EXPECT_EQ(time_reference_exchange(), EXCHANGE_TICKS * REFERENCE_EXCHANGES);
-        EXPECT_EQ(virtual_cycle_counter::reads() - reads_before, 2u) << "one read each side";
+        const std::uint64_t reads_before = VirtualCycleCounter::reads();
+        EXPECT_EQ(time_reference_exchange(), EXCHANGE_TICKS * kReferenceExchanges);
+        EXPECT_EQ(VirtualCycleCounter::reads() - reads_before, 2u) << "one read each side";
     }
-    ASSERT_EQ(exchanges.size(), 3 * REFERENCE_EXCHANGES);
+    ASSERT_EQ(exchanges.size(), 3 * kReferenceExchanges);
     // RFC 7748's first X25519 test vector: a scalar starting a5 46 e3, a point starting e6 db 68.
     EXPECT_EQ(exchanges[0][0], 0xa5);
     EXPECT_EQ(exchanges[0][2], 0xe3);

@@ -17,6 +17,8 @@
 
 #include "temp_dir.hpp"
 
+using namespace kexbench::bench;
+
 namespace {
 
 int failing_sync_error = 0;      // 0: fsync works
@@ -71,7 +73,7 @@ TEST(ReplacedFile, AFailedSyncOrRenameKeepsTheEarlierFileAndLeavesNothingElse) {
         failing_sync_error = c.sync_error;
         failing_rename_error = c.rename_error;
         syncs = 0;
-        replace_result result;
+        ReplaceResult result;
         in_directory(dir.path, [&] { result = replace_file(NAME, write_new_content); });
         failing_sync_error = 0;
         failing_rename_error = 0;
@@ -90,7 +92,7 @@ TEST(ReplacedFile, SyncsTheNewContentBeforeItTakesTheName) {
     TempDir dir;
     std::ofstream(dir.path / NAME) << "17,18,19,";
     syncs = 0;
-    replace_result result;
+    ReplaceResult result;
     in_directory(dir.path, [&] { result = replace_file(NAME, write_new_content); });
     ASSERT_TRUE(result.ok) << std::strerror(result.os_error);
     EXPECT_EQ(syncs, 1);
@@ -158,7 +160,7 @@ TEST(ReplacedFilesTogether, LandTogetherOrNotAtAll) {
         }
         failing_rename_error = c.renames_that_work >= 0 ? ENOSPC : 0;
         renames_before_failure = c.renames_that_work;
-        named_replace_result result{};
+        NamedReplaceResult result{};
         in_directory(dir.path, [&] {
             result = replace_named_files_together(
                 {{"5.readings.txt", fill_with("new readings", c.first_fill_works)},

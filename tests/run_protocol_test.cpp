@@ -9,6 +9,8 @@
 #include "fake_device_io.hpp"
 #include "party.hpp"
 
+using namespace kexbench::bench;
+
 namespace {
 
 constexpr std::uint64_t UNTOUCHED = 0xdeadbeefdeadbeefu;
@@ -43,7 +45,7 @@ TEST_F(RunProtocol, ThreePartiesGenerateAllKeysThenDeriveEveryOrderedPair) {
     }
     for (std::size_t k = 0; k < expected_exchanges.size(); ++k) {
         const auto [a, b] = expected_exchanges[k];
-        const fake_crypto_call& call = fake_crypto_calls[3 + k];
+        const FakeCryptoCall& call = fake_crypto_calls[3 + k];
         EXPECT_EQ(call.function, 'x');
         EXPECT_EQ(call.secret_tag, secret_tag(a)) << "exchange " << k;
         EXPECT_EQ(call.public_tag, public_tag(b)) << "exchange " << k;

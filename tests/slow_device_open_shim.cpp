@@ -10,7 +10,7 @@
 
 namespace {
 
-using open_function = int (*)(const char*, int, ...);
+using OpenFunction = int (*)(const char*, int, ...);
 
 void spin_if_random_device(const char* path) {
     if (path == nullptr || std::strcmp(path, "/dev/urandom") != 0) return;
@@ -25,7 +25,7 @@ void spin_if_random_device(const char* path) {
 int open_for_real(const char* name, const char* path, int flags, va_list arguments) {
     const bool has_mode = (flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE;
     const mode_t mode = has_mode ? static_cast<mode_t>(va_arg(arguments, unsigned int)) : 0;
-    const auto real = reinterpret_cast<open_function>(dlsym(RTLD_NEXT, name));
+    const auto real = reinterpret_cast<OpenFunction>(dlsym(RTLD_NEXT, name));
     return real(path, flags, mode);
 }
 

@@ -21,21 +21,21 @@ constexpr const char* SLOW_OPEN_CYCLES = "3000000000";
 
 const std::regex PROGRESS_TEXT("kexbench: \\d+ parties, run \\d+/1000, [^\r\n\x1b]*");
 
-struct terminal_case {
+struct TerminalCase {
     const char* name;
     bool stdout_on_terminal;
 };
 
-void PrintTo(const terminal_case& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const TerminalCase& c, std::ostream* out) { *out << c.name; }
 
-class ProgressLine : public ::testing::TestWithParam<terminal_case> {};
+class ProgressLine : public ::testing::TestWithParam<TerminalCase> {};
 
 TEST_P(ProgressLine, IsDrawnOnTheTerminalOnlyAndErasedBeforeTheFirstResultLine) {
-    const terminal_case& c = GetParam();
+    const TerminalCase& c = GetParam();
     TempDir root;
     const auto dir = root.path / "results";
     std::filesystem::create_directory(dir);
-    const terminal_outcome run =
+    const TerminalOutcome run =
         run_on_terminal({KEXBENCH_BINARY,
                          {},
                          dir,
@@ -69,7 +69,7 @@ TEST_P(ProgressLine, IsDrawnOnTheTerminalOnlyAndErasedBeforeTheFirstResultLine) 
 
     // On the screen: the line shows one drawing at a time, and is erased before 3.txt's line (or,
     // with standard output elsewhere, before the next count's line is drawn).
-    terminal_model screen;
+    TerminalModel screen;
     screen.play(bytes);
     EXPECT_EQ(screen.unexpected, "");
     bool erased_after_three_parties = false;
@@ -93,8 +93,8 @@ TEST_P(ProgressLine, IsDrawnOnTheTerminalOnlyAndErasedBeforeTheFirstResultLine) 
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ProgressLine,
-                         ::testing::Values(terminal_case{"standard_output_to_a_pipe", false},
-                                           terminal_case{"standard_output_on_the_terminal", true}),
+                         ::testing::Values(TerminalCase{"standard_output_to_a_pipe", false},
+                                           TerminalCase{"standard_output_on_the_terminal", true}),
                          [](const auto& info) { return info.param.name; });
 
 // The CPUs this process may run on, and a way to narrow them for the programs it starts.
@@ -118,7 +118,7 @@ bool allow_only(const std::vector<int>& cpus) {
 
 // A process that may migrate gets the warning, a pinned one does not; both are told before the
 // sweep starts (here it stops at once: context.txt cannot be created).
-TEST(RunContextWarnings, AreOnStandardErrorAfterTheContextAndBeforeTheSweep) {
+TEST(ContextWarnings, AreOnStandardErrorAfterTheContextAndBeforeTheSweep) {
     const std::vector<int> cpus = allowed_cpus();
     if (cpus.size() < 2) GTEST_SKIP() << "needs two CPUs to show an unpinned process";
     const std::string warning =
@@ -130,7 +130,7 @@ TEST(RunContextWarnings, AreOnStandardErrorAfterTheContextAndBeforeTheSweep) {
         const auto dir = root.path / "results";
         std::filesystem::create_directories(dir / "context.txt");
         ASSERT_TRUE(allow_only({cpus.begin(), cpus.begin() + static_cast<long>(usable)}));
-        const process_outcome run = run_process({KEXBENCH_BINARY, {}, dir, {}, {}});
+        const ProcessOutcome run = run_process({KEXBENCH_BINARY, {}, dir, {}, {}});
         ASSERT_TRUE(allow_only(cpus));
         EXPECT_EQ(run.exit_status, 1) << run.standard_error;
         const std::string& log = run.standard_error;

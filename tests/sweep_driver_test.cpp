@@ -28,6 +28,8 @@
 #include "temp_dir.hpp"
 #include "virtual_cycle_counter.hpp"
 
+using namespace kexbench::bench;
+
 namespace {
 
 // Run i of party count P: the driver's window around it, the window it stores (narrower, as the
@@ -70,10 +72,10 @@ extern "C" std::clock_t clock() noexcept {
 
 // Stands in for the measured run, whose own window (allocation and teardown included) is tested
 // on its own.
-int run_protocol(int party_count, std::uint64_t* cycle_results, int run_index) {
+int kexbench::bench::run_protocol(int party_count, std::uint64_t* cycle_results, int run_index) {
     events += 'P';
     runs_seen.emplace_back(party_count, run_index);
-    virtual_cycle_counter::advance(driver_window_cycles(party_count, run_index));
+    VirtualCycleCounter::advance(driver_window_cycles(party_count, run_index));
     fake_cpu_clock += cpu_microseconds(party_count);
     cycle_results[run_index] = stored_window_cycles(party_count, run_index);
     if (run_log_fd >= 0 && write(run_log_fd, &run_log_letter, 1) != 1) std::abort();
@@ -84,14 +86,14 @@ namespace {
 
 // Collects what the sweep writes to standard output and, whenever a "Wrote to NAME" line is
 // complete, reads NAME as it is at that moment.
-struct stdout_watch {
+struct StdoutWatch {
     std::string text;
     std::size_t scanned = 0;
     std::vector<std::pair<std::string, std::string>> files_when_announced;
 };
 
 ssize_t watch_write(void* cookie, const char* data, std::size_t size) {
-    auto& watch = *static_cast<stdout_watch*>(cookie);
+    auto& watch = *static_cast<StdoutWatch*>(cookie);
     watch.text.append(data, size);
     for (;;) {
         const std::size_t line_end = watch.text.find('\n', watch.scanned);
@@ -108,20 +110,20 @@ ssize_t watch_write(void* cookie, const char* data, std::size_t size) {
 }
 
 // Points stdout at an unbuffered watch, so that every printf reaches it at once.
-class watched_stdout {
+class WatchedStdout {
   public:
-    explicit watched_stdout(stdout_watch& watch) : saved_(stdout) {
+    explicit WatchedStdout(StdoutWatch& watch) : saved_(stdout) {
         std::fflush(stdout);
         stream_ = fopencookie(&watch, "w", {nullptr, watch_write, nullptr, nullptr});
         std::setvbuf(stream_, nullptr, _IONBF, 0);
         stdout = stream_;
     }
-    ~watched_stdout() {
+    ~WatchedStdout() {
         stdout = saved_;
         std::fclose(stream_);
     }
-    watched_stdout(const watched_stdout&) = delete;
-    watched_stdout& operator=(const watched_stdout&) = delete;
+    WatchedStdout(const WatchedStdout&) = delete;
+    WatchedStdout& operator=(const WatchedStdout&) = delete;
 
   private:
     std::FILE* saved_;
@@ -144,7 +146,7 @@ std::string expected_cycle_file(int parties) {
 }
 
 // What was complete when the turn was given after the last run of a count.
-struct count_at_turn {
+struct CountAtTurn {
     std::string cycle_file;
     std::string readings_file;
     bool summary_printed;
@@ -171,7 +173,7 @@ std::string expected_readings_file(int parties) {
 
 kexbench::formats::RunReading costly_readings() {
     events += 'R';
-    virtual_cycle_counter::advance(TURN_CYCLES);
+    VirtualCycleCounter::advance(TURN_CYCLES);
     fake_cpu_clock += TURN_CPU_MICROSECONDS;
     kexbench::formats::RunReading readings = readings_before(runs_seen.size());
     readings.reference_ticks = 0;  // read after the run
@@ -180,26 +182,26 @@ kexbench::formats::RunReading costly_readings() {
 
 std::uint64_t costly_reference() {
     events += 'X';
-    virtual_cycle_counter::advance(TURN_CYCLES);
+    VirtualCycleCounter::advance(TURN_CYCLES);
     fake_cpu_clock += reference_cpu_microseconds(runs_seen.size() - 1);
     return readings_before(runs_seen.size() - 1).reference_ticks;
 }
 
 class Sweep : public ::testing::Test {
   protected:
-    static sweep_hooks costly_turns() {
-        sweep_hooks hooks;
+    static SweepHooks costly_turns() {
+        SweepHooks hooks;
         hooks.read_core_clock = costly_readings;
         hooks.read_reference = costly_reference;
         hooks.wait_for_turn = [] {
             events += 'W';
-            virtual_cycle_counter::advance(TURN_CYCLES);
+            VirtualCycleCounter::advance(TURN_CYCLES);
             fake_cpu_clock += TURN_CPU_MICROSECONDS;
-            return turn_outcome{true, ""};
+            return TurnOutcome{true, ""};
         };
         hooks.give_turn = [](bool last_run_of_sweep) {
             events += last_run_of_sweep ? 'L' : 'G';
-            virtual_cycle_counter::advance(TURN_CYCLES);
+            VirtualCycleCounter::advance(TURN_CYCLES);
             fake_cpu_clock += TURN_CPU_MICROSECONDS;
             const auto [parties, run] = runs_seen.back();
             if (run == RUNS - 1) {
@@ -208,29 +210,29 @@ class Sweep : public ::testing::Test {
                     {file_or_none(p + ".txt"), file_or_none(p + ".readings.txt"),
                      watch->text.find("PARTIES: " + p + ".\n") != std::string::npos});
             }
-            return turn_outcome{true, ""};
+            return TurnOutcome{true, ""};
         };
         return hooks;
     }
 
     static void SetUpTestSuite() {
         dir = new TempDir;
-        watch = new stdout_watch;
-        counts_at_turn = new std::vector<count_at_turn>;
-        tally = new preempted_runs{kTallyCounterHz, 0, {}};
+        watch = new StdoutWatch;
+        counts_at_turn = new std::vector<CountAtTurn>;
+        tally = new PreemptedRuns{kTallyCounterHz, 0, {}};
         runs_seen.clear();
         runs_seen.reserve(18 * RUNS);
         events.clear();
         events.reserve(18 * RUNS * 5);
         fake_cpu_clock = 0;
         in_directory(dir->path, [] {
-            const virtual_cycle_counter counter(1ull << 40);
+            const VirtualCycleCounter counter(1ull << 40);
             if (!counter.active()) {
                 unavailable = counter.unavailable_reason();
                 return;
             }
-            const watched_stdout redirect(*watch);
-            progress_meter progress = progress_start(stderr, false);
+            const WatchedStdout redirect(*watch);
+            ProgressMeter progress = progress_start(stderr, false);
             status = run_sweep(progress, costly_turns(), tally);
         });
     }
@@ -245,12 +247,12 @@ class Sweep : public ::testing::Test {
     }
 
     static inline TempDir* dir = nullptr;
-    static inline stdout_watch* watch = nullptr;
-    static inline std::vector<count_at_turn>* counts_at_turn = nullptr;
+    static inline StdoutWatch* watch = nullptr;
+    static inline std::vector<CountAtTurn>* counts_at_turn = nullptr;
     // At 20 MHz some runs of N = 3 to 5 last no longer than their CPU time allows, and the
     // rest of the sweep looks preempted: the tally must follow each run's own two windows.
     static constexpr double kTallyCounterHz = 20e6;
-    static inline preempted_runs* tally = nullptr;
+    static inline PreemptedRuns* tally = nullptr;
     static inline std::string unavailable;
     static inline int status = -1;
 };
@@ -365,7 +367,7 @@ TEST_F(Sweep, TakesTheTurnBeforeEachRunAndGivesItAfterEverythingThatFollows) {
         << " instead of " << std::string(mismatch.second, mismatch.second + 12);
     ASSERT_EQ(counts_at_turn->size(), 18u);
     for (int parties = 3; parties <= 20; ++parties) {
-        const count_at_turn& at_turn = (*counts_at_turn)[parties - 3];
+        const CountAtTurn& at_turn = (*counts_at_turn)[parties - 3];
         EXPECT_TRUE(at_turn.cycle_file == expected_cycle_file(parties)) << parties << ".txt";
         EXPECT_TRUE(at_turn.readings_file == expected_readings_file(parties))
             << parties << ".readings.txt";
@@ -381,18 +383,18 @@ TEST_F(Sweep, EachCountsReadingsFileHoldsTheReadingsBeforeEachRunInRunOrder) {
 }
 
 // Standard error of the calling process, sent to a file while it lives.
-class captured_stderr {
+class CapturedStderr {
   public:
-    explicit captured_stderr(const std::filesystem::path& file) : path_(file) {
+    explicit CapturedStderr(const std::filesystem::path& file) : path_(file) {
         std::fflush(stderr);
         saved_ = dup(STDERR_FILENO);
         const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         dup2(fd, STDERR_FILENO);
         close(fd);
     }
-    ~captured_stderr() { restore(); }
-    captured_stderr(const captured_stderr&) = delete;
-    captured_stderr& operator=(const captured_stderr&) = delete;
+    ~CapturedStderr() { restore(); }
+    CapturedStderr(const CapturedStderr&) = delete;
+    CapturedStderr& operator=(const CapturedStderr&) = delete;
     std::string text() {
         restore();
         return read_file(path_);
@@ -410,16 +412,16 @@ class captured_stderr {
     int saved_ = -1;
 };
 
-struct pipe_pair {
-    pipe_pair() {
+struct PipePair {
+    PipePair() {
         if (pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe2 failed");
     }
-    ~pipe_pair() {
+    ~PipePair() {
         for (const int fd : fds)
             if (fd >= 0) close(fd);
     }
-    pipe_pair(const pipe_pair&) = delete;
-    pipe_pair& operator=(const pipe_pair&) = delete;
+    PipePair(const PipePair&) = delete;
+    PipePair& operator=(const PipePair&) = delete;
     int fds[2];
     int& read_end() { return fds[0]; }
     int& write_end() { return fds[1]; }
@@ -431,7 +433,7 @@ constexpr int TEST_TURN_TIMEOUT_MILLISECONDS = 5000;
 // with the descriptor named, status 1, the finished count's file and none for count 4.
 TEST(SweepTakingTurns, StopsWithoutTheFileOfTheCountInProgressWhenThePartnerGoesAway) {
     TempDir dir;
-    pipe_pair to_sweep, from_sweep;
+    PipePair to_sweep, from_sweep;
     // The partner goes second: it grants turn 1, 3, 5, ... and reads the sweep's 2, 4, 6, ...
     int turns_back_in_order = 0;
     std::thread partner([&] {
@@ -446,16 +448,16 @@ TEST(SweepTakingTurns, StopsWithoutTheFileOfTheCountInProgressWhenThePartnerGoes
         }
         close(std::exchange(to_sweep.write_end(), -1));
     });
-    turn_taker turns({to_sweep.read_end(), from_sweep.write_end()}, TEST_TURN_TIMEOUT_MILLISECONDS);
+    TurnTaker turns({to_sweep.read_end(), from_sweep.write_end()}, TEST_TURN_TIMEOUT_MILLISECONDS);
     runs_seen.clear();
     int status = -1;
     std::string error_output;
     in_directory(dir.path, [&] {
-        stdout_watch watch;
-        const watched_stdout redirect(watch);
-        captured_stderr captured(dir.path.parent_path() /
-                                 (dir.path.filename().string() + ".stderr"));
-        progress_meter progress = progress_start(stderr, false);
+        StdoutWatch watch;
+        const WatchedStdout redirect(watch);
+        CapturedStderr captured(dir.path.parent_path() /
+                                (dir.path.filename().string() + ".stderr"));
+        ProgressMeter progress = progress_start(stderr, false);
         status = run_sweep(progress, taking_turns(turns));
         error_output = captured.text();
     });
@@ -478,7 +480,7 @@ TEST(SweepTakingTurns, TwoPartnersAlternateRunByRunAndBothEndCleanly) {
     const auto log_path = dir.path / "runs.log";
     const int log_fd = open(log_path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     ASSERT_GE(log_fd, 0);
-    pipe_pair a_to_b, b_to_a;
+    PipePair a_to_b, b_to_a;
     std::filesystem::create_directory(dir.path / "a");
     std::filesystem::create_directory(dir.path / "b");
 
@@ -497,8 +499,8 @@ TEST(SweepTakingTurns, TwoPartnersAlternateRunByRunAndBothEndCleanly) {
         }
         run_log_fd = log_fd;
         run_log_letter = letter;
-        turn_taker turns({in_fd, out_fd}, TEST_TURN_TIMEOUT_MILLISECONDS);
-        progress_meter progress = progress_start(stderr, false);
+        TurnTaker turns({in_fd, out_fd}, TEST_TURN_TIMEOUT_MILLISECONDS);
+        ProgressMeter progress = progress_start(stderr, false);
         const int status = run_sweep(progress, taking_turns(turns));
         std::fflush(stdout);
         _exit(status);
@@ -508,7 +510,7 @@ TEST(SweepTakingTurns, TwoPartnersAlternateRunByRunAndBothEndCleanly) {
     ASSERT_GT(a, 0);
     ASSERT_GT(b, 0);
     // The runner's part: the first turn goes to A; then it keeps no end open.
-    ASSERT_EQ(write(b_to_a.write_end(), &FIRST_TURN_BYTE, 1), 1);
+    ASSERT_EQ(write(b_to_a.write_end(), &kFirstTurnByte, 1), 1);
     for (int& fd : a_to_b.fds) close(std::exchange(fd, -1));
     for (int& fd : b_to_a.fds) close(std::exchange(fd, -1));
     close(log_fd);
@@ -539,15 +541,15 @@ TEST(SweepReadings, AReadingsFileThatCannotBeWrittenStopsTheSweepBeforeTheResult
     std::filesystem::create_directory(dir.path / "5.readings.txt");
     const std::filesystem::path error_file =
         dir.path.parent_path() / (dir.path.filename().string() + ".err");
-    sweep_hooks hooks;
+    SweepHooks hooks;
     hooks.read_core_clock = [] { return kexbench::formats::RunReading{1, 2, 3}; };
     int status = -1;
     std::string error_output;
     in_directory(dir.path, [&] {
-        stdout_watch watch;
-        const watched_stdout redirect(watch);
-        captured_stderr captured(error_file);
-        progress_meter progress = progress_start(stderr, false);
+        StdoutWatch watch;
+        const WatchedStdout redirect(watch);
+        CapturedStderr captured(error_file);
+        ProgressMeter progress = progress_start(stderr, false);
         status = run_sweep(progress, hooks);
         error_output = captured.text();
     });

@@ -18,10 +18,10 @@ namespace {
 constexpr int FIRST_COUNT = 3;
 constexpr int LAST_COUNT = 20;
 
-process_outcome run_kexbench(const std::filesystem::path& dir,
-                             std::vector<std::string> arguments = {},
-                             std::vector<std::string> environment = {},
-                             std::string stdout_path = {}) {
+ProcessOutcome run_kexbench(const std::filesystem::path& dir,
+                            std::vector<std::string> arguments = {},
+                            std::vector<std::string> environment = {},
+                            std::string stdout_path = {}) {
     return run_process({KEXBENCH_BINARY, std::move(arguments), dir, std::move(environment),
                         std::move(stdout_path)});
 }
@@ -42,14 +42,14 @@ class FullSweep : public ::testing::Test {
 
     static TempDir* root;
     static std::filesystem::path dir;
-    static process_outcome outcome;
+    static ProcessOutcome outcome;
 };
 
 TempDir* FullSweep::root = nullptr;
 std::filesystem::path FullSweep::dir;
-process_outcome FullSweep::outcome;
+ProcessOutcome FullSweep::outcome;
 
-struct parsed_block {
+struct ParsedBlock {
     int parties;
     std::string failures;
     double total;
@@ -71,7 +71,7 @@ TEST_F(FullSweep, StandardOutputIsEighteenBlocksEachAfterItsWroteLine) {
         "Total: (\\d+\\.\\d{6})\\. Avg (\\d+\\.\\d{6})s on average\\.\n"
         "Cycles: (\\d+), COV: (\\d+\\.\\d{6})\n\n");
     const std::string& text = outcome.standard_output;
-    std::vector<parsed_block> blocks;
+    std::vector<ParsedBlock> blocks;
     auto position = text.cbegin();
     std::smatch match;
     while (position != text.cend()) {
@@ -88,7 +88,7 @@ TEST_F(FullSweep, StandardOutputIsEighteenBlocksEachAfterItsWroteLine) {
     ASSERT_EQ(blocks.size(), 18u);
     long long previous_cycles = 0;
     for (std::size_t i = 0; i < blocks.size(); ++i) {
-        const parsed_block& block = blocks[i];
+        const ParsedBlock& block = blocks[i];
         EXPECT_EQ(block.parties, FIRST_COUNT + static_cast<int>(i));
         EXPECT_EQ(block.failures, "0.000000");
         // Cycles adds up the driver's own windows, each of which encloses the run's stored window
@@ -292,7 +292,7 @@ TEST(PartialSweep, RunsTheCountsAndRunsAskedForAndRecordsThemInTheContext) {
     std::filesystem::create_directory(dir);
     std::ofstream(dir / "3.txt") << std::string(100000, '7') << ",";
     std::ofstream(dir / "5.txt") << "11,12,13,";
-    const process_outcome outcome = run_kexbench(dir, {"--counts", "4,3", "--runs=20"});
+    const ProcessOutcome outcome = run_kexbench(dir, {"--counts", "4,3", "--runs=20"});
     ASSERT_TRUE(outcome.exited);
     ASSERT_EQ(outcome.exit_status, 0) << outcome.standard_error;
 
@@ -348,7 +348,7 @@ TEST(CommandLine, HelpAndVersionPrintAndTouchNoFile) {
         TempDir root;
         const auto dir = root.path / "results";
         std::filesystem::create_directory(dir);
-        const process_outcome result = run_kexbench(dir, {c.argument});
+        const ProcessOutcome result = run_kexbench(dir, {c.argument});
         EXPECT_EQ(result.exit_status, 0) << c.argument;
         EXPECT_EQ(result.standard_output.rfind(c.expected, 0), 0u) << result.standard_output;
         EXPECT_TRUE(std::filesystem::is_empty(dir)) << c.argument << " wrote a file";
@@ -375,7 +375,7 @@ TEST_P(SweepFault, StopsWithAMessageAndANonZeroStatus) {
     std::filesystem::create_directory(dir);
     if (fault.prepare != nullptr) fault.prepare(dir);
 
-    const process_outcome result =
+    const ProcessOutcome result =
         run_kexbench(dir, {}, fault.environment, fault.stdout_to_full_device ? "/dev/full" : "");
     ASSERT_TRUE(result.exited) << "must exit, not crash";
     EXPECT_NE(result.exit_status, 0);

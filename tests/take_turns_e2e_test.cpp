@@ -20,13 +20,13 @@ constexpr int PARTNER_WAIT_MILLISECONDS = 30000;
 
 // kexbench started in `dir` with --take-turns, its ends of two pipes passed by number; the test
 // keeps the other ends.
-class partnered_kexbench {
+class PartneredKexbench {
   public:
     // `arguments` go after --take-turns and its value. In a ring of `sides` (--ring among the
     // arguments) the test plays all the other sides, kexbench's turn being the `position`th.
-    explicit partnered_kexbench(const std::filesystem::path& dir,
-                                std::vector<std::string> arguments = {}, int sides = 2,
-                                int position = 1)
+    explicit PartneredKexbench(const std::filesystem::path& dir,
+                               std::vector<std::string> arguments = {}, int sides = 2,
+                               int position = 1)
         : sides_(sides), next_turn_(static_cast<unsigned char>(position)) {
         int to_kexbench[2], from_kexbench[2];
         if (pipe2(to_kexbench, O_CLOEXEC) != 0 || pipe2(from_kexbench, O_CLOEXEC) != 0) {
@@ -62,7 +62,7 @@ class partnered_kexbench {
         out_path_ = out_path;
         err_path_ = err_path;
     }
-    ~partnered_kexbench() {
+    ~PartneredKexbench() {
         close_giving_end();
         close_taking_end();
         if (pid_ > 0) {
@@ -72,8 +72,8 @@ class partnered_kexbench {
         std::filesystem::remove(out_path_);
         std::filesystem::remove(err_path_);
     }
-    partnered_kexbench(const partnered_kexbench&) = delete;
-    partnered_kexbench& operator=(const partnered_kexbench&) = delete;
+    PartneredKexbench(const PartneredKexbench&) = delete;
+    PartneredKexbench& operator=(const PartneredKexbench&) = delete;
 
     // One turn for kexbench, the test going second: the byte granting kexbench's turn, then its
     // byte back, which must grant the test the next one. False when none or another came back.
@@ -159,7 +159,7 @@ TEST_F(TakeTurns, AValueThatIsNotTwoOpenDescriptorsIsRefusedBeforeAnything) {
 
 // The first turn comes before the run context is taken: a partner gone at once leaves nothing.
 TEST_F(TakeTurns, APartnerGoneBeforeTheFirstTurnLeavesNoFileAtAll) {
-    partnered_kexbench kexbench(dir_);
+    PartneredKexbench kexbench(dir_);
     kexbench.close_giving_end();
     EXPECT_EQ(kexbench.exit_status(), 1);
     EXPECT_EQ(kexbench.standard_error(),
@@ -170,7 +170,7 @@ TEST_F(TakeTurns, APartnerGoneBeforeTheFirstTurnLeavesNoFileAtAll) {
 }
 
 TEST_F(TakeTurns, APartnerGoneAfterCountThreeStopsTheSweepWithoutAFinishedLine) {
-    partnered_kexbench kexbench(dir_);
+    PartneredKexbench kexbench(dir_);
     for (int run = 0; run < 1000; ++run) ASSERT_TRUE(kexbench.turn()) << "run " << run;
     // Count 3's file and summary are out before its last byte comes back.
     EXPECT_TRUE(std::filesystem::exists(dir_ / "3.txt"));
@@ -194,7 +194,7 @@ TEST_F(TakeTurns, APartnerGoneAfterCountThreeStopsTheSweepWithoutAFinishedLine) 
 // A shorter sweep takes turns as the full one: one per run, the last run of its last count the
 // last turn, after which the sweep ends cleanly with its finished line.
 TEST_F(TakeTurns, AShorterSweepTakesOneTurnPerRunOfItsCountsAndEndsCleanly) {
-    partnered_kexbench kexbench(dir_, {"--counts", "5,3", "--runs", "7"});
+    PartneredKexbench kexbench(dir_, {"--counts", "5,3", "--runs", "7"});
     for (int run = 0; run < 14; ++run) ASSERT_TRUE(kexbench.turn()) << "run " << run;
     EXPECT_EQ(kexbench.exit_status(), 0) << kexbench.standard_error();
     const std::string summary = kexbench.standard_output();
@@ -212,14 +212,14 @@ TEST_F(TakeTurns, AShorterSweepTakesOneTurnPerRunOfItsCountsAndEndsCleanly) {
 // 5, 8, ... and ends cleanly; one whose neighbour numbers the turns as a pair would is stopped.
 TEST_F(TakeTurns, InARingOfThreeTheSweepTakesEveryThirdTurn) {
     {
-        partnered_kexbench kexbench(dir_, {"--ring", "3", "--counts", "5,3", "--runs", "7"}, 3, 2);
+        PartneredKexbench kexbench(dir_, {"--ring", "3", "--counts", "5,3", "--runs", "7"}, 3, 2);
         for (int run = 0; run < 14; ++run) ASSERT_TRUE(kexbench.turn()) << "run " << run;
         EXPECT_EQ(kexbench.exit_status(), 0) << kexbench.standard_error();
         EXPECT_NE(read_file(dir_ / "context.txt").find("\nfinished: "), std::string::npos);
     }
     const auto dir = root_.path / "as_a_pair";
     std::filesystem::create_directory(dir);
-    partnered_kexbench kexbench(dir, {"--ring", "3"}, 2, 1);
+    PartneredKexbench kexbench(dir, {"--ring", "3"}, 2, 1);
     ASSERT_TRUE(kexbench.turn());
     kexbench.give_only();
     EXPECT_EQ(kexbench.exit_status(), 1);
@@ -231,7 +231,7 @@ TEST_F(TakeTurns, InARingOfThreeTheSweepTakesEveryThirdTurn) {
 
 // SIGPIPE is ignored: the byte that cannot go out is reported, not a death by signal.
 TEST_F(TakeTurns, APartnerThatStopsReadingEndsTheSweepWithTheBrokenPipeNamed) {
-    partnered_kexbench kexbench(dir_);
+    PartneredKexbench kexbench(dir_);
     for (int run = 0; run < 10; ++run) ASSERT_TRUE(kexbench.turn()) << "run " << run;
     kexbench.close_taking_end();
     kexbench.give_only();
@@ -265,7 +265,7 @@ TEST_F(TakeTurns, APartnerThatDoesNotWaitForItsTurnStopsTheSweep) {
         SCOPED_TRACE(c.name);
         const auto dir = root_.path / c.name;
         std::filesystem::create_directory(dir);
-        partnered_kexbench kexbench(dir);
+        PartneredKexbench kexbench(dir);
         for (int run = 0; run < c.turns_first; ++run) ASSERT_TRUE(kexbench.turn()) << run;
         kexbench.give_bytes(c.bytes);
         EXPECT_EQ(kexbench.exit_status(), 1);

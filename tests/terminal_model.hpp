@@ -7,7 +7,7 @@
 
 // \r goes to the line's start, ESC [ K erases from the cursor to its end, \n ends the line.
 // After each erase, what the line holds is recorded: what the user sees while a program runs.
-struct terminal_model {
+struct TerminalModel {
     std::vector<std::string> lines;
     std::vector<std::string> shown_after_erase;
     std::string line;

@@ -29,8 +29,8 @@ bool read_some(int fd, std::string& into) {
 
 }  // namespace
 
-terminal_outcome run_on_terminal(const process_request& request, bool stdout_on_terminal,
-                                 const std::string& stop_marker, int timeout_seconds) {
+TerminalOutcome run_on_terminal(const ProcessRequest& request, bool stdout_on_terminal,
+                                const std::string& stop_marker, int timeout_seconds) {
     std::vector<std::string> environment;
     for (char** entry = environ; *entry != nullptr; ++entry) environment.emplace_back(*entry);
     environment.insert(environment.end(), request.extra_environment.begin(),
@@ -71,7 +71,7 @@ terminal_outcome run_on_terminal(const process_request& request, bool stdout_on_
     close(slave);
     if (!stdout_on_terminal) close(output_pipe[1]);
 
-    terminal_outcome outcome;
+    TerminalOutcome outcome;
     const std::string& watched = stdout_on_terminal ? outcome.terminal : outcome.standard_output;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_seconds);
     bool terminal_open = true;

@@ -6,7 +6,7 @@
 
 #include "process_runner.hpp"
 
-struct terminal_outcome {
+struct TerminalOutcome {
     std::string terminal;         // every byte written to the terminal, untranslated (raw mode)
     std::string standard_output;  // empty when standard output is the terminal
     bool stop_marker_seen = false;
@@ -15,5 +15,5 @@ struct terminal_outcome {
 // Standard input is /dev/null. Once stop_marker appears on standard output (on the terminal when
 // stdout_on_terminal), or after timeout_seconds, the program is killed; what it wrote before is
 // all returned, the terminal drained to its end.
-terminal_outcome run_on_terminal(const process_request& request, bool stdout_on_terminal,
-                                 const std::string& stop_marker, int timeout_seconds);
+TerminalOutcome run_on_terminal(const ProcessRequest& request, bool stdout_on_terminal,
+                                const std::string& stop_marker, int timeout_seconds);

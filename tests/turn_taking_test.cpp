@@ -14,22 +14,24 @@
 #include <thread>
 #include <vector>
 
+using namespace kexbench::bench;
+
 namespace {
 
 // Both ends of a pipe, closed when it goes away (or earlier by hand).
-struct pipe_ends {
-    pipe_ends() {
+struct PipeEnds {
+    PipeEnds() {
         int fds[2];
         if (pipe(fds) != 0) throw std::runtime_error("pipe failed");
         read_end = fds[0];
         write_end = fds[1];
     }
-    ~pipe_ends() {
+    ~PipeEnds() {
         close_read();
         close_write();
     }
-    pipe_ends(const pipe_ends&) = delete;
-    pipe_ends& operator=(const pipe_ends&) = delete;
+    PipeEnds(const PipeEnds&) = delete;
+    PipeEnds& operator=(const PipeEnds&) = delete;
     void close_read() {
         if (read_end >= 0) close(read_end);
         read_end = -1;
@@ -49,9 +51,9 @@ class TurnTaking : public ::testing::Test {
     void SetUp() override { previous_sigpipe_ = std::signal(SIGPIPE, SIG_IGN); }
     void TearDown() override { std::signal(SIGPIPE, previous_sigpipe_); }
 
-    pipe_ends to_us_;    // the partner writes, we read
-    pipe_ends from_us_;  // we write, the partner reads
-    turn_taker turns_{{to_us_.read_end, from_us_.write_end}, SHORT_TIMEOUT_MILLISECONDS};
+    PipeEnds to_us_;    // the partner writes, we read
+    PipeEnds from_us_;  // we write, the partner reads
+    TurnTaker turns_{{to_us_.read_end, from_us_.write_end}, SHORT_TIMEOUT_MILLISECONDS};
 
   private:
     void (*previous_sigpipe_)(int) = SIG_DFL;
@@ -93,7 +95,7 @@ TEST_F(TurnTaking, TheSecondSideTakesTheEvenTurnsAcrossTheWrap) {
     for (int turn = 2; turn <= 600; turn += 2) {
         SCOPED_TRACE(turn);
         put(to_us_.write_end, {static_cast<unsigned char>(turn % 256)});
-        const turn_outcome outcome = turns_.take();
+        const TurnOutcome outcome = turns_.take();
         ASSERT_TRUE(outcome.ok) << outcome.message;
         ASSERT_TRUE(turns_.give(false).ok);
         ASSERT_EQ(drain(from_us_.read_end),
@@ -144,9 +146,9 @@ TEST(TurnOrder, APartnerThatDoesNotAlternateStopsTheTurnsSayingWhatItDid) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        pipe_ends to_us, from_us;
-        turn_taker turns({to_us.read_end, from_us.write_end}, SHORT_TIMEOUT_MILLISECONDS);
-        turn_outcome outcome{true, ""};
+        PipeEnds to_us, from_us;
+        TurnTaker turns({to_us.read_end, from_us.write_end}, SHORT_TIMEOUT_MILLISECONDS);
+        TurnOutcome outcome{true, ""};
         for (const auto& bytes : c.partner_writes) {
             put(to_us.write_end, bytes);
             outcome = turns.take();
@@ -169,22 +171,22 @@ TEST(TurnOrder, APartnerThatDoesNotAlternateStopsTheTurnsSayingWhatItDid) {
 // to run out of turn finds no byte.
 TEST(TurnRing, ThreeSidesGoRoundInOrderAndNoneRunsOutOfTurn) {
     constexpr int SIDES = 3;
-    pipe_ends to_side[SIDES];  // to_side[i]: side i - 1 writes, side i reads
-    std::vector<turn_taker> sides;
+    PipeEnds to_side[SIDES];  // to_side[i]: side i - 1 writes, side i reads
+    std::vector<TurnTaker> sides;
     for (int i = 0; i < SIDES; ++i)
-        sides.emplace_back(turn_fds{to_side[i].read_end, to_side[(i + 1) % SIDES].write_end},
+        sides.emplace_back(TurnFds{to_side[i].read_end, to_side[(i + 1) % SIDES].write_end},
                            SHORT_TIMEOUT_MILLISECONDS, SIDES);
-    put(to_side[0].write_end, {FIRST_TURN_BYTE});
+    put(to_side[0].write_end, {kFirstTurnByte});
     for (int turn = 0; turn < 300; ++turn) {
         SCOPED_TRACE(turn);
-        turn_taker& side = sides[turn % SIDES];
-        turn_taker& next = sides[(turn + 1) % SIDES];
-        const turn_outcome taken = side.take();
+        TurnTaker& side = sides[turn % SIDES];
+        TurnTaker& next = sides[(turn + 1) % SIDES];
+        const TurnOutcome taken = side.take();
         ASSERT_TRUE(taken.ok) << taken.message;
         if (turn % 50 == 0) {
             EXPECT_FALSE(next.take().ok) << "ran while the turn was held";
         }
-        const turn_outcome given = side.give(false);
+        const TurnOutcome given = side.give(false);
         ASSERT_TRUE(given.ok) << given.message;
     }
 }
@@ -232,9 +234,9 @@ TEST(TurnRing, ANeighbourThatBreaksTheRingsOrderStopsTheTurnsSayingWhatItDid) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        pipe_ends to_us, from_us;
-        turn_taker turns({to_us.read_end, from_us.write_end}, SHORT_TIMEOUT_MILLISECONDS, 3);
-        turn_outcome outcome{true, ""};
+        PipeEnds to_us, from_us;
+        TurnTaker turns({to_us.read_end, from_us.write_end}, SHORT_TIMEOUT_MILLISECONDS, 3);
+        TurnOutcome outcome{true, ""};
         std::vector<unsigned char> given;
         for (const auto& bytes : c.partner_writes) {
             put(to_us.write_end, bytes);
@@ -263,18 +265,18 @@ TEST(TurnRing, ANeighbourThatBreaksTheRingsOrderStopsTheTurnsSayingWhatItDid) {
 // The timeout is in milliseconds all the way to poll(): a partner that holds its turn for 0.3 s
 // is waited for under the real timeout of 60 s, and a 0.2 s timeout ends well before a second.
 TEST(TurnTimeout, APartnerThatTakesItsTimeIsWaitedForUpToTheTimeout) {
-    pipe_ends to_us, from_us;
-    turn_taker patient({to_us.read_end, from_us.write_end}, TURN_TIMEOUT_MILLISECONDS);
+    PipeEnds to_us, from_us;
+    TurnTaker patient({to_us.read_end, from_us.write_end}, kTurnTimeoutMilliseconds);
     std::thread partner([fd = to_us.write_end] {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         const unsigned char byte = 1;
         (void)!write(fd, &byte, 1);
     });
-    const turn_outcome outcome = patient.take();
+    const TurnOutcome outcome = patient.take();
     partner.join();
     EXPECT_TRUE(outcome.ok) << outcome.message;
 
-    turn_taker impatient({to_us.read_end, from_us.write_end}, 200);
+    TurnTaker impatient({to_us.read_end, from_us.write_end}, 200);
     const auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(impatient.take().ok);
     const double waited =
@@ -288,7 +290,7 @@ TEST_F(TurnTaking, APartnerThatGoesAwayOrStopsAnsweringEndsTheTurnsWithItsDescri
     const std::string out = std::to_string(from_us_.write_end);
 
     // Stops answering: no byte, the end still open.
-    turn_outcome outcome = turns_.take();
+    TurnOutcome outcome = turns_.take();
     EXPECT_FALSE(outcome.ok);
     EXPECT_EQ(outcome.message,
               "kexbench: the partner on fd " + in + " did not answer for 0.05 s; stopping");
@@ -312,9 +314,9 @@ TEST_F(TurnTaking, APartnerThatGoesAwayOrStopsAnsweringEndsTheTurnsWithItsDescri
 TEST(TurnTakingReadError, NamesTheDescriptorAndTheReason) {
     const int folder = open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     ASSERT_GE(folder, 0);
-    pipe_ends out;
-    turn_taker turns({folder, out.write_end}, SHORT_TIMEOUT_MILLISECONDS);
-    const turn_outcome outcome = turns.take();
+    PipeEnds out;
+    TurnTaker turns({folder, out.write_end}, SHORT_TIMEOUT_MILLISECONDS);
+    const TurnOutcome outcome = turns.take();
     close(folder);
     EXPECT_FALSE(outcome.ok);
     EXPECT_EQ(outcome.message, "kexbench: cannot read the turn from fd " + std::to_string(folder) +
@@ -322,7 +324,7 @@ TEST(TurnTakingReadError, NamesTheDescriptorAndTheReason) {
 }
 
 TEST(TurnDescriptors, OnlyTwoOpenDistinctDescriptorsOfTheRightDirectionAreAccepted) {
-    pipe_ends a, b;
+    PipeEnds a, b;
     const int closed_fd = [] {
         const int fd = open("/dev/null", O_RDONLY | O_CLOEXEC);
         close(fd);
@@ -333,22 +335,21 @@ TEST(TurnDescriptors, OnlyTwoOpenDistinctDescriptorsOfTheRightDirectionAreAccept
     };
     const struct {
         std::string value;
-        std::optional<turn_fds> parsed;
+        std::optional<TurnFds> parsed;
         std::string problem;
     } cases[] = {
-        {text(a.read_end, b.write_end), turn_fds{a.read_end, b.write_end}, ""},
-        {text(a.read_end, a.read_end), turn_fds{a.read_end, a.read_end},
+        {text(a.read_end, b.write_end), TurnFds{a.read_end, b.write_end}, ""},
+        {text(a.read_end, a.read_end), TurnFds{a.read_end, a.read_end},
          "IN_FD and OUT_FD are the same descriptor"},
-        {text(a.read_end, 1), turn_fds{a.read_end, 1}, "fd 1 carries the summary or the messages"},
-        {text(2, b.write_end), turn_fds{2, b.write_end},
-         "fd 2 carries the summary or the messages"},
-        {text(closed_fd, b.write_end), turn_fds{closed_fd, b.write_end},
+        {text(a.read_end, 1), TurnFds{a.read_end, 1}, "fd 1 carries the summary or the messages"},
+        {text(2, b.write_end), TurnFds{2, b.write_end}, "fd 2 carries the summary or the messages"},
+        {text(closed_fd, b.write_end), TurnFds{closed_fd, b.write_end},
          "fd " + std::to_string(closed_fd) + " is not open (Bad file descriptor)"},
-        {text(a.read_end, closed_fd), turn_fds{a.read_end, closed_fd},
+        {text(a.read_end, closed_fd), TurnFds{a.read_end, closed_fd},
          "fd " + std::to_string(closed_fd) + " is not open (Bad file descriptor)"},
-        {text(b.write_end, a.write_end), turn_fds{b.write_end, a.write_end},
+        {text(b.write_end, a.write_end), TurnFds{b.write_end, a.write_end},
          "fd " + std::to_string(b.write_end) + " is not open for reading"},
-        {text(a.read_end, b.read_end), turn_fds{a.read_end, b.read_end},
+        {text(a.read_end, b.read_end), TurnFds{a.read_end, b.read_end},
          "fd " + std::to_string(b.read_end) + " is not open for writing"},
         {"3", std::nullopt, ""},
         {"3,", std::nullopt, ""},
@@ -363,7 +364,7 @@ TEST(TurnDescriptors, OnlyTwoOpenDistinctDescriptorsOfTheRightDirectionAreAccept
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value);
-        const std::optional<turn_fds> parsed = parse_turn_fds(c.value);
+        const std::optional<TurnFds> parsed = parse_turn_fds(c.value);
         ASSERT_EQ(parsed.has_value(), c.parsed.has_value());
         if (!parsed) continue;
         EXPECT_EQ(parsed->in_fd, c.parsed->in_fd);

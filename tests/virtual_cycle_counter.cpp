@@ -39,7 +39,7 @@ void serve_counter_read(int, siginfo_t*, void* context) {
 
 }  // namespace
 
-virtual_cycle_counter::virtual_cycle_counter(std::uint64_t start) {
+VirtualCycleCounter::VirtualCycleCounter(std::uint64_t start) {
     counter_value = start;
     counter_reads = 0;
     cycles_per_read = 0;
@@ -60,20 +60,16 @@ virtual_cycle_counter::virtual_cycle_counter(std::uint64_t start) {
     active_ = true;
 }
 
-virtual_cycle_counter::~virtual_cycle_counter() {
+VirtualCycleCounter::~VirtualCycleCounter() {
     if (!active_) return;
     prctl(PR_SET_TSC, PR_TSC_ENABLE, 0, 0, 0);
     sigaction(SIGSEGV, &previous_action, nullptr);
 }
 
-void virtual_cycle_counter::advance(std::uint64_t cycles) {
-    counter_value = counter_value + cycles;
-}
+void VirtualCycleCounter::advance(std::uint64_t cycles) { counter_value = counter_value + cycles; }
 
-void virtual_cycle_counter::advance_on_every_read(std::uint64_t cycles) {
-    cycles_per_read = cycles;
-}
+void VirtualCycleCounter::advance_on_every_read(std::uint64_t cycles) { cycles_per_read = cycles; }
 
-std::uint64_t virtual_cycle_counter::now() { return counter_value; }
+std::uint64_t VirtualCycleCounter::now() { return counter_value; }
 
-std::uint64_t virtual_cycle_counter::reads() { return counter_reads; }
+std::uint64_t VirtualCycleCounter::reads() { return counter_reads; }

@@ -7,12 +7,12 @@
 
 // One at a time. The kernel makes RDTSC fault (prctl PR_SET_TSC) and a SIGSEGV handler serves
 // the value; nothing in the program under test is replaced.
-class virtual_cycle_counter {
+class VirtualCycleCounter {
   public:
-    explicit virtual_cycle_counter(std::uint64_t start);
-    ~virtual_cycle_counter();
-    virtual_cycle_counter(const virtual_cycle_counter&) = delete;
-    virtual_cycle_counter& operator=(const virtual_cycle_counter&) = delete;
+    explicit VirtualCycleCounter(std::uint64_t start);
+    ~VirtualCycleCounter();
+    VirtualCycleCounter(const VirtualCycleCounter&) = delete;
+    VirtualCycleCounter& operator=(const VirtualCycleCounter&) = delete;
 
     // False where the kernel cannot trap RDTSC; unavailable_reason() then says why.
     bool active() const { return active_; }

@@ -13,6 +13,8 @@
 
 #include "temp_dir.hpp"
 
+using namespace kexbench::bench;
+
 namespace {
 
 timespec precise_now() {

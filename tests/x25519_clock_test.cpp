@@ -64,7 +64,7 @@ TEST(X25519Clock, PrintsTheLibraryTheClocksAndBothCostsAsKeyValueLines) {
     TempDir root;
     const auto dir = root.path / "run";
     std::filesystem::create_directory(dir);
-    const process_outcome outcome =
+    const ProcessOutcome outcome =
         run_process({X25519_CLOCK_BINARY, {"--repetitions", "3", "--calls", "2"}, dir, {}, {}});
     ASSERT_TRUE(outcome.exited);
     EXPECT_EQ(outcome.exit_status, 0) << outcome.standard_error;
@@ -98,7 +98,7 @@ TEST(X25519Clock, RefusesABadArgumentWithStatusTwo) {
         TempDir root;
         const auto dir = root.path / "run";
         std::filesystem::create_directory(dir);
-        const process_outcome outcome = run_process({X25519_CLOCK_BINARY, arguments, dir, {}, {}});
+        const ProcessOutcome outcome = run_process({X25519_CLOCK_BINARY, arguments, dir, {}, {}});
         ASSERT_TRUE(outcome.exited);
         EXPECT_EQ(outcome.exit_status, 2) << arguments.front();
         EXPECT_EQ(outcome.standard_output, "");
@@ -150,13 +150,13 @@ TEST(X25519ClockRules, ABlocksClockOverManyChainsIsTheLowestOfAPlainScan) {
 // In the last case the clock halves (chain ticks double) for three repetitions whose canary
 // ticks double with it: the same core cycles, so they stay quiet.
 TEST(X25519ClockRules, AQuietRepetitionsCanaryLiesWithinTwentyPercentOfTheTenthPercentile) {
-    struct rules_case {
+    struct RulesCase {
         const char* name;
         std::vector<std::uint64_t> canary_ticks, clock_ticks;
         std::vector<bool> quiet;
     };
     const std::vector<std::uint64_t> steady(11, 1000);
-    const std::vector<rules_case> cases = {
+    const std::vector<RulesCase> cases = {
         {"two contended",
          {120, 100, 125, 110, 300, 101, 102, 103, 104, 105, 121},
          steady,
@@ -167,7 +167,7 @@ TEST(X25519ClockRules, AQuietRepetitionsCanaryLiesWithinTwentyPercentOfTheTenthP
          {1000, 1000, 1000, 1000, 1000, 1000, 2000, 2000, 2000, 1000, 1000},
          std::vector<bool>(11, true)},
     };
-    for (const rules_case& c : cases)
+    for (const RulesCase& c : cases)
         EXPECT_EQ(quiet_repetitions(c.canary_ticks, c.clock_ticks), c.quiet) << c.name;
 }
 
@@ -190,14 +190,14 @@ TEST(X25519ClockRules, TheLowPercentileIsTakenOverTheKeptValuesOnly) {
 // ticks. Each repetition's clock is the fastest chain within 1000 ticks, so an interrupted chain
 // (1500 ticks: read alone it would make 100 ticks 66.7 cycles) does not make its call look cheap.
 TEST(X25519ClockRules, OneCallsLevelIsTheCheapestRepetitionInCoreCycles) {
-    struct level_case {
+    struct LevelCase {
         const char* name;
         std::vector<chain_reading> chains;  // one per repetition, taken just before its call
         std::vector<double> ticks_per_call;
         unsigned percent;
         call_level level;
     };
-    const std::vector<level_case> cases = {
+    const std::vector<LevelCase> cases = {
         {"the cheapest", {{0, 1000}, {10, 1000}, {20, 1000}}, {120, 100, 130}, 0, {100, 100}},
         // 2 s apart: the second repetition's clock is 25 % faster, its 90 ticks 112.5 cycles.
         {"fewer ticks at a faster clock", {{0, 1000}, {2000, 800}}, {100, 90}, 0, {100, 100}},
@@ -209,7 +209,7 @@ TEST(X25519ClockRules, OneCallsLevelIsTheCheapestRepetitionInCoreCycles) {
          50,
          {200, 200}},
     };
-    for (const level_case& c : cases) {
+    for (const LevelCase& c : cases) {
         std::vector<std::uint64_t> at;
         for (const chain_reading& chain : c.chains) at.push_back(chain.at);
         const call_level level = level_of_calls(

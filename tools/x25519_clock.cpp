@@ -10,11 +10,13 @@
 #include <string_view>
 #include <vector>
 
-#include "core_clock.hpp"
+#include "core_clock_probe.hpp"
 #include "crypto.hpp"
 #include "cycle_counter.hpp"
 #include "monotonic_clock.hpp"
 #include "quiet_repetitions.hpp"
+
+using namespace kexbench::bench;
 
 namespace {
 
@@ -98,8 +100,8 @@ keys moving_keys{};
 #ifdef KEXBENCH_CRYPTO_KEY_OBJECTS
 // As kexbench's windows call the library: one key object per party, kept for its derivations,
 // so here the peer's key moves. The objects a block makes are released after it, as a run's are.
-crypto_party_key* own_key = nullptr;
-std::vector<crypto_party_key*> made_keys;
+CryptoPartyKey* own_key = nullptr;
+std::vector<CryptoPartyKey*> made_keys;
 
 std::uint64_t run_key_exchanges(std::uint64_t calls) {
     for (std::uint64_t i = 0; i < calls; ++i) {
@@ -118,7 +120,7 @@ std::uint64_t run_public_keys(std::uint64_t calls) {
 }
 
 void release_made_keys() {
-    for (crypto_party_key*& key : made_keys) {
+    for (CryptoPartyKey*& key : made_keys) {
         crypto_party_key_free(key);
         key = nullptr;
     }
@@ -156,7 +158,7 @@ void print_costs(const char* name, const operation_costs& costs, const std::vect
     std::printf("%s_quiet_p1: %.0f core cycles, %.0f ticks\n", name,
                 percentile_of_kept(costs.core_cycles, quiet, kLowPercentile),
                 percentile_of_kept(costs.ticks, quiet, kLowPercentile));
-    const call_level level = level_of_calls(costs.ticks, costs.clock_chain_ticks, CLOCK_CHAIN_ADDS,
+    const call_level level = level_of_calls(costs.ticks, costs.clock_chain_ticks, kClockChainAdds,
                                             kReferenceLevelPercent);
     std::printf("%s_level: %.0f core cycles, %.0f ticks\n", name, level.core_cycles, level.ticks);
 }
@@ -194,7 +196,7 @@ int main(int argc, char** argv) {
 #endif
     const double tsc_hz = measure_tsc_hz();  // also wakes the core before the first repetition
 
-    const canary_support canary = detect_canary();
+    const CanarySupport canary = detect_canary();
     const auto repetitions = static_cast<std::size_t>(chosen.repetitions);
     const auto calls = static_cast<std::uint64_t>(chosen.calls);
     std::vector<chain_reading> chains;
@@ -204,7 +206,7 @@ int main(int argc, char** argv) {
         const kexbench::formats::RunReading readings = take_core_clock_readings(canary.available);
         exchange_block.push_back(ticks_of(run_key_exchanges, calls));
         const std::uint64_t chain_at = cycle_count();
-        const std::uint64_t chain = ticks_of(run_add_chain, CLOCK_CHAIN_ADDS);
+        const std::uint64_t chain = ticks_of(run_add_chain, kClockChainAdds);
         public_block.push_back(ticks_of(run_public_keys, calls));
         release_made_keys();
         chains.push_back({readings_at, readings.chain_ticks});
@@ -226,12 +228,12 @@ int main(int argc, char** argv) {
         exchanges.ticks.push_back(static_cast<double>(exchange_block[r]) /
                                   static_cast<double>(calls));
         exchanges.core_cycles.push_back(
-            core_cycles(exchanges.ticks.back(), CLOCK_CHAIN_ADDS, exchange_clock[r]));
+            core_cycles(exchanges.ticks.back(), kClockChainAdds, exchange_clock[r]));
         public_keys.ticks.push_back(static_cast<double>(public_block[r]) /
                                     static_cast<double>(calls));
         public_keys.core_cycles.push_back(
-            core_cycles(public_keys.ticks.back(), CLOCK_CHAIN_ADDS, public_clock[r]));
-        clock_hz.push_back(core_hz(CLOCK_CHAIN_ADDS, tsc_hz, exchange_clock[r]));
+            core_cycles(public_keys.ticks.back(), kClockChainAdds, public_clock[r]));
+        clock_hz.push_back(core_hz(kClockChainAdds, tsc_hz, exchange_clock[r]));
     }
 
     std::printf("crypto: %s\n", crypto_backend_description());

@@ -13,6 +13,8 @@
 #include "formats/instructions_format.hpp"
 #include "replaced_file.hpp"
 
+using namespace kexbench::bench;
+
 namespace {
 
 constexpr const char* kProgram = "kexbench-callgrind-counts";
@@ -23,7 +25,7 @@ int fail(const std::string& message) {
 }
 
 bool write_text(const std::string& name, const std::string& text, std::string& problem) {
-    const replace_result result = replace_file(
+    const ReplaceResult result = replace_file(
         name.c_str(), [&text](std::FILE* file) { return std::fputs(text.c_str(), file) >= 0; });
     if (!result.ok)
         problem = std::string("cannot ") + result.failed_step + " " + name + ": " +

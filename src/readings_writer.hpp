@@ -9,14 +9,18 @@
 #include "party.hpp"
 #include "replaced_file.hpp"
 
-using readings_file_result = named_replace_result;  // named "3.readings.txt" ... "20.readings.txt"
+namespace kexbench::bench {
+
+using ReadingsFileResult = NamedReplaceResult;  // named "3.readings.txt" ... "20.readings.txt"
 
 // The file's content: the first `runs` lines. False at the first failed write.
 bool put_readings_lines(std::FILE* file, const kexbench::formats::RunReading* readings,
                         int runs = RUNS);
 
 // `runs` lines, through replace_file: on failure an earlier file of that name stays as it was.
-readings_file_result write_readings_file(int party_count,
-                                         const kexbench::formats::RunReading* readings,
-                                         stream_opener open_stream = open_write_stream,
-                                         int runs = RUNS);
+ReadingsFileResult write_readings_file(int party_count,
+                                       const kexbench::formats::RunReading* readings,
+                                       StreamOpener open_stream = open_write_stream,
+                                       int runs = RUNS);
+
+}  // namespace kexbench::bench

@@ -1,14 +1,16 @@
-#include "core_clock.hpp"
+#include "core_clock_probe.hpp"
 
 #include <cpuid.h>
 #include <x86intrin.h>
 
 #include "cycle_counter.hpp"
 
+namespace kexbench::bench {
+
 namespace {
 
 // Multiplier and start of every canary chain; odd low halves keep the products from reaching 0.
-alignas(16) const std::uint64_t CANARY_SEED[2] = {0x9e3779b97f4a7c15ull, 0x632be59bd9b4e019ull};
+alignas(16) const std::uint64_t kCanarySeed[2] = {0x9e3779b97f4a7c15ull, 0x632be59bd9b4e019ull};
 
 bool cpu_has_avx_enabled(std::string& reason) {
     unsigned int eax = 0, ebx = 0, ecx = 0, edx = 0;
@@ -36,14 +38,14 @@ bool cpu_has_avx_enabled(std::string& reason) {
 
 }  // namespace
 
-canary_support detect_canary() {
+CanarySupport detect_canary() {
     std::string reason;
     if (!cpu_has_avx_enabled(reason)) return {false, "unavailable (" + reason + ")"};
     return {true, "vpmuludq xmm (AVX) throughput, 12 independent chains"};
 }
 
 std::uint64_t run_add_chain(std::uint64_t adds) {
-    std::uint64_t passes = adds / ADDS_PER_PASS;
+    std::uint64_t passes = adds / kAddsPerPass;
     std::uint64_t sum = 0;
     if (passes == 0) return sum;
     // Each add waits for the one before: one add per core cycle on every x86-64 core, whatever
@@ -62,7 +64,7 @@ std::uint64_t run_add_chain(std::uint64_t adds) {
 }
 
 std::uint64_t run_canary(std::uint64_t ops) {
-    std::uint64_t passes = ops / CANARY_OPS_PER_PASS;
+    std::uint64_t passes = ops / kCanaryOpsPerPass;
     if (passes == 0) return 0;
     alignas(16) std::uint64_t chains[12][2];
     // Twelve independent chains, two multiplies each per pass: more in flight than the units
@@ -92,7 +94,7 @@ std::uint64_t run_canary(std::uint64_t ops) {
         "vmovdqa %%xmm8, 128(%[out])\n\tvmovdqa %%xmm9, 144(%[out])\n\t"
         "vmovdqa %%xmm10, 160(%[out])\n\tvmovdqa %%xmm11, 176(%[out])"
         : [passes] "+r"(passes)
-        : [seed] "m"(CANARY_SEED), [out] "r"(chains)
+        : [seed] "m"(kCanarySeed), [out] "r"(chains)
         : "cc", "memory", "xmm0", "xmm1", "xmm2", "xmm3", "xmm4", "xmm5", "xmm6", "xmm7", "xmm8",
           "xmm9", "xmm10", "xmm11", "xmm15");
     std::uint64_t digest = 0;
@@ -117,8 +119,8 @@ std::uint64_t ticks_of(std::uint64_t (*work)(std::uint64_t), std::uint64_t units
 
 kexbench::formats::RunReading take_core_clock_readings(bool canary_available) {
     kexbench::formats::RunReading readings;
-    readings.chain_ticks = ticks_of(run_add_chain, CLOCK_CHAIN_ADDS);
-    if (canary_available) readings.canary_ticks = ticks_of(run_canary, CANARY_OPS);
+    readings.chain_ticks = ticks_of(run_add_chain, kClockChainAdds);
+    if (canary_available) readings.canary_ticks = ticks_of(run_canary, kCanaryOps);
     return readings;
 }
 
@@ -131,3 +133,5 @@ double core_cycles(double ticks, std::uint64_t adds, std::uint64_t chain_ticks) 
     if (chain_ticks == 0) return 0.0;
     return ticks * static_cast<double>(adds) / static_cast<double>(chain_ticks);
 }
+
+}  // namespace kexbench::bench

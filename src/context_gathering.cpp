@@ -1,4 +1,4 @@
-#include "run_context.hpp"
+#include "context_gathering.hpp"
 
 #include <cpuid.h>
 #include <dirent.h>
@@ -21,13 +21,15 @@
 #include <string_view>
 #include <utility>
 
-#include "core_clock.hpp"
+#include "core_clock_probe.hpp"
 #include "crypto.hpp"
 #include "crypto_identity.hpp"
 #include "cycle_counter.hpp"
 #include "monotonic_clock.hpp"
 #include "reference_exchange.hpp"
 #include "wall_clock.hpp"
+
+namespace kexbench::bench {
 
 #ifndef KEXBENCH_VERSION
 #define KEXBENCH_VERSION "unknown"
@@ -38,7 +40,7 @@
 
 namespace {
 
-constexpr double FREQUENCY_PROBE_SECONDS = 0.1;
+constexpr double kFrequencyProbeSeconds = 0.1;
 
 std::string compiler_name() {
 #if defined(__clang__)
@@ -137,7 +139,7 @@ double estimate_tsc_hz() {
     const double start_s = monotonic_seconds();
     const std::uint64_t start_cycles = cycle_count();
     double now_s = start_s;
-    while (now_s - start_s < FREQUENCY_PROBE_SECONDS) now_s = monotonic_seconds();
+    while (now_s - start_s < kFrequencyProbeSeconds) now_s = monotonic_seconds();
     const std::uint64_t end_cycles = cycle_count();
     return static_cast<double>(end_cycles - start_cycles) / (now_s - start_s);
 }
@@ -145,8 +147,8 @@ double estimate_tsc_hz() {
 // Empty when the affinity cannot be read. A cpu_set_t covers 1024 CPUs; the kernel refuses a
 // set smaller than its own (EINVAL), so a larger machine gets a larger one.
 std::vector<int> allowed_cpu_numbers() {
-    constexpr std::size_t MAX_CPUS = 1u << 18;
-    for (std::size_t capacity = CPU_SETSIZE; capacity <= MAX_CPUS; capacity *= 2) {
+    constexpr std::size_t kMaxCpus = 1u << 18;
+    for (std::size_t capacity = CPU_SETSIZE; capacity <= kMaxCpus; capacity *= 2) {
         std::vector<unsigned long> words(capacity / (8 * sizeof(unsigned long)));
         const std::size_t bytes = words.size() * sizeof(unsigned long);
         auto* set = reinterpret_cast<cpu_set_t*>(words.data());
@@ -221,39 +223,39 @@ std::string local_date_time(const std::optional<kexbench::formats::UtcSeconds>& 
 
 }  // namespace
 
-void record_readings_setup(run_context& context, const canary_support& canary) {
-    context.recorded.clock_chain_adds = CLOCK_CHAIN_ADDS;
+void record_readings_setup(GatheredContext& context, const CanarySupport& canary) {
+    context.recorded.clock_chain_adds = kClockChainAdds;
     context.recorded.canary = canary.description;
-    context.recorded.canary_ops = canary.available ? CANARY_OPS : 0;
-    context.recorded.reference_exchanges = REFERENCE_EXCHANGES;
+    context.recorded.canary_ops = canary.available ? kCanaryOps : 0;
+    context.recorded.reference_exchanges = kReferenceExchanges;
     context.recorded.run_cpu_time = true;
 }
 
-void record_counter_hz(run_context& context, double hz) {
+void record_counter_hz(GatheredContext& context, double hz) {
     context.tsc_hz = hz;
     context.recorded.tsc_hz =
         std::isfinite(hz) && hz > 0 ? static_cast<std::uint64_t>(std::llround(hz)) : 0;
 }
 
-void record_governors(run_context& context, std::vector<std::string> governors) {
+void record_governors(GatheredContext& context, std::vector<std::string> governors) {
     std::string value;
     for (const std::string& governor : governors) value += (value.empty() ? "" : ",") + governor;
     context.recorded.governor = value.empty() ? "unavailable" : value;
     context.governors = std::move(governors);
 }
 
-void record_plan(run_context& context, const sweep_plan& plan) {
+void record_plan(GatheredContext& context, const SweepPlan& plan) {
     context.plan = plan;
     context.recorded.counts = party_counts_text(plan);
     context.recorded.runs_per_count = static_cast<std::uint64_t>(plan.runs);
 }
 
-run_context collect_run_context() {
-    run_context context;
+GatheredContext gather_context() {
+    GatheredContext context;
     kexbench::formats::RunContext& recorded = context.recorded;
     recorded.kexbench = KEXBENCH_VERSION;
     recorded.crypto = crypto_backend_description();
-    const crypto_identity identity = identify_code(crypto_x25519_code());
+    const CryptoIdentity identity = identify_code(crypto_x25519_code());
     recorded.crypto_library = identity.library;
     recorded.crypto_library_sha256 = identity.sha256;
     recorded.crypto_code = crypto_x25519_implementation();
@@ -285,12 +287,12 @@ run_context collect_run_context() {
     return context;
 }
 
-std::string format_run_context(const run_context& context) {
+std::string format_gathered_context(const GatheredContext& context) {
     const kexbench::formats::RunContext& recorded = context.recorded;
     const auto text = [](const std::optional<std::string>& value) { return value.value_or(""); };
     char frequency[96];
     std::snprintf(frequency, sizeof frequency, "about %.3f GHz (against CLOCK_MONOTONIC, %.0f ms)",
-                  context.tsc_hz / 1e9, FREQUENCY_PROBE_SECONDS * 1000);
+                  context.tsc_hz / 1e9, kFrequencyProbeSeconds * 1000);
     std::string governors;
     for (const std::string& governor : context.governors) {
         governors += (governors.empty() ? "" : ", ") + governor;
@@ -327,7 +329,7 @@ std::string format_cpu_list(const std::vector<int>& ascending_cpus) {
     return list;
 }
 
-std::vector<std::string> run_context_warnings(const run_context& context) {
+std::vector<std::string> context_warnings(const GatheredContext& context) {
     std::vector<std::string> warnings;
     const bool other_governor =
         std::any_of(context.governors.begin(), context.governors.end(),
@@ -359,3 +361,5 @@ std::vector<std::string> run_context_warnings(const run_context& context) {
     }
     return warnings;
 }
+
+}  // namespace kexbench::bench

@@ -1,6 +1,8 @@
-#include "readings_file.hpp"
+#include "readings_writer.hpp"
 
 #include "party.hpp"
+
+namespace kexbench::bench {
 
 bool put_readings_lines(std::FILE* file, const kexbench::formats::RunReading* readings, int runs) {
     for (int i = 0; i < runs; ++i) {
@@ -10,11 +12,13 @@ bool put_readings_lines(std::FILE* file, const kexbench::formats::RunReading* re
     return true;
 }
 
-readings_file_result write_readings_file(int party_count,
-                                         const kexbench::formats::RunReading* readings,
-                                         stream_opener open_stream, int runs) {
+ReadingsFileResult write_readings_file(int party_count,
+                                       const kexbench::formats::RunReading* readings,
+                                       StreamOpener open_stream, int runs) {
     return replace_named_file(
         kexbench::formats::readings_file_name(static_cast<unsigned>(party_count)),
         [readings, runs](std::FILE* file) { return put_readings_lines(file, readings, runs); },
         open_stream);
 }
+
+}  // namespace kexbench::bench

@@ -1,12 +1,14 @@
 // The core-clock readings: the timing on a virtual counter that moves a known number of ticks per
 // unit of work, the conversions, and the real chain and canary doing exactly the work they claim.
-#include "core_clock.hpp"
+#include "core_clock_probe.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include "virtual_cycle_counter.hpp"
+
+using namespace kexbench::bench;
 
 namespace {
 
@@ -15,11 +17,11 @@ std::uint64_t ticks_per_unit_numerator = 1;
 std::uint64_t ticks_per_unit_denominator = 1;
 
 std::uint64_t work_of_known_cost(std::uint64_t units) {
-    virtual_cycle_counter::advance(units * ticks_per_unit_numerator / ticks_per_unit_denominator);
+    VirtualCycleCounter::advance(units * ticks_per_unit_numerator / ticks_per_unit_denominator);
     return units;
 }
 
-TEST(CoreClock, AKnownNumberOfTicksPerAddGivesTheClock) {
+TEST(CoreClockProbe, AKnownNumberOfTicksPerAddGivesTheClock) {
     const struct {
         double tsc_hz;
         std::uint64_t numerator, denominator;  // counter ticks per add
@@ -30,23 +32,23 @@ TEST(CoreClock, AKnownNumberOfTicksPerAddGivesTheClock) {
         {2000000000.0, 5, 4, 1600000000.0},    // slower
         {2000000000.0, 3, 1, 666666666.667},
     };
-    const virtual_cycle_counter counter(1ull << 40);
+    const VirtualCycleCounter counter(1ull << 40);
     if (!counter.active()) GTEST_SKIP() << counter.unavailable_reason();
     for (const auto& c : cases) {
         ticks_per_unit_numerator = c.numerator;
         ticks_per_unit_denominator = c.denominator;
-        const std::uint64_t reads_before = virtual_cycle_counter::reads();
-        const std::uint64_t ticks = ticks_of(work_of_known_cost, CLOCK_CHAIN_ADDS);
-        EXPECT_EQ(ticks, CLOCK_CHAIN_ADDS * c.numerator / c.denominator);
-        EXPECT_EQ(virtual_cycle_counter::reads() - reads_before, 2u) << "one reading each side";
-        EXPECT_NEAR(core_hz(CLOCK_CHAIN_ADDS, c.tsc_hz, ticks), c.expected_core_hz, 1e-3);
+        const std::uint64_t reads_before = VirtualCycleCounter::reads();
+        const std::uint64_t ticks = ticks_of(work_of_known_cost, kClockChainAdds);
+        EXPECT_EQ(ticks, kClockChainAdds * c.numerator / c.denominator);
+        EXPECT_EQ(VirtualCycleCounter::reads() - reads_before, 2u) << "one reading each side";
+        EXPECT_NEAR(core_hz(kClockChainAdds, c.tsc_hz, ticks), c.expected_core_hz, 1e-3);
     }
-    EXPECT_EQ(core_hz(CLOCK_CHAIN_ADDS, 2e9, 0), 0.0) << "no reading, no clock";
+    EXPECT_EQ(core_hz(kClockChainAdds, 2e9, 0), 0.0) << "no reading, no clock";
 }
 
 // A run of 100000 counter ticks with the chain at 2 ticks per add (the core at half the counter's
 // rate) took 50000 core cycles.
-TEST(CoreClock, CounterTicksBecomeCoreCyclesAtTheReadClock) {
+TEST(CoreClockProbe, CounterTicksBecomeCoreCyclesAtTheReadClock) {
     EXPECT_DOUBLE_EQ(core_cycles(100000.0, 65536, 131072), 50000.0);
     EXPECT_DOUBLE_EQ(core_cycles(100000.0, 65536, 52429), 100000.0 * 65536 / 52429);
     EXPECT_EQ(core_cycles(100000.0, 65536, 0), 0.0);
@@ -54,23 +56,23 @@ TEST(CoreClock, CounterTicksBecomeCoreCyclesAtTheReadClock) {
 
 // With the counter frozen, both readings are the work alone: two counter reads for the chain, two
 // more for the canary, none when the canary is unavailable.
-TEST(CoreClock, ReadingsTimeTheChainAndTheCanaryEachBetweenTwoCounterReads) {
-    const virtual_cycle_counter counter(1ull << 40);
+TEST(CoreClockProbe, ReadingsTimeTheChainAndTheCanaryEachBetweenTwoCounterReads) {
+    const VirtualCycleCounter counter(1ull << 40);
     if (!counter.active()) GTEST_SKIP() << counter.unavailable_reason();
-    std::uint64_t reads_before = virtual_cycle_counter::reads();
+    std::uint64_t reads_before = VirtualCycleCounter::reads();
     kexbench::formats::RunReading readings = take_core_clock_readings(true);
-    EXPECT_EQ(virtual_cycle_counter::reads() - reads_before, 4u);
+    EXPECT_EQ(VirtualCycleCounter::reads() - reads_before, 4u);
     EXPECT_EQ(readings.chain_ticks, 0u);
     EXPECT_EQ(readings.canary_ticks, 0u);
 
-    reads_before = virtual_cycle_counter::reads();
+    reads_before = VirtualCycleCounter::reads();
     readings = take_core_clock_readings(false);
-    EXPECT_EQ(virtual_cycle_counter::reads() - reads_before, 2u);
+    EXPECT_EQ(VirtualCycleCounter::reads() - reads_before, 2u);
     EXPECT_EQ(readings.canary_ticks, 0u);
 }
 
-TEST(CoreClock, TheChainDoesExactlyItsAdds) {
-    for (const std::uint64_t adds : {ADDS_PER_PASS, 2 * ADDS_PER_PASS, CLOCK_CHAIN_ADDS}) {
+TEST(CoreClockProbe, TheChainDoesExactlyItsAdds) {
+    for (const std::uint64_t adds : {kAddsPerPass, 2 * kAddsPerPass, kClockChainAdds}) {
         EXPECT_EQ(run_add_chain(adds), adds);
     }
     EXPECT_EQ(run_add_chain(0), 0u);
@@ -89,15 +91,15 @@ std::uint64_t canary_model(std::uint64_t ops) {
     return digest;
 }
 
-TEST(CoreClock, TheCanaryDoesExactlyItsMultiplies) {
-    const canary_support canary = detect_canary();
+TEST(CoreClockProbe, TheCanaryDoesExactlyItsMultiplies) {
+    const CanarySupport canary = detect_canary();
     // The whole build targets AVX, so a machine that runs these tests has it.
     ASSERT_TRUE(canary.available) << canary.description;
     EXPECT_EQ(canary.description, "vpmuludq xmm (AVX) throughput, 12 independent chains");
-    for (const std::uint64_t ops : {CANARY_OPS_PER_PASS, 5 * CANARY_OPS_PER_PASS, CANARY_OPS}) {
+    for (const std::uint64_t ops : {kCanaryOpsPerPass, 5 * kCanaryOpsPerPass, kCanaryOps}) {
         EXPECT_EQ(run_canary(ops), canary_model(ops)) << ops;
     }
-    EXPECT_NE(canary_model(CANARY_OPS), canary_model(CANARY_OPS - CANARY_OPS_PER_PASS));
+    EXPECT_NE(canary_model(kCanaryOps), canary_model(kCanaryOps - kCanaryOpsPerPass));
 }
 
 }  // namespace

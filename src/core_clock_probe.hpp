@@ -8,26 +8,28 @@
 
 #include "formats/readings_format.hpp"
 
+namespace kexbench::bench {
+
 // Chosen by measurement (docs/studies/core-clock.md): about 10 us and 4 us at 3.3 GHz, resolving
 // the clock to about 0.2 % per reading; with the reference exchange, under 1 % of a sweep's time.
-constexpr std::uint64_t CLOCK_CHAIN_ADDS = 32768;
-constexpr std::uint64_t CANARY_OPS = 24576;
+constexpr std::uint64_t kClockChainAdds = 32768;
+constexpr std::uint64_t kCanaryOps = 24576;
 // The chain does this many adds per loop pass, the canary this many multiplies.
-constexpr std::uint64_t ADDS_PER_PASS = 32;
-constexpr std::uint64_t CANARY_OPS_PER_PASS = 24;
+constexpr std::uint64_t kAddsPerPass = 32;
+constexpr std::uint64_t kCanaryOpsPerPass = 24;
 
-struct canary_support {
+struct CanarySupport {
     bool available;
     std::string description;  // what the canary is, or why it is unavailable
 };
 
 // AVX in the CPU (cpuid) and its registers enabled by the OS (xgetbv).
-canary_support detect_canary();
+CanarySupport detect_canary();
 
-// One chain of `adds` dependent adds (a multiple of ADDS_PER_PASS, at least one pass); returns
+// One chain of `adds` dependent adds (a multiple of kAddsPerPass, at least one pass); returns
 // the final sum, which is `adds`, so that the work cannot be dropped.
 std::uint64_t run_add_chain(std::uint64_t adds);
-// `ops` vpmuludq in 12 independent chains (a multiple of CANARY_OPS_PER_PASS, at least one pass);
+// `ops` vpmuludq in 12 independent chains (a multiple of kCanaryOpsPerPass, at least one pass);
 // returns a digest of the chains' final values. Needs AVX.
 std::uint64_t run_canary(std::uint64_t ops);
 
@@ -42,3 +44,5 @@ kexbench::formats::RunReading take_core_clock_readings(bool canary_available);
 double core_hz(std::uint64_t adds, double tsc_hz, std::uint64_t chain_ticks);
 // A window of `ticks` counter ticks in core cycles: ticks x adds / chain_ticks.
 double core_cycles(double ticks, std::uint64_t adds, std::uint64_t chain_ticks);
+
+}  // namespace kexbench::bench
