@@ -224,6 +224,8 @@ std::string finding_kind_name(FindingKind kind) {
             return "level_contradicted";
         case FindingKind::runner_record:
             return "runner_record";
+        case FindingKind::machines:
+            return "machines";
         case FindingKind::context_differs:
             break;
     }
