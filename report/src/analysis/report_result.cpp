@@ -9,6 +9,7 @@
 #include "analysis/side_in_unit.hpp"
 #include "analysis/side_levels.hpp"
 #include "analysis/side_review.hpp"
+#include "input/result_file.hpp"
 
 namespace kexbench::report {
 
@@ -91,7 +92,14 @@ ReportResult machine_report(const LoadedSides& loaded, const MachineGroups& grou
                                   group.key.cpu, group.key.cpu_features, group.virtual_machine});
         const LoadedSides sides = pooled_sides(loaded, group);
         const ReportResult own =
-            build_report(sides, ReportRequest{Unit::core_cycles, true, {}, request.fit_counts, {}});
+            build_report(sides, ReportRequest{request.unit, true, {}, request.fit_counts, {}});
+        if (own.context.unit != Unit::core_cycles)
+            throw InputError("the sides ran on " + std::to_string(groups.machines.size()) +
+                             " machines (" + list_of(cpu_names) +
+                             "), whose table is in core cycles, but core cycles are not "
+                             "available: " +
+                             own.context.core_cycles_unavailable.value_or("no readings") +
+                             "; report each machine's folders alone for counter ticks");
         through_reference = through_reference && own.context.through_reference;
         for (const Finding& finding : own.context.findings)
             add_once(result.context.findings, finding);
