@@ -82,6 +82,43 @@ TEST(MachineGroups, ByCpuAndFeaturesWithOlderFoldersPlacedOnlyWhereUnambiguous) 
     }
 }
 
+// A machine's builds keep the runner's record of their folders (their lockstep pairs are
+// judged as pairs there), and a build pooled from two folders has none.
+TEST(MachineGroups, EachMachineKeepsItsRunnersRecordsAndPoolsItsSetsSweeps) {
+    LoadedSides loaded;
+    loaded.sides = {side("ring/a", "A", "avx2"), side("n/a", "B", "avx2"),
+                    side("ring/b", "A", "avx2", "OpenSSL"), side("ring/c", "A", "avx2", "Mono")};
+    PairRunner ring{"ring", {}};
+    loaded.pair_runners = {{0, 2, ring}, {0, 1, ring}, {2, 3, ring}};
+    const auto groups = group_by_machine(loaded);
+    ASSERT_TRUE(groups.has_value());
+    LoadedSides machine = pooled_sides(loaded, groups->machines[0]);
+    ASSERT_EQ(machine.sides.size(), 3u);
+    ASSERT_EQ(machine.pair_runners.size(), 2u);
+    EXPECT_EQ(machine.pair_runners[0].a, 0u);
+    EXPECT_EQ(machine.pair_runners[0].b, 1u);
+    EXPECT_EQ(machine.pair_runners[1].a, 1u);
+    EXPECT_EQ(machine.pair_runners[1].b, 2u);
+
+    // Two sides of a machine: the record of their pair is the pair's own.
+    loaded.sides.pop_back();
+    loaded.pair_runners.pop_back();
+    machine = pooled_sides(loaded, group_by_machine(loaded)->machines[0]);
+    EXPECT_TRUE(machine.runner.has_value());
+    EXPECT_TRUE(machine.pair_runners.empty());
+
+    // ring/a and another folder of its build pool: their sweeps in order, no record.
+    loaded.sides = {side("ring/a", "A", "avx2"), side("n/a", "B", "avx2"),
+                    side("other/a", "A", "avx2"), side("ring/b", "A", "avx2", "OpenSSL")};
+    loaded.pair_runners = {{0, 3, ring}, {2, 3, ring}};
+    machine = pooled_sides(loaded, group_by_machine(loaded)->machines[0]);
+    ASSERT_EQ(machine.sides.size(), 2u);
+    ASSERT_EQ(machine.sides[0].set.sweeps.size(), 2u);
+    EXPECT_EQ(machine.sides[0].set.sweeps[1].folder, "other/a");
+    EXPECT_EQ(machine.sides[0].contexts.size(), 2u);
+    EXPECT_FALSE(machine.runner.has_value());
+}
+
 // The fixture's folders, in the order a gather step lists them.
 std::vector<std::string> fixture_folders(const std::filesystem::path& root) {
     std::vector<std::string> folders;
