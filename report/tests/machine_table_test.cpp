@@ -24,7 +24,8 @@ using testing::TempDir;
 
 // A side of one empty sweep whose context holds these keys (no context when cpu is empty).
 LoadedSide side(const std::string& folder, const std::string& cpu,
-                std::optional<std::string> features, const std::string& crypto = "libsodium") {
+                std::optional<std::string> features, const std::string& crypto = "libsodium",
+                const std::string& code = "avx") {
     LoadedSide out;
     out.set = SweepSet{folder, {Sweep{folder, {}}}};
     if (!cpu.empty()) {
@@ -32,6 +33,7 @@ LoadedSide side(const std::string& folder, const std::string& cpu,
         context.cpu = cpu;
         context.cpu_features = std::move(features);
         context.crypto = crypto;
+        context.crypto_code = code;
         out.contexts.push_back(context);
     } else {
         out.contexts.emplace_back();
@@ -79,6 +81,50 @@ TEST(MachineGroups, ByCpuAndFeaturesWithOlderFoldersPlacedOnlyWhereUnambiguous) 
         ASSERT_EQ(groups->machines.size(), c.expected.size());
         for (std::size_t m = 0; m < c.expected.size(); ++m)
             EXPECT_EQ(groups->machines[m].sides, c.expected[m]) << "machine " << m;
+    }
+}
+
+// A row is one library and code on every machine, whatever its folders are named there, unless a
+// machine ran two builds of it: then the folder names tell them apart.
+TEST(MachineGroups, RowsAreLibraryAndCodeWithFolderNamesWhereAMachineRanTwo) {
+    struct Case {
+        const char* name;
+        std::vector<LoadedSide> sides;
+        std::vector<std::string> labels;             // of the rows
+        std::vector<std::vector<std::size_t>> rows;  // per machine, its builds' rows
+    };
+    const std::vector<Case> cases{
+        {"one name everywhere",
+         {side("m/avx", "A", "x"), side("n/avx", "B", "x"),
+          side("n/ref", "B", "x", "libsodium", "ref10")},
+         {"avx", "ref"},
+         {{0}, {0, 1}}},
+        {"another name on another machine",
+         {side("m/avx", "A", "x"), side("n/sodium", "B", "x")},
+         {"libsodium, avx"},
+         {{0}, {0}}},
+        {"two builds of one library and code on one machine",
+         {side("m/mono-O2", "A", "x", "Mono", "C"), side("m/mono-O3", "A", "x", "Mono", "C"),
+          side("n/mono-O3", "B", "x", "Mono", "C")},
+         {"mono-O2", "mono-O3"},
+         {{0, 1}, {1}}},
+        {"one name over two libraries",
+         {side("m/lib", "A", "x"), side("n/lib", "B", "x", "OpenSSL", "fiat")},
+         {"lib (libsodium, avx)", "lib (OpenSSL, fiat)"},
+         {{0}, {1}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoadedSides loaded;
+        loaded.sides = c.sides;
+        const auto groups = group_by_machine(loaded);
+        ASSERT_TRUE(groups.has_value());
+        std::vector<std::string> labels;
+        for (const BuildRow& row : groups->rows) labels.push_back(row.label);
+        EXPECT_EQ(labels, c.labels);
+        ASSERT_EQ(groups->machines.size(), c.rows.size());
+        for (std::size_t m = 0; m < c.rows.size(); ++m)
+            EXPECT_EQ(groups->machines[m].rows, c.rows[m]) << "machine " << m;
     }
 }
 

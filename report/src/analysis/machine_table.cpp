@@ -73,11 +73,50 @@ std::optional<MachineGroups> group_by_machine(const LoadedSides& loaded) {
             build.crypto = context->crypto;
             build.crypto_code = context->crypto_code;
         }
-        index_of(groups.builds, build);
         const std::size_t b = index_of(machine.builds, build);
         if (b == machine.sides.size()) machine.sides.emplace_back();
         machine.sides[b].push_back(i);
     }
+
+    // A library and code is one row unless a machine ran it under two names (or it is unknown):
+    // then each name is a row of its own.
+    const auto same_code = [](const BuildKey& x, const BuildKey& y) {
+        return x.crypto == y.crypto && x.crypto_code == y.crypto_code;
+    };
+    const auto by_name = [&](const BuildKey& key) {
+        if (!key.crypto) return true;
+        for (const MachineGroup& machine : groups.machines)
+            if (std::count_if(machine.builds.begin(), machine.builds.end(),
+                              [&](const BuildKey& k) { return same_code(k, key); }) > 1)
+                return true;
+        return false;
+    };
+    std::vector<BuildKey> row_keys;  // the name empty for a row of one library and code
+    std::vector<std::vector<std::string>> row_names;
+    for (MachineGroup& machine : groups.machines)
+        for (const BuildKey& build : machine.builds) {
+            BuildKey row = build;
+            if (!by_name(build)) row.name.clear();
+            const std::size_t r = index_of(row_keys, row);
+            if (r == row_names.size()) row_names.emplace_back();
+            index_of(row_names[r], build.name);
+            machine.rows.push_back(r);
+        }
+    for (std::size_t r = 0; r < row_keys.size(); ++r) {
+        const BuildKey& key = row_keys[r];
+        std::string label = row_names[r].size() == 1
+                                ? row_names[r].front()
+                                : key.crypto.value_or("crypto unknown") + ", " +
+                                      key.crypto_code.value_or("code unknown");
+        groups.rows.push_back({std::move(label), key.crypto, key.crypto_code});
+    }
+    // Two rows of one label (one name over two libraries): each with its library and code.
+    std::vector<std::string> labels;
+    for (const BuildRow& row : groups.rows) labels.push_back(row.label);
+    for (std::size_t r = 0; r < labels.size(); ++r)
+        if (std::count(labels.begin(), labels.end(), labels[r]) > 1)
+            groups.rows[r].label += " (" + groups.rows[r].crypto.value_or("crypto unknown") + ", " +
+                                    groups.rows[r].crypto_code.value_or("code unknown") + ")";
     return groups;
 }
 

@@ -1,7 +1,8 @@
 // Sides from several machines as one table: each side's machine (its CPU and features) and build
-// (folder name, library, code), the folders of one machine and build pooled as a set, one row per
-// build and one column per machine. Offers MachineKey, BuildKey, MachineGroups, group_by_machine(),
-// pooled_sides(), MachineCell, Machine, MachineBuild and MachineTable.
+// (library and code, told apart by folder name where a machine ran two), the folders of one
+// machine and build pooled as a set, one row per build and one column per machine. Offers
+// MachineKey, BuildKey, BuildRow, MachineGroups, group_by_machine(), pooled_sides(),
+// MachineCell, Machine, MachineBuild and MachineTable.
 #pragma once
 
 #include <cstddef>
@@ -22,7 +23,7 @@ struct MachineKey {
     bool operator==(const MachineKey&) const = default;
 };
 
-// What a build is known by on every machine: its folder's name, its library and its code. Its
+// What a build is known by on one machine: its folder's name, its library and its code. Its
 // library file differs from machine to machine and is not part of it.
 struct BuildKey {
     std::string name;
@@ -30,18 +31,26 @@ struct BuildKey {
     bool operator==(const BuildKey&) const = default;
 };
 
+// A row of the table: one library and code on every machine, or, where a machine ran two builds
+// of one library and code (two compilers' Monocypher, say), one folder name of them.
+struct BuildRow {
+    std::string label;  // the folder's name when the same on every machine, else library, code
+    std::optional<std::string> crypto, crypto_code;
+};
+
 struct MachineGroup {
     MachineKey key;
     std::optional<bool> virtual_machine;  // its first side's
     // Per build on this machine, in the order they first appear: the sides (indices into the
-    // loaded sides) that pool into it.
+    // loaded sides) that pool into it, and its row.
     std::vector<BuildKey> builds;
     std::vector<std::vector<std::size_t>> sides;
+    std::vector<std::size_t> rows;
 };
 
 struct MachineGroups {
     std::vector<MachineGroup> machines;  // in the order they first appear
-    std::vector<BuildKey> builds;        // every build, in the order it first appears
+    std::vector<BuildRow> rows;          // in the order their first build appears
 };
 
 // Each side's machine by its first sweep's context; nothing when the sides span fewer than two

@@ -73,17 +73,9 @@ ReportResult machine_report(const LoadedSides& loaded, const MachineGroups& grou
     ReportResult result;
     result.context.unit = Unit::core_cycles;
     MachineTable table;
-    for (const BuildKey& key : groups.builds) {
-        const bool shared_name =
-            std::count_if(groups.builds.begin(), groups.builds.end(),
-                          [&](const BuildKey& k) { return k.name == key.name; }) > 1;
-        std::string label = key.name;
-        if (shared_name)
-            label += " (" + key.crypto.value_or("crypto unknown") + ", " +
-                     key.crypto_code.value_or("code unknown") + ")";
-        table.builds.push_back({label, key.crypto, key.crypto_code,
+    for (const BuildRow& row : groups.rows)
+        table.builds.push_back({row.label, row.crypto, row.crypto_code,
                                 std::vector<std::optional<MachineCell>>(groups.machines.size())});
-    }
     bool through_reference = true;
     for (std::size_t m = 0; m < groups.machines.size(); ++m) {
         const MachineGroup& group = groups.machines[m];
@@ -127,10 +119,7 @@ ReportResult machine_report(const LoadedSides& loaded, const MachineGroups& grou
                         Interval{build.derivation_ci->low / *build.clock_hz,
                                  build.derivation_ci->high / *build.clock_hz};
             }
-            const auto at =
-                std::find(groups.builds.begin(), groups.builds.end(), group.builds[build.side]);
-            table.builds[static_cast<std::size_t>(at - groups.builds.begin())].cells[m] =
-                std::move(cell);
+            table.builds[group.rows[build.side]].cells[m] = std::move(cell);
         }
     }
     std::stable_sort(table.builds.begin(), table.builds.end(), before);
