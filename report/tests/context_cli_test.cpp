@@ -331,7 +331,12 @@ TEST(FolderWarnings, ControlCharactersFromContextFilesAreEscapedInEveryFormat) {
     a.replace(a.find("Test CPU 9000"), 13, hostile);
     b.replace(b.find("libsodium 1.0.18"), 16, "lib\x1b[1msodium");
     write_sweep(dir, "s", a);
-    write_sweep(dir, "t", b);
+    // t is a set of one machine's sweep and another's: compared with s (its first sweep is of
+    // s's machine), it is warned about, quoting both CPUs.
+    std::string t = a;
+    t.replace(t.find("libsodium 1.0.18"), 16, "lib\x1b[1msodium");
+    write_sweep(dir, "t/1", t);
+    write_sweep(dir, "t/2", b);
     const std::string chart = (dir.path() / "chart.svg").string();
     // What may appear raw: line ends, and UTF-8 that is no control (C2 9B is one).
     const auto raw_control = [](const std::string& text) -> std::string {
@@ -374,7 +379,7 @@ TEST(FolderWarnings, ControlCharactersFromContextFilesAreEscapedInEveryFormat) {
                 for (const char* shown : {"Evil\\x1b", "\\x07CPU\\x00 \\x7f\\u009b31m \\xff end"})
                     EXPECT_NE(result.out.find(shown), std::string::npos) << result.out;
             }
-            if (folders.size() == 2) {  // the CPU models differ: the warning quotes both
+            if (folders.size() == 2) {  // t's CPU models differ: the warning quotes both
                 EXPECT_NE(result.err.find("'Evil\\x1b[2J"), std::string::npos) << result.err;
             }
         }

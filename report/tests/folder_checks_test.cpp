@@ -385,6 +385,19 @@ TEST(FolderChecks, ComparedHostsMustMatchInFrequencyAndCpuButNotInBackend) {
     b.tsc_hz = 2'580'000'000;  // -0.77 %
     EXPECT_TRUE(check_contexts("a", a, "b", b).empty());
 
+    // The same model with other features (a hypervisor hiding AVX-512, say); features unknown on
+    // one side (an older folder) tell nothing.
+    b = a;
+    a.cpu_features = "adx,avx,avx2,avx512f,bmi2";
+    b.cpu_features = "adx,avx,avx2,bmi2";
+    const auto features = check_contexts("a", a, "b", b);
+    ASSERT_EQ(features.size(), 1u);
+    EXPECT_EQ(features[0].message,
+              "CPU features differ: 'adx,avx,avx2,avx512f,bmi2' in a/context.txt, "
+              "'adx,avx,avx2,bmi2' in b/context.txt: these sweeps ran on different machines");
+    b.cpu_features.reset();
+    EXPECT_TRUE(check_contexts("a", a, "b", b).empty());
+
     b = a;
     b.tsc_hz = 0;  // unmeasured: nothing to compare
     EXPECT_TRUE(check_contexts("a", a, "b", b).empty());

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core_readings.hpp"
+#include "machine_fixture.hpp"
 #include "output/format_list.hpp"
 #include "process_runner.hpp"
 #include "readings_folder.hpp"
@@ -79,6 +80,7 @@ class GoldenOutput : public ::testing::Test {
                    "schedule: lockstep\nfirst: A in odd rounds, B in even rounds\n");
         write_folder(*dir, "round/a/1", 7, noise(), true);
         write_folder(*dir, "round/b/1", 7, noise(1.3, 0.8), true);
+        testing::write_machine_fixture(dir->path() / "fleet");
     }
     static void TearDownTestSuite() { delete dir; }
     static inline TempDir* dir = nullptr;
@@ -101,6 +103,14 @@ std::string relative_to(const std::string& text, const std::string& folder) {
     return out;
 }
 
+// The fleet fixture's folders, each build's folder once, as a gather step lists them.
+std::vector<std::string> machine_folders() {
+    std::vector<std::string> folders;
+    for (const testing::MachineSweep& sweep : testing::kMachineSweeps)
+        folders.push_back("fleet/" + std::filesystem::path(sweep.folder).parent_path().string());
+    return folders;
+}
+
 TEST_F(GoldenOutput, EveryFormatOfEveryKindOfReportIsAsKept) {
     struct Case {
         const char* name;
@@ -121,6 +131,9 @@ TEST_F(GoldenOutput, EveryFormatOfEveryKindOfReportIsAsKept) {
         {"rank-lockstep",
          {"round/a", "round/b"},
          {"--rank", "--fit-counts", "3..12", "--at", "20"}},
+        // Three machines, as a fleet's artifacts: every build missing on one of them, one build
+        // of one machine in two folders.
+        {"machines", machine_folders(), {}},
     };
     const bool update = std::getenv("KEXBENCH_UPDATE_GOLDEN") != nullptr;
     const std::string root = dir->path().string();
@@ -295,6 +308,31 @@ TEST_F(GoldenOutput, ContinuousBenchmarkingFormatsHaveTheirShapeAndTheJsonFigure
             EXPECT_FALSE(bmf.contains("kexbench/b") || bmf.contains("kexbench/a")) << what;
         }
     }
+}
+
+// A table across machines: one benchmark per build and machine, with the JSON report's b.
+TEST_F(GoldenOutput, ContinuousBenchmarkingFormatsOfATableAcrossMachines) {
+    std::vector<std::string> arguments;
+    for (const std::string& folder : machine_folders())
+        arguments.push_back(dir->path().string() + "/" + folder);
+    const auto run = [&](const char* format) {
+        std::vector<std::string> with{"--format", format};
+        with.insert(with.end(), arguments.begin(), arguments.end());
+        return stdout_json(with);
+    };
+    const Json bmf = run("bmf"), json = run("json");
+    expect_bmf_shape(bmf, "machines");
+    expect_github_shape(run("github-benchmark"), bmf, true, "machines");
+    std::size_t cells = 0;
+    for (const Json& machine : json["machines"])
+        for (const Json& build : machine["builds"]) {
+            const std::string name = "kexbench/" + machine["machine"].get<std::string>() + "/" +
+                                     build["label"].get<std::string>();
+            EXPECT_EQ(bmf.at(name).at("core_cycles")["value"], build["derivation"]) << name;
+            EXPECT_EQ(bmf.at(name).at("seconds")["value"], build["seconds_per_derivation"]) << name;
+            ++cells;
+        }
+    EXPECT_EQ(bmf.size(), cells);  // none for a build a machine did not run
 }
 
 }  // namespace

@@ -50,7 +50,7 @@ class Ranked : public ::testing::Test {
         for (const char* name : {"slow", "fast", "tie-a", "tie-b"})
             folders.push_back((dir_.path() / name).string());
         loaded_ = load_sides(folders);
-        return build_report(loaded_, ReportRequest{Unit::cycles, false, at, std::nullopt});
+        return build_report(loaded_, ReportRequest{Unit::cycles, false, at, std::nullopt, {}});
     }
     TempDir dir_;
     mutable LoadedSides loaded_;
@@ -121,7 +121,7 @@ TEST(RankedRing, JudgesEveryPairOfItsSidesByTheirPairsOfRuns) {
         folders.push_back((dir.path() / "out" / side).string());
     const LoadedSides loaded = load_sides(folders);
     const ReportResult result =
-        build_report(loaded, ReportRequest{Unit::cycles, false, {}, std::nullopt});
+        build_report(loaded, ReportRequest{Unit::cycles, false, {}, std::nullopt, {}});
     const auto& builds = result.ranking->builds;
     ASSERT_EQ(builds.size(), 3u);
     EXPECT_EQ(builds[0].label, "a");

@@ -224,6 +224,8 @@ std::string finding_kind_name(FindingKind kind) {
             return "level_contradicted";
         case FindingKind::runner_record:
             return "runner_record";
+        case FindingKind::machines:
+            return "machines";
         case FindingKind::context_differs:
             break;
     }
@@ -316,6 +318,14 @@ std::vector<Finding> check_contexts(const std::filesystem::path& folder_a,
                             "CPU model differs: '" + *a->cpu + "' in " + files[0].string() + ", '" +
                                 *b->cpu + "' in " + files[1].string() +
                                 ": these sweeps ran on different hosts",
+                            files});
+    // One CPU model with other features: another host, or a hypervisor that hides some of them,
+    // and either may run other X25519 code.
+    else if (a->cpu_features && b->cpu_features && *a->cpu_features != *b->cpu_features)
+        findings.push_back({FindingKind::context_differs, true,
+                            "CPU features differ: '" + *a->cpu_features + "' in " +
+                                files[0].string() + ", '" + *b->cpu_features + "' in " +
+                                files[1].string() + ": these sweeps ran on different machines",
                             files});
     check_crypto_code(*a, *b, files, findings);
     return findings;

@@ -47,6 +47,7 @@ enum class FindingKind {
     levels_disagree,      // lockstep sides of one build whose reference levels differ
     level_contradicted,   // figures through the reference far from the sweep's counter ticks
     runner_record,        // runner.txt is malformed or contradicts the sweeps' contexts
+    machines,             // a note: the sides ran on several machines, tabled, not compared
 };
 
 struct Finding {

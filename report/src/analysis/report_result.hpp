@@ -1,7 +1,6 @@
 // The whole result of one report, built from its loaded sides: every figure, judgement and warning
 // a format shows, and what the chart draws. Offers LabelledContext, SideContext, ReportContext,
-// ResultSide, ReportResult, ReportRequest
-// and build_report().
+// ResultSide, ReportResult, ReportRequest and build_report().
 #pragma once
 
 #include <optional>
@@ -12,6 +11,7 @@
 #include "analysis/core_cycle_side.hpp"
 #include "analysis/folder_checks.hpp"
 #include "analysis/log_interval.hpp"
+#include "analysis/machine_table.hpp"
 #include "analysis/ranking.hpp"
 #include "analysis/sweep_report.hpp"
 #include "analysis/time_units.hpp"
@@ -64,6 +64,9 @@ struct ReportResult {
     std::vector<ResultSide> sides;              // one, or A then B, or the sides ranked
     std::optional<SweepComparison> comparison;  // B against A, with two sides
     std::optional<Ranking> ranking;             // three or more sides, or two asked to be ranked
+    // Sides of more than one machine: their builds by machine, each ranked within its machine
+    // alone (then nothing else is set but the context's unit and findings).
+    std::optional<MachineTable> machines;
 };
 
 // What a report is asked for besides its sides.
@@ -71,11 +74,14 @@ struct ReportRequest {
     std::optional<Unit> unit;  // nothing: the default the readings and frequencies allow
     bool rank = false;         // two sides ranked instead of compared
     std::vector<unsigned> at;  // group sizes to predict the whole setup's cost at, in a ranking
-    std::optional<CountRange> fit_counts;  // every model fitted on these counts alone
+    std::optional<CountRange> fit_counts;    // every model fitted on these counts alone
+    std::vector<std::string> machine_names;  // names the machines of a table across machines
 };
 
-// The report of one side, of B against A, or of the sides ranked. InputError or UsageError
-// (report_unit.hpp) when the unit cannot be shown; InputError when lockstep sides do not line up.
+// The report of one side, of B against A, of the sides ranked, or of sides from several machines
+// as a table across them. InputError or UsageError (report_unit.hpp) when the unit cannot be
+// shown; InputError when lockstep sides do not line up; UsageError for machine names that do not
+// match the machines, or a unit or --at that a table across machines does not give.
 ReportResult build_report(const LoadedSides& loaded, const ReportRequest& request);
 ReportResult build_report(const LoadedSides& loaded, std::optional<Unit> unit);
 

@@ -116,6 +116,12 @@ std::variant<Options, int> parse_command_line(int argc, const char* const* argv,
                    "keep every count")
         ->type_name("FIRST..LAST")
         ->check(count_range());
+    std::string machine_text;
+    app.add_option("--machine-names", machine_text,
+                   "sides from several machines: name the machines' columns, in the order the "
+                   "machines first appear among the folders (by default each is named by its CPU "
+                   "and its features)")
+        ->type_name("NAME,...");
     std::vector<std::string> format_names;
     std::string format_help;
     for (const FormatEntry& entry : output_formats()) {
@@ -206,6 +212,20 @@ std::variant<Options, int> parse_command_line(int argc, const char* const* argv,
             return refuse(
                 "--at gives predictions in a ranking (three or more sides, or two with --rank)");
         options.at = *sizes;
+    }
+    if (!machine_text.empty()) {
+        std::size_t start = 0;
+        while (start <= machine_text.size()) {
+            const std::size_t comma = std::min(machine_text.find(',', start), machine_text.size());
+            options.machine_names.push_back(machine_text.substr(start, comma - start));
+            start = comma + 1;
+        }
+        if (std::find(options.machine_names.begin(), options.machine_names.end(), "") !=
+            options.machine_names.end())
+            return refuse("--machine-names: expected names separated by commas, found '" +
+                          machine_text + "' (a name is empty)");
+        if (options.folders.size() < 2)
+            return refuse("--machine-names names the machines of two or more sides");
     }
     if (!fit_text.empty()) {
         CountRange range;

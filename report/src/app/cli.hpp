@@ -23,7 +23,8 @@ struct Options {
     std::vector<std::string> folders;  // one to summarise, two to compare, three or more to rank
     bool rank = false;                 // two sides ranked instead of compared
     std::vector<unsigned> at;          // group sizes to predict the whole setup's cost at
-    std::optional<CountRange> fit_counts;  // fit every model on these party counts alone
+    std::optional<CountRange> fit_counts;    // fit every model on these party counts alone
+    std::vector<std::string> machine_names;  // a table across machines: its columns' names
     OutputFormat format = OutputFormat::text;
     std::optional<std::string> svg_path;
     bool details = false;       // the classic statistics table too, in text and markdown

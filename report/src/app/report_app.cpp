@@ -20,6 +20,7 @@
 #include "input/runner_record.hpp"
 #include "output/chart_data.hpp"
 #include "output/escaped_text.hpp"
+#include "output/machines_chart.hpp"
 #include "output/ranking_chart.hpp"
 #include "output/report_output.hpp"
 #include "output/text_file_writer.hpp"
@@ -118,12 +119,21 @@ int run_report(const Options& options, std::ostream& out, std::ostream& err) {
             err << kProgram << *clash << "; choose another chart path\n";
             return kExitUsage;
         }
-        const ReportResult result = build_report(
-            loaded, ReportRequest{options.unit, options.rank, options.at, options.fit_counts});
+        const ReportResult result =
+            build_report(loaded, ReportRequest{options.unit, options.rank, options.at,
+                                               options.fit_counts, options.machine_names});
+        if (options.fail_if_slower_percent && result.machines) {
+            err << kProgram
+                << "--fail-if-slower: the two sides ran on different machines, and nothing is "
+                   "gated across machines (a build's b differs from machine to machine by "
+                   "design); compare two builds of one machine\n";
+            return kExitUsage;
+        }
         const std::string report = render_report(result, options.format, options.details);
         if (report_findings(result.context.findings, options.strict, err)) return kExitBadInput;
         if (options.svg_path)
-            write_text_file(*options.svg_path, result.ranking
+            write_text_file(*options.svg_path, result.machines ? render_machines_svg(result)
+                                               : result.ranking
                                                    ? render_ranking_svg(result)
                                                    : render_chart_svg(report_chart(result)));
         errno = 0;

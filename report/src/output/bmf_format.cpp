@@ -137,6 +137,26 @@ class BmfFormat : public ReportFormat {
         return dumped(out);
     }
 
+    // One benchmark per build and machine ("kexbench/<machine>/<build>"): its b in core cycles and
+    // in seconds at that machine's core clock, and its b over that machine's cheapest.
+    std::string machines(const ReportResult& result) const override {
+        Json out = Json::object();
+        const MachineTable& table = *result.machines;
+        for (const MachineBuild& build : table.builds)
+            for (std::size_t m = 0; m < table.machines.size(); ++m) {
+                const auto& cell = build.cells[m];
+                if (!cell || !cell->derivation) continue;
+                Json& bench = out["kexbench/" + table.machines[m].name + "/" + build.label];
+                bench["core_cycles"] = metric(*cell->derivation, cell->derivation_ci);
+                if (cell->seconds_per_derivation)
+                    bench["seconds"] =
+                        metric(*cell->seconds_per_derivation, cell->seconds_per_derivation_ci);
+                if (cell->ratio_to_cheapest)
+                    bench["ratio"] = metric(*cell->ratio_to_cheapest, cell->ratio_to_cheapest_ci);
+            }
+        return dumped(out);
+    }
+
     // Instruction counts are exact: the bounds are the fewest and most of a count's runs.
     std::string instruction_sweep(const InstructionSide&,
                                   const InstructionSummary& summary) const override {

@@ -217,6 +217,36 @@ class GithubBenchmarkFormat : public ReportFormat {
         return entries(bmf, extras, true);
     }
 
+    // Each entry names its machine and library; the ratios within a machine as words.
+    std::string machines(const ReportResult& result) const override {
+        const MachineTable& table = *result.machines;
+        Extras extras{{"unit: " + unit_name(result.context.unit)}, {}, {}};
+        for (const MachineBuild& build : table.builds)
+            for (std::size_t m = 0; m < table.machines.size(); ++m) {
+                const auto& cell = build.cells[m];
+                if (!cell) continue;
+                const Machine& machine = table.machines[m];
+                Lines& own = extras.own["kexbench/" + machine.name + "/" + build.label];
+                if (machine.cpu) own.push_back("cpu: " + *machine.cpu);
+                if (machine.cpu_features) own.push_back("cpu_features: " + *machine.cpu_features);
+                if (build.crypto) own.push_back("crypto: " + *build.crypto);
+                if (build.crypto_code) own.push_back("crypto_code: " + *build.crypto_code);
+                if (cell->ratio_to_cheapest && cell->judged) {
+                    std::string line = "b over this machine's cheapest: x" +
+                                       format_exact(*cell->ratio_to_cheapest);
+                    if (const auto words =
+                            interval_words(cell->ratio_to_cheapest_ci, cell->ratio_no_interval))
+                        line += " (" + *words + ")";
+                    else
+                        line += " (" + confidence_label() + " interval " +
+                                format_exact(cell->ratio_to_cheapest_ci->low) + " .. " +
+                                format_exact(cell->ratio_to_cheapest_ci->high) + ")";
+                    own.push_back(line + ", judged " + judged_name(*cell->judged));
+                }
+            }
+        return entries(bmf_format().machines(result), extras, true);
+    }
+
     std::string instruction_sweep(const InstructionSide& side,
                                   const InstructionSummary& summary) const override {
         const Extras extras{

@@ -5,6 +5,7 @@
 #include "output/instruction_output.hpp"
 #include "output/json_report.hpp"
 #include "output/json_times.hpp"
+#include "output/machines_output.hpp"
 #include "output/ranking_output.hpp"
 #include "output/report_context.hpp"
 #include "output/report_format.hpp"
@@ -42,6 +43,24 @@ class JsonFormat : public ReportFormat {
     std::string ranking(const ReportResult& result) const override {
         nlohmann::ordered_json json = ranking_json(*result.ranking);
         add_report_context(json, result.context, ranking_names(result));
+        return escaped_json(
+                   json.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace)) +
+               '\n';
+    }
+    std::string machines(const ReportResult& result) const override {
+        nlohmann::ordered_json json = machines_json(*result.machines);
+        json["unit"] = unit_name(result.context.unit);
+        // The warnings as every report gives them; the contexts are the machines'.
+        nlohmann::ordered_json warnings = nlohmann::ordered_json::array();
+        for (const Finding& finding : result.context.findings) {
+            nlohmann::ordered_json files = nlohmann::ordered_json::array();
+            for (const auto& file : finding.files) files.push_back(file.string());
+            warnings.push_back({{"kind", finding_kind_name(finding.kind)},
+                                {"severity", finding.warning ? "warning" : "note"},
+                                {"message", finding.message},
+                                {"files", std::move(files)}});
+        }
+        json["warnings"] = std::move(warnings);
         return escaped_json(
                    json.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace)) +
                '\n';

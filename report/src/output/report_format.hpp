@@ -22,6 +22,8 @@ class ReportFormat {
     virtual std::string comparison(const ReportResult& result) const = 0;
     // The sides ranked by b (result.ranking).
     virtual std::string ranking(const ReportResult& result) const = 0;
+    // Sides of several machines, each build ranked within its machine (result.machines).
+    virtual std::string machines(const ReportResult& result) const = 0;
     // --unit instructions.
     virtual std::string instruction_sweep(const InstructionSide& side,
                                           const InstructionSummary& summary) const = 0;

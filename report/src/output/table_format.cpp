@@ -2,6 +2,7 @@
 
 #include "output/comparison_table.hpp"
 #include "output/instruction_output.hpp"
+#include "output/machines_output.hpp"
 #include "output/markup_format.hpp"
 #include "output/ranking_output.hpp"
 #include "output/sweep_tables.hpp"
@@ -27,6 +28,12 @@ std::string TableFormat::ranking(const ReportResult& result) const {
     if (!result.ranking->at.empty())
         out += '\n' + render_(prediction_table(*result.ranking, CellStyle::exact));
     return out;
+}
+
+// CSV: one row per build and machine.
+std::string TableFormat::machines(const ReportResult& result) const {
+    if (document_) return markup_machines(result, *document_);
+    return render_(machines_exact_table(*result.machines));
 }
 
 std::string TableFormat::instruction_sweep(const InstructionSide& side,

@@ -24,6 +24,7 @@ class TableFormat : public ReportFormat {
     std::string sweep(const ReportResult& result, bool details) const override;
     std::string comparison(const ReportResult& result) const override;
     std::string ranking(const ReportResult& result) const override;
+    std::string machines(const ReportResult& result) const override;
     std::string instruction_sweep(const InstructionSide& side,
                                   const InstructionSummary& summary) const override;
     std::string instruction_comparison(const InstructionSide& a, const InstructionSide& b,

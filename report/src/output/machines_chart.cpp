@@ -1,0 +1,154 @@
+#include "output/machines_chart.hpp"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "analysis/student_t.hpp"
+#include "common/number_format.hpp"
+#include "output/axis_ticks.hpp"
+#include "output/machines_output.hpp"
+#include "output/svg_writer.hpp"
+
+namespace kexbench::report {
+namespace {
+
+constexpr double kWidth = 960;
+constexpr double kTop = 90;  // below the answer and the unit
+constexpr double kRow = 24;
+constexpr double kPanelHead = 26;  // the machine's name above its rows
+constexpr double kPanelGap = 14;
+constexpr double kPlotLeft = 190, kPlotRight = 640;
+constexpr const char* kDot = "#1f5fa8";
+
+std::string cell_note(const MachineCell& cell) {
+    if (!cell.derivation) return "no fit";
+    std::string note;
+    if (cell.ratio_to_cheapest) {
+        char buffer[32];
+        std::snprintf(buffer, sizeof buffer, "x%.4f", *cell.ratio_to_cheapest);
+        note = buffer;
+    }
+    if (cell.tied_with_above) note += " (= above)";
+    if (cell.seconds_per_derivation)
+        note += (note.empty() ? "" : ", ") + format_seconds(*cell.seconds_per_derivation);
+    if (!cell.trustworthy) note += ", model not trusted";
+    return note;
+}
+
+}  // namespace
+
+std::string render_machines_svg(const ReportResult& result) {
+    const MachineTable& table = *result.machines;
+    // Per machine, its builds in rank order.
+    std::vector<std::vector<const MachineBuild*>> panels(table.machines.size());
+    double low = 0, high = 0;
+    bool any = false;
+    for (std::size_t m = 0; m < table.machines.size(); ++m) {
+        for (const MachineBuild& build : table.builds) {
+            const auto& cell = build.cells[m];
+            if (!cell) continue;
+            panels[m].push_back(&build);
+            if (!cell->derivation) continue;
+            const Interval span =
+                cell->derivation_ci.value_or(Interval{*cell->derivation, *cell->derivation});
+            low = any ? std::min(low, span.low) : span.low;
+            high = any ? std::max(high, span.high) : span.high;
+            any = true;
+        }
+        std::stable_sort(panels[m].begin(), panels[m].end(),
+                         [m](const MachineBuild* x, const MachineBuild* y) {
+                             return x->cells[m]->rank < y->cells[m]->rank;
+                         });
+    }
+    const AxisTicks ticks = nice_ticks(any ? low : 0, any ? high : 1, 5);
+    const auto x = [&](double value) {
+        return kPlotLeft +
+               (value - ticks.low) / (ticks.high - ticks.low) * (kPlotRight - kPlotLeft);
+    };
+    double plot_bottom = kTop;
+    for (const auto& panel : panels)
+        plot_bottom += kPanelHead + kRow * static_cast<double>(panel.size()) + kPanelGap;
+    SvgWriter svg(kWidth, plot_bottom + 50, {{"font-family", "sans-serif"}});
+    svg.element("rect", {{"width", "100%"}, {"height", "100%"}, {"fill", "#ffffff"}});
+    // The answer: each machine's cheapest, as the text report gives it first.
+    std::string answer = "Cheapest one derivation (b):";
+    for (std::size_t m = 0; m < table.machines.size(); ++m) {
+        const bool first = m == 0;
+        answer += first ? " " : "; ";
+        answer += machine_column(table, m) + " ";
+        const MachineBuild* cheapest = panels[m].empty() ? nullptr : panels[m].front();
+        answer += cheapest && cheapest->cells[m]->derivation
+                      ? cheapest->label + " " + format_cycles(*cheapest->cells[m]->derivation)
+                      : "none";
+    }
+    svg.text_element(
+        "text", {{"x", "20"}, {"y", "28"}, {"font-size", "15"}, {"font-weight", "bold"}}, answer);
+    svg.text_element("text", {{"x", "20"}, {"y", "50"}, {"font-size", "12"}, {"fill", "#555555"}},
+                     "one derivation (b) per build in core cycles, one panel per machine, each "
+                     "cheapest first; bars: " +
+                         confidence_label() + " intervals");
+    svg.text_element("text", {{"x", "20"}, {"y", "68"}, {"font-size", "12"}, {"fill", "#555555"}},
+                     "beside: b over that machine's cheapest and the time at its core clock; "
+                     "nothing is compared across machines");
+    for (const double tick : ticks.values) {
+        svg.element("line", {{"x1", svg_number(x(tick))},
+                             {"x2", svg_number(x(tick))},
+                             {"y1", svg_number(kTop - 6)},
+                             {"y2", svg_number(plot_bottom)},
+                             {"stroke", "#dddddd"}});
+        svg.text_element("text",
+                         {{"x", svg_number(x(tick))},
+                          {"y", svg_number(plot_bottom + 16)},
+                          {"font-size", "11"},
+                          {"text-anchor", "middle"},
+                          {"fill", "#333333"}},
+                         tick_label(tick));
+    }
+    double y = kTop;
+    for (std::size_t m = 0; m < table.machines.size(); ++m) {
+        const std::string head =
+            machine_column(table, m) +
+            (table.machines[m].given_name ? "" : ": " + table.machines[m].name);
+        svg.text_element(
+            "text",
+            {{"x", "20"}, {"y", svg_number(y + 16)}, {"font-size", "13"}, {"font-weight", "bold"}},
+            head);
+        y += kPanelHead;
+        for (std::size_t r = 0; r < panels[m].size(); ++r) {
+            const MachineBuild& build = *panels[m][r];
+            const MachineCell& cell = *build.cells[m];
+            const double row = y + kRow * (static_cast<double>(r) + 0.5);
+            svg.text_element("text", {{"x", "30"}, {"y", svg_number(row + 4)}, {"font-size", "12"}},
+                             std::to_string(cell.rank) + ". " + build.label);
+            if (cell.derivation) {
+                if (cell.derivation_ci)
+                    svg.element("line", {{"x1", svg_number(x(cell.derivation_ci->low))},
+                                         {"x2", svg_number(x(cell.derivation_ci->high))},
+                                         {"y1", svg_number(row)},
+                                         {"y2", svg_number(row)},
+                                         {"stroke", kDot},
+                                         {"stroke-width", "3"}});
+                svg.element("circle", {{"cx", svg_number(x(*cell.derivation))},
+                                       {"cy", svg_number(row)},
+                                       {"r", "4"},
+                                       {"fill", kDot}});
+            }
+            svg.text_element("text",
+                             {{"x", svg_number(kPlotRight + 12)},
+                              {"y", svg_number(row + 4)},
+                              {"font-size", "12"},
+                              {"fill", "#333333"}},
+                             cell_note(cell));
+        }
+        y += kRow * static_cast<double>(panels[m].size()) + kPanelGap;
+    }
+    svg.text_element("text",
+                     {{"x", svg_number((kPlotLeft + kPlotRight) / 2)},
+                      {"y", svg_number(plot_bottom + 36)},
+                      {"font-size", "12"},
+                      {"text-anchor", "middle"}},
+                     "b, core cycles");
+    return svg.finish();
+}
+
+}  // namespace kexbench::report
