@@ -87,16 +87,18 @@ for label in "${labels[@]}"; do folders+=("$out/ring/$label"); done
 "$report" "${folders[@]}" --format json >"$out/ring.json" 2>/dev/null ||
   fail "the ring's report failed: $report ${folders[*]}"
 ratio_to_first() { # the ring's ratio of a label to the first label, with its interval
-  jq -r --arg first "${labels[0]}" --arg label "$1" '
+  jq -r --arg first "${labels[0]}" --arg name "$1" '
     (.ranking[] | select(.label == $first) | .ratio_to_cheapest) as $base |
-    .ranking[] | select(.label == $label) |
+    .ranking[] | select(.label == $name) |
     [(.ratio_to_cheapest / $base), ((.ratio_to_cheapest_ci // [null, null]) | map(if . then . / $base else null end))] |
     "\(.[0]) \(.[1][0] // "") \(.[1][1] // "")"' "$out/ring.json"
 }
 echo "| build | ring: b over ${labels[0]} | 95 % interval | pair: b over ${labels[0]} | ring − pair |"
 echo "|---|---|---|---|---|"
 for ((i = 1; i < ${#exes[@]}; i++)); do
-  read -r ring low high < <(ratio_to_first "${labels[i]}")
+  figures=$(ratio_to_first "${labels[i]}")
+  [ -n "$figures" ] || fail "no row ${labels[i]} in $out/ring.json"
+  read -r ring low high <<<"$figures"
   pair=$("$report" "$out/pair-${labels[i]}/a" "$out/pair-${labels[i]}/b" --format json \
     2>/dev/null | jq -r '.derivation_ratio')
   awk -v l="${labels[i]}" -v r="$ring" -v lo="$low" -v hi="$high" -v p="$pair" 'BEGIN {
