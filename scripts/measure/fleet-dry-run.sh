@@ -9,7 +9,8 @@
 #   fleet-dry-run.sh RANK_OUT OUT [ARTIFACT...]
 #
 # OUT/artifacts holds the artifacts, OUT/fleet gather.sh's table. Prints one row per build and
-# machine: label, machine, b in the table, b in rank.json, same or DIFFERENT; exit status 1 when
+# machine (a build found by its folder: the table names a row by its library and code where the
+# machines' folder names differ): label, machine, b in the table, b in rank.json, same or DIFFERENT; exit status 1 when
 # one differs or a build is missing from a column. KEXBENCH_REPORT as gather.sh reads it.
 set -euo pipefail
 program=fleet-dry-run.sh
@@ -43,7 +44,8 @@ printf '%-20s %-10s %20s %20s  %s\n' build machine "b (table)" "b (rank.json)" "
 for machine in here stand-in; do
   while IFS=$'\t' read -r label expected expected_ci; do
     got=$(jq -r --arg m "$machine" --arg l "$label" \
-      '.machines[] | select(.machine == $m) | .builds[] | select(.label == $l) |
+      '.machines[] | select(.machine == $m) | .builds[] |
+       select(.folders | any(endswith("/artifacts/" + $m + "/" + $l))) |
        "\(.derivation)\t\(.derivation_ci | tojson)"' "$out/fleet/machines.json")
     verdict=same
     if [ "$got" != "$expected"$'\t'"$expected_ci" ]; then
