@@ -43,5 +43,51 @@ TEST(LevelUncertainty, AChangeWidenedPastZeroIsNoLongerSignificant) {
     EXPECT_FALSE(comparison.geomean_significant);
 }
 
+// Two sweeps that agree to 0.05 % give a spread interval of about +-0.3 %; each sweep's scale is
+// uncertain by 0.1 % (level) and the sweep state's 0.43 %, so their mean cannot be known to
+// better than t sqrt(0.1^2 + 0.43^2) % / sqrt(2) = +-0.66 %: that floor applies to b, a, each
+// count and a prediction. A set whose spread is already wider keeps its interval.
+TEST(LevelUncertainty, ASetOfFewSweepsThatAgreeByChanceIsNoNarrowerThanTheirScales) {
+    const double level_se = 0.001;
+    const double floor =
+        kLevelCriticalValue * std::hypot(level_se, kSweepStateLogSd) / std::sqrt(2);
+    auto set_of_two = [](double half_width) {
+        SweepReport report;
+        report.sweeps = 2;
+        CountSummary count;
+        count.parties = 5;
+        count.estimate = 2.0e6;
+        count.estimate_ci = Interval{2.0e6 * (1 - half_width), 2.0e6 * (1 + half_width)};
+        report.counts = {count};
+        CostModel fit;
+        fit.key_generation_per_party = 1.0e5;
+        fit.derivation = 1.2e5;
+        ModelSummary model{fit,
+                           Interval{1.0e5 * (1 - half_width), 1.0e5 * (1 + half_width)},
+                           Interval{1.2e5 * (1 - half_width), 1.2e5 * (1 + half_width)},
+                           true,
+                           {},
+                           CoefficientCovariance{0, 0, 0, 12.7},
+                           0,
+                           0};
+        report.model = model;
+        return report;
+    };
+    SweepReport agreeing = set_of_two(0.003);
+    widen_side_for_level(agreeing, level_se);
+    EXPECT_NEAR(std::log(agreeing.model->derivation_ci->high / 1.2e5), floor, 1e-9);
+    EXPECT_NEAR(std::log(1.2e5 / agreeing.model->derivation_ci->low), floor, 1e-9);
+    EXPECT_NEAR(std::log(agreeing.model->key_generation_ci->high / 1.0e5), floor, 1e-9);
+    EXPECT_NEAR(std::log(agreeing.counts[0].estimate_ci->high / 2.0e6), floor, 1e-9);
+    const Prediction setup = predict_setup(*agreeing.model, 100);
+    ASSERT_TRUE(setup.ci);
+    EXPECT_NEAR(std::log(setup.ci->high / setup.cycles), floor, 1e-9);
+
+    SweepReport scattered = set_of_two(0.02);
+    widen_side_for_level(scattered, level_se);
+    EXPECT_DOUBLE_EQ(scattered.model->derivation_ci->high, 1.2e5 * 1.02);
+    EXPECT_DOUBLE_EQ(scattered.counts[0].estimate_ci->low, 2.0e6 * 0.98);
+}
+
 }  // namespace
 }  // namespace kexbench::report

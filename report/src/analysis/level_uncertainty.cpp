@@ -1,5 +1,6 @@
 #include "analysis/level_uncertainty.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 namespace kexbench::report {
@@ -33,7 +34,31 @@ double single_sweep_scale_se(double level_log_se) {
     return std::hypot(level_log_se, kSweepStateLogSd);
 }
 
+// A ratio interval around `centre` at least `floor` wide either side in log terms.
+Interval floor_ratio(const Interval& interval, double centre, double floor) {
+    if (!(centre > 0) || !(interval.low > 0) || !(interval.high > 0)) return interval;
+    return {std::min(interval.low, centre * std::exp(-floor)),
+            std::max(interval.high, centre * std::exp(floor))};
+}
+
+void floor_set_for_level(SweepReport& report, double level_log_se) {
+    const double floor = kLevelCriticalValue * single_sweep_scale_se(level_log_se) /
+                         std::sqrt(static_cast<double>(report.sweeps));
+    for (CountSummary& count : report.counts)
+        if (count.estimate_ci)
+            count.estimate_ci = floor_ratio(*count.estimate_ci, count.estimate, floor);
+    if (!report.model) return;
+    ModelSummary& model = *report.model;
+    model.log_half_width_floor = floor;
+    if (model.derivation_ci)
+        model.derivation_ci = floor_ratio(*model.derivation_ci, model.fit.derivation, floor);
+    if (model.key_generation_ci)
+        model.key_generation_ci =
+            floor_ratio(*model.key_generation_ci, model.fit.key_generation_per_party, floor);
+}
+
 void widen_side_for_level(SweepReport& report, double level_log_se) {
+    if (report.sweeps >= 2) floor_set_for_level(report, level_log_se);
     if (report.sweeps != 1) return;
     const double extra = kLevelCriticalValue * single_sweep_scale_se(level_log_se);
     if (report.model) report.model->level_log_half_width = extra;

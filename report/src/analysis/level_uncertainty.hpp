@@ -33,8 +33,9 @@ double single_sweep_scale_se(double level_log_se);
 
 // Every interval of a one-sweep side through the reference (count estimates, a and b) widened,
 // in log terms, by the scale's: sqrt(h^2 + (t se)^2), se from single_sweep_scale_se(). A set's
-// intervals come from its sweeps' spread, which holds their levels' already, and are left as they
-// are.
+// intervals come from its sweeps' spread, which holds their levels' already, but two or three
+// sweeps can agree by chance: they are never narrower than t se / sqrt(sweeps), what each sweep's
+// scale leaves uncertain in their mean. `level_log_se`: the sweeps' mean.
 void widen_side_for_level(SweepReport& report, double level_log_se);
 
 // Every interval of a comparison judged at the quiet state widened by what the two sides'

@@ -36,7 +36,7 @@ SweepReport summarise_in_unit(const ReviewedSide& side, Unit unit, SideContext& 
                              ? *side.core->by_reference_summary
                              : summarise_side(*side.core->by_reference, kReferenceMedian);
     if (fit_counts) refit_on_counts(report, *fit_counts);
-    widen_side_for_level(report, single_sweep_level_se(side));
+    widen_side_for_level(report, mean_level_se(side));
     for (const CoreCount& count : context.core_counts) {
         const bool estimated =
             std::any_of(report.counts.begin(), report.counts.end(),

@@ -52,7 +52,7 @@ Interval around(double centre, double half_width) {
 }
 
 ModelSummary summarise_model(const CostModel& fit, const std::vector<CostModel>& sweep_fits) {
-    ModelSummary model{fit, std::nullopt, std::nullopt, false, {}, std::nullopt, 0};
+    ModelSummary model{fit, std::nullopt, std::nullopt, false, {}, std::nullopt, 0, 0};
     if (sweep_fits.size() >= 2) {
         std::vector<double> a, b;
         for (const CostModel& f : sweep_fits) {
@@ -185,6 +185,10 @@ Prediction predict_setup(const ModelSummary& model, unsigned parties) {
         out.ci = Interval{out.cycles * std::exp(-std::hypot(low, model.level_log_half_width)),
                           out.cycles * std::exp(std::hypot(high, model.level_log_half_width))};
     }
+    if (model.log_half_width_floor > 0 && out.cycles > 0)
+        out.ci =
+            Interval{std::min(out.ci->low, out.cycles * std::exp(-model.log_half_width_floor)),
+                     std::max(out.ci->high, out.cycles * std::exp(model.log_half_width_floor))};
     return out;
 }
 

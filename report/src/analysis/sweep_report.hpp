@@ -72,9 +72,11 @@ struct ModelSummary {
     bool trustworthy = false;
     std::vector<std::string> distrust_reasons;  // empty when trustworthy
     // What those intervals come from (the per-sweep fits' covariance over k, or the regression's),
-    // for a prediction's; and the log half-width a one-sweep side's level adds to each interval.
+    // for a prediction's; and the log half-width a one-sweep side's level adds to each interval,
+    // or the least a set's intervals are (widen_side_for_level()).
     std::optional<CoefficientCovariance> covariance;
     double level_log_half_width = 0;
+    double log_half_width_floor = 0;
 };
 
 struct SweepReport {
