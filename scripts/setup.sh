@@ -29,6 +29,9 @@ esac
 bash scripts/install-packages.sh build-essential cmake pkg-config libgtest-dev libgmock-dev \
   libbenchmark-dev nlohmann-json3-dev libcli11-dev libboost-math-dev libxml2-utils jq valgrind \
   libssl-dev help2man
+# npm: the test of the workflow recipes installs the validator docs/fleet pins with it. A Node.js
+# installed otherwise is used as it is, since Debian's npm package would conflict with it.
+command -v npm >/dev/null || bash scripts/install-packages.sh nodejs npm
 
 # Whether a Monocypher is installed where the build will look: a pkg-config file, or the header
 # with the library in a prefix or the system folders.
