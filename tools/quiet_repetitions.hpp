@@ -6,16 +6,15 @@
 #include <span>
 #include <vector>
 
-// The same constants as kexbench-report's (report/src/analysis/core_clock.hpp and contention.hpp),
-// which this tool cannot link: the report is an optional part of the build.
-inline constexpr double kClockWindowSeconds = 1.0;
-inline constexpr unsigned kQuietLevelPercent = 10;
-inline constexpr double kContendedExcess = 0.20;
-inline constexpr unsigned kLowPercentile = 1;
-// Which percentile of a count's reference readings, in core cycles, is its reference level.
-// Must equal kexbench-report's kCountLevelPercent: the tool's _level lines are comparable with
-// the report's core cycles only under the same rule.
-inline constexpr unsigned kReferenceLevelPercent = 10;
+#include "formats/readings_rules.hpp"
+
+// kexbench-report's rules, from the one place both programs take them: the tool's figures are
+// comparable with the report's core cycles only under the same rules.
+using kexbench::formats::kClockWindowSeconds;
+using kexbench::formats::kContendedExcess;
+using kexbench::formats::kQuietLevelPercent;
+using kexbench::formats::kReferenceLevelPercent;
+inline constexpr unsigned kLowPercentile = kexbench::formats::kLowPercent;
 
 struct chain_reading {
     std::uint64_t at;     // the counter when the chain started

@@ -15,15 +15,6 @@
 #include "core_readings.hpp"
 #include "output/core_columns.hpp"
 #include "output/sweep_tables.hpp"
-#include "quiet_repetitions.hpp"
-
-// kexbench-x25519-clock keeps its own copy of these rules (the report is an optional part of the
-// build); its figure is comparable with the report's only while they agree.
-static_assert(::kClockWindowSeconds == kexbench::report::kClockWindowSeconds);
-static_assert(::kQuietLevelPercent == kexbench::report::kQuietLevelPercent);
-static_assert(::kContendedExcess == kexbench::report::kContendedExcess);
-static_assert(::kLowPercentile == kexbench::report::kEstimatorPercent);
-static_assert(::kReferenceLevelPercent == kexbench::report::kCountLevelPercent);
 
 namespace kexbench::report {
 namespace {

@@ -7,16 +7,14 @@
 #include <span>
 #include <vector>
 
+#include "formats/readings_rules.hpp"
+
 namespace kexbench::report {
 
-// The sweep's quiet level is a low percentile of its canary readings: the canary can only be
-// slowed, and in a contended sweep most readings may be slow.
-inline constexpr unsigned kQuietLevelPercent = 10;
-// A run is contended when its canary took this much longer than the quiet level. Contention
-// slows the canary by 30 % and more; a quiet canary strays by a few %. Measured on 24 sweeps
-// (docs/studies/core-clock.md): +5 % marked a third of all runs and left a quarter of the counts
-// with too few quiet runs; +10 % to +30 % gave the same spreads, and +20 % marks 11 % of the runs.
-inline constexpr double kContendedExcess = 0.20;
+// The sweep's quiet level is a low percentile of its canary readings (the canary can only be
+// slowed); a run is contended when its canary took kContendedExcess longer than that.
+using formats::kContendedExcess;
+using formats::kQuietLevelPercent;
 // A count's estimate is the 1st percentile of its quiet runs; below this many it is marked.
 inline constexpr std::size_t kMinQuietRuns = 200;
 

@@ -7,13 +7,13 @@
 #include <span>
 #include <vector>
 
+#include "formats/readings_rules.hpp"
 #include "input/recorded_sweep.hpp"
 
 namespace kexbench::report {
 
-// A chain reading can come out slow but never fast, and the clock drifts over seconds: a run's
-// clock is the fastest chain within this window of it (docs/studies/core-clock.md, its figures).
-inline constexpr double kClockWindowSeconds = 1.0;
+// A run's clock is the fastest chain within this window of it.
+using formats::kClockWindowSeconds;
 
 // Per run of one timeline (runs in the order they ran), the chain ticks that stand for the clock
 // at that run: the lowest chain ticks among the runs whose start lies within `window_ticks` of

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <span>
 
+#include "formats/readings_rules.hpp"
+
 namespace kexbench::report {
 
 struct HeadlineEstimator {
@@ -18,7 +20,7 @@ struct HeadlineEstimator {
 // on sweeps of one build run side by side on a busy host: its sweep-to-sweep spread is close to
 // the minimum's and below p5's, and up to 1 % spuriously low runs barely move it, while a single
 // one makes the minimum useless. studies/interval_study.cpp prints the figures.
-inline constexpr HeadlineEstimator kLowPercentile{1, "p1"};
+inline constexpr HeadlineEstimator kLowPercentile{formats::kLowPercent, "p1"};
 // Runs set against their reference (reference_level.hpp) are no longer slowed by the host's
 // state, only scattered by the reference's own noise in both directions: their median, which
 // a reading made slow or fast by an interruption does not move. Measured on 10 sweeps

@@ -10,13 +10,14 @@
 #include <vector>
 
 #include "analysis/log_interval.hpp"
+#include "formats/readings_rules.hpp"
 
 namespace kexbench::report {
 
 // A count's level is the 10th percentile of its references in core cycles; the sweep's is the
 // median of its counts' levels. Clock readings slowed for a few counts, or a few per cent of
 // fast references anywhere, then cannot move it: see docs/studies/reference-level.md.
-inline constexpr double kCountLevelPercent = 10;
+inline constexpr double kCountLevelPercent = formats::kReferenceLevelPercent;
 
 // A count whose level stands further than this from the sweep's had its clock readings or its
 // references disturbed (docs/studies/reference-level.md: how far counts' levels stand).
