@@ -74,6 +74,12 @@ std::string format_count_list(const std::vector<unsigned>& counts) {
     return list;
 }
 
+std::string format_ratio(double ratio) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.4f", ratio);
+    return buffer;
+}
+
 std::string format_exact(double value) {
     char buffer[64];
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);

@@ -24,6 +24,10 @@ std::string format_ghz(double hz);
 // Ascending party counts with runs of three or more shortened: "8..20", "5, 9, 12..14".
 std::string format_count_list(const std::vector<unsigned>& counts);
 
+// A ratio to four decimals, as ranked reports print one ("1.0055"): ratios of b near 1 differ in
+// the third.
+std::string format_ratio(double ratio);
+
 // The shortest text that reads back as the same double ("123456", "0.1", "1.5e+20").
 std::string format_exact(double value);
 std::string format_exact(std::uint64_t value);

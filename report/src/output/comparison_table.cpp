@@ -7,6 +7,7 @@
 #include "common/number_format.hpp"
 #include "output/core_columns.hpp"
 #include "output/interval_words.hpp"
+#include "output/value_cells.hpp"
 
 namespace kexbench::report {
 namespace {
@@ -116,8 +117,6 @@ std::string change_cell(const Row& row) {
     }
     return row.change ? change_percent(*row.change) : kUndefinedReadable;
 }
-
-std::string exact_or_empty(const Figure& value) { return value ? format_exact(*value) : ""; }
 
 // A side's cycle figure, converted with that side's counter.
 void add_side_figure(Columns& columns, const FigureStyle& figures, const std::string& header,

@@ -8,6 +8,7 @@
 #include "common/number_format.hpp"
 #include "output/escaped_text.hpp"
 #include "output/table.hpp"
+#include "output/value_cells.hpp"
 
 namespace kexbench::report {
 namespace {
@@ -15,8 +16,6 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 constexpr int kSchema = 3;
-
-Json or_null(const std::optional<double>& value) { return value ? Json(*value) : Json(nullptr); }
 
 // Counts are whole numbers; a median of an even number of runs may end in .5.
 std::string instructions_text(double instructions) { return format_exact(instructions); }

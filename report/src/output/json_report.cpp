@@ -7,6 +7,7 @@
 #include "output/count_statistics.hpp"
 #include "output/interval_words.hpp"
 #include "output/report_tables.hpp"
+#include "output/value_cells.hpp"
 
 namespace kexbench::report {
 namespace {
@@ -14,12 +15,6 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 constexpr int kSchema = 3;
-
-Json or_null(const std::optional<double>& value) { return value ? Json(*value) : Json(nullptr); }
-
-Json interval_or_null(const std::optional<Interval>& interval) {
-    return interval ? Json::array({interval->low, interval->high}) : Json(nullptr);
-}
 
 // Why a defined ratio's interval cannot be read as numbers; null when it can, or when the ratio
 // itself is undefined.

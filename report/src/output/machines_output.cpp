@@ -6,33 +6,12 @@
 #include "analysis/student_t.hpp"
 #include "common/number_format.hpp"
 #include "output/escaped_text.hpp"
+#include "output/value_cells.hpp"
 
 namespace kexbench::report {
 namespace {
 
 using Json = nlohmann::ordered_json;
-
-// As the ranked report prints a ratio: to four decimals.
-std::string format_ratio(double ratio) {
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%.4f", ratio);
-    return buffer;
-}
-
-std::string exact_or_empty(const std::optional<double>& value) {
-    return value ? format_exact(*value) : "";
-}
-std::string low(const std::optional<Interval>& i) { return i ? format_exact(i->low) : ""; }
-std::string high(const std::optional<Interval>& i) { return i ? format_exact(i->high) : ""; }
-
-Json or_null(const std::optional<double>& value) { return value ? Json(*value) : Json(nullptr); }
-Json or_null(const std::optional<std::string>& value) {
-    return value ? Json(*value) : Json(nullptr);
-}
-Json or_null(const std::optional<bool>& value) { return value ? Json(*value) : Json(nullptr); }
-Json interval_or_null(const std::optional<Interval>& interval) {
-    return interval ? Json::array({interval->low, interval->high}) : Json(nullptr);
-}
 
 std::string yes_no(const std::optional<bool>& value) {
     return value ? (*value ? "yes" : "no") : "";
@@ -136,14 +115,14 @@ Table machines_exact_table(const MachineTable& table) {
             if (const auto& cell = build.cells[m]) {
                 for (std::string value :
                      {std::to_string(cell->rank), exact_or_empty(cell->derivation),
-                      low(cell->derivation_ci), high(cell->derivation_ci),
+                      exact_low(cell->derivation_ci), exact_high(cell->derivation_ci),
                       std::string(cell->trustworthy ? "yes" : "no"),
-                      exact_or_empty(cell->ratio_to_cheapest), low(cell->ratio_to_cheapest_ci),
-                      high(cell->ratio_to_cheapest_ci), judged_text(*cell),
-                      std::string(cell->tied_with_above ? "yes" : "no"),
+                      exact_or_empty(cell->ratio_to_cheapest),
+                      exact_low(cell->ratio_to_cheapest_ci), exact_high(cell->ratio_to_cheapest_ci),
+                      judged_text(*cell), std::string(cell->tied_with_above ? "yes" : "no"),
                       exact_or_empty(cell->clock_hz), exact_or_empty(cell->seconds_per_derivation),
-                      low(cell->seconds_per_derivation_ci), high(cell->seconds_per_derivation_ci),
-                      std::to_string(cell->sweeps)})
+                      exact_low(cell->seconds_per_derivation_ci),
+                      exact_high(cell->seconds_per_derivation_ci), std::to_string(cell->sweeps)})
                     row.push_back(std::move(value));
             } else {
                 row.resize(out.columns.size());

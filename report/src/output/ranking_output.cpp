@@ -7,22 +7,12 @@
 #include "output/escaped_text.hpp"
 #include "output/interval_words.hpp"
 #include "output/report_context.hpp"
+#include "output/value_cells.hpp"
 
 namespace kexbench::report {
 namespace {
 
 using Json = nlohmann::ordered_json;
-
-// A ratio to four decimals: ratios of b near 1 differ in the third.
-std::string format_ratio(double ratio) {
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%.4f", ratio);
-    return buffer;
-}
-
-std::string exact_or_empty(const std::optional<double>& value) {
-    return value ? format_exact(*value) : "";
-}
 
 std::string cycles_interval(const std::optional<Interval>& interval) {
     return interval ? format_cycles(interval->low) + " .. " + format_cycles(interval->high) : "";
@@ -48,14 +38,6 @@ std::string judged_text(const Ranking& ranking, std::size_t rank) {
     return ranking.exact && rank > 0 && build.ratio_to_cheapest ? "exact" : "";
 }
 
-Json or_null(const std::optional<double>& value) { return value ? Json(*value) : Json(nullptr); }
-Json or_null(const std::optional<std::string>& value) {
-    return value ? Json(*value) : Json(nullptr);
-}
-Json interval_or_null(const std::optional<Interval>& interval) {
-    return interval ? Json::array({interval->low, interval->high}) : Json(nullptr);
-}
-
 std::string count_range_text(const CountRange& range) {
     return std::to_string(range.first) + ".." + std::to_string(range.last);
 }
@@ -73,20 +55,15 @@ Table ranking_table(const Ranking& ranking, CellStyle style) {
             table.columns.push_back({key, Align::left});
         for (std::size_t r = 0; r < ranking.builds.size(); ++r) {
             const RankedBuild& b = ranking.builds[r];
-            const auto low = [](const std::optional<Interval>& i) {
-                return i ? format_exact(i->low) : std::string();
-            };
-            const auto high = [](const std::optional<Interval>& i) {
-                return i ? format_exact(i->high) : std::string();
-            };
             table.rows.push_back(
                 {std::to_string(r + 1), b.label, b.crypto.value_or(""), b.crypto_code.value_or(""),
-                 exact_or_empty(b.derivation), low(b.derivation_ci), high(b.derivation_ci),
-                 exact_or_empty(b.key_generation_per_party), low(b.key_generation_per_party_ci),
-                 high(b.key_generation_per_party_ci), exact_or_empty(b.ratio_to_cheapest),
-                 low(b.ratio_to_cheapest_ci), high(b.ratio_to_cheapest_ci), judged_text(ranking, r),
-                 b.tied_with_above ? "yes" : "no", b.trustworthy ? "yes" : "no",
-                 exact_or_empty(b.clock_hz)});
+                 exact_or_empty(b.derivation), exact_low(b.derivation_ci),
+                 exact_high(b.derivation_ci), exact_or_empty(b.key_generation_per_party),
+                 exact_low(b.key_generation_per_party_ci),
+                 exact_high(b.key_generation_per_party_ci), exact_or_empty(b.ratio_to_cheapest),
+                 exact_low(b.ratio_to_cheapest_ci), exact_high(b.ratio_to_cheapest_ci),
+                 judged_text(ranking, r), b.tied_with_above ? "yes" : "no",
+                 b.trustworthy ? "yes" : "no", exact_or_empty(b.clock_hz)});
         }
         return table;
     }
