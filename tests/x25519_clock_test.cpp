@@ -73,7 +73,15 @@ TEST(X25519Clock, PrintsTheLibraryTheClocksAndBothCostsAsKeyValueLines) {
     std::vector<std::string> lines;
     std::istringstream output(outcome.standard_output);
     for (std::string line; std::getline(output, line);) lines.push_back(line);
+#ifdef KEXBENCH_CRYPTO_KEY_OBJECTS
+    // A key-object library also gives the derivation from raw keys.
+    ASSERT_EQ(lines.size(), 15u) << outcome.standard_output;
+    EXPECT_TRUE(is_operation_cost(lines[12], "crypto_key_exchange_raw_keys")) << lines[12];
+    EXPECT_TRUE(is_operation_cost(lines[13], "crypto_key_exchange_raw_keys_quiet_p1")) << lines[13];
+    EXPECT_TRUE(is_operation_cost(lines[14], "crypto_key_exchange_raw_keys_level")) << lines[14];
+#else
     ASSERT_EQ(lines.size(), 12u) << outcome.standard_output;
+#endif
     EXPECT_EQ(lines[0].rfind("crypto: ", 0), 0u);
     EXPECT_GT(lines[0].size(), std::string("crypto: ").size());
     EXPECT_EQ(lines[1], "repetitions: 3 x 2 calls per operation");

@@ -35,7 +35,8 @@ const char HELP[] =
     "library used through key objects (OpenSSL), the calls of kexbench's windows\n"
     "instead: a party's key object made from 32 bytes with its public key, and a\n"
     "derivation from a kept key object (the peer's key object, the context, the\n"
-    "derivation, HChaCha20). Each of R\n"
+    "derivation, HChaCha20), and also the derivation from raw 32-byte keys that a\n"
+    "caller keeping no key object pays (crypto_key_exchange_raw_keys). Each of R\n"
     "repetitions (default 100000, about 10 s) takes kexbench's readings (the core clock:\n"
     "32768 dependent adds timed with the cycle counter; then the vpmuludq canary), times\n"
     "K calls (default 1) of the key exchange between fenced counter reads, reads the\n"
@@ -59,6 +60,7 @@ const char HELP[] =
     "  crypto_x25519_public_key:           C core cycles, T ticks\n"
     "  crypto_x25519_public_key_quiet_p1:  C core cycles, T ticks\n"
     "  crypto_x25519_public_key_level:     C core cycles, T ticks\n"
+    "  crypto_key_exchange_raw_keys...:    the same three lines, key-object libraries only\n"
     "\n"
     "C and T are one call's cost, rounded to whole cycles and ticks: the median over all R\n"
     "repetitions; (_quiet_p1) the 1st percentile over the Q quiet ones; and (_level) the\n"
@@ -114,6 +116,16 @@ std::uint64_t run_key_exchanges(std::uint64_t calls) {
 std::uint64_t run_public_keys(std::uint64_t calls) {
     for (std::uint64_t i = 0; i < calls; ++i) {
         made_keys[i] = crypto_party_key_new(moving_keys.out, moving_keys.secret);
+        std::memcpy(moving_keys.secret, moving_keys.out, 32);
+    }
+    return moving_keys.out[0];
+}
+
+// What a caller pays who keeps no key object: every derivation from the raw 32-byte keys, making
+// the private key object again (which computes its public key) and the peer's.
+std::uint64_t run_raw_key_exchanges(std::uint64_t calls) {
+    for (std::uint64_t i = 0; i < calls; ++i) {
+        crypto_key_exchange(moving_keys.out, moving_keys.secret, moving_keys.peer_public);
         std::memcpy(moving_keys.secret, moving_keys.out, 32);
     }
     return moving_keys.out[0];
@@ -200,7 +212,8 @@ int main(int argc, char** argv) {
     const auto repetitions = static_cast<std::size_t>(chosen.repetitions);
     const auto calls = static_cast<std::uint64_t>(chosen.calls);
     std::vector<chain_reading> chains;
-    std::vector<std::uint64_t> canary_ticks, exchange_at, public_at, exchange_block, public_block;
+    std::vector<std::uint64_t> canary_ticks, exchange_at, public_at, exchange_block, public_block,
+        raw_block;
     for (std::size_t r = 0; r < repetitions; ++r) {
         const std::uint64_t readings_at = cycle_count();
         const kexbench::formats::RunReading readings = take_core_clock_readings(canary.available);
@@ -209,6 +222,9 @@ int main(int argc, char** argv) {
         const std::uint64_t chain = ticks_of(run_add_chain, kClockChainAdds);
         public_block.push_back(ticks_of(run_public_keys, calls));
         release_made_keys();
+#ifdef KEXBENCH_CRYPTO_KEY_OBJECTS
+        raw_block.push_back(ticks_of(run_raw_key_exchanges, calls));
+#endif
         chains.push_back({readings_at, readings.chain_ticks});
         chains.push_back({chain_at, chain});
         canary_ticks.push_back(readings.canary_ticks);
@@ -222,7 +238,8 @@ int main(int argc, char** argv) {
     const std::vector<std::uint64_t> public_clock =
         clock_chain_ticks_near(chains, public_at, window_ticks);
     const std::vector<bool> quiet = quiet_repetitions(canary_ticks, exchange_clock);
-    operation_costs exchanges{{}, {}, exchange_clock}, public_keys{{}, {}, public_clock};
+    operation_costs exchanges{{}, {}, exchange_clock}, public_keys{{}, {}, public_clock},
+        raw_exchanges{{}, {}, public_clock};
     std::vector<double> clock_hz;
     for (std::size_t r = 0; r < repetitions; ++r) {
         exchanges.ticks.push_back(static_cast<double>(exchange_block[r]) /
@@ -234,6 +251,12 @@ int main(int argc, char** argv) {
         public_keys.core_cycles.push_back(
             core_cycles(public_keys.ticks.back(), kClockChainAdds, public_clock[r]));
         clock_hz.push_back(core_hz(kClockChainAdds, tsc_hz, exchange_clock[r]));
+        if (r < raw_block.size()) {
+            raw_exchanges.ticks.push_back(static_cast<double>(raw_block[r]) /
+                                          static_cast<double>(calls));
+            raw_exchanges.core_cycles.push_back(
+                core_cycles(raw_exchanges.ticks.back(), kClockChainAdds, public_clock[r]));
+        }
     }
 
     std::printf("crypto: %s\n", crypto_backend_description());
@@ -247,5 +270,6 @@ int main(int argc, char** argv) {
                 repetitions);
     print_costs("crypto_key_exchange", exchanges, quiet);
     print_costs("crypto_x25519_public_key", public_keys, quiet);
+    if (!raw_block.empty()) print_costs("crypto_key_exchange_raw_keys", raw_exchanges, quiet);
     return std::fflush(stdout) == 0 ? 0 : 1;
 }
