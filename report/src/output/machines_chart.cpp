@@ -6,6 +6,7 @@
 #include "analysis/student_t.hpp"
 #include "common/number_format.hpp"
 #include "output/axis_ticks.hpp"
+#include "output/interval_row.hpp"
 #include "output/machines_output.hpp"
 #include "output/svg_writer.hpp"
 
@@ -18,7 +19,6 @@ constexpr double kRow = 24;
 constexpr double kPanelHead = 26;  // the machine's name above its rows
 constexpr double kPanelGap = 14;
 constexpr double kPlotLeft = 190, kPlotRight = 640;
-constexpr const char* kDot = "#1f5fa8";
 
 std::string cell_note(const MachineCell& cell) {
     if (!cell.derivation) return "no fit";
@@ -118,27 +118,11 @@ std::string render_machines_svg(const ReportResult& result) {
             const MachineBuild& build = *panels[m][r];
             const MachineCell& cell = *build.cells[m];
             const double row = y + kRow * (static_cast<double>(r) + 0.5);
-            svg.text_element("text", {{"x", "30"}, {"y", svg_number(row + 4)}, {"font-size", "12"}},
-                             std::to_string(cell.rank) + ". " + build.label);
-            if (cell.derivation) {
-                if (cell.derivation_ci)
-                    svg.element("line", {{"x1", svg_number(x(cell.derivation_ci->low))},
-                                         {"x2", svg_number(x(cell.derivation_ci->high))},
-                                         {"y1", svg_number(row)},
-                                         {"y2", svg_number(row)},
-                                         {"stroke", kDot},
-                                         {"stroke-width", "3"}});
-                svg.element("circle", {{"cx", svg_number(x(*cell.derivation))},
-                                       {"cy", svg_number(row)},
-                                       {"r", "4"},
-                                       {"fill", kDot}});
-            }
-            svg.text_element("text",
-                             {{"x", svg_number(kPlotRight + 12)},
-                              {"y", svg_number(row + 4)},
-                              {"font-size", "12"},
-                              {"fill", "#333333"}},
-                             cell_note(cell));
+            draw_interval_row(
+                svg,
+                {row, 30, kPlotRight + 12, std::to_string(cell.rank) + ". " + build.label,
+                 cell_note(cell), cell.derivation, cell.derivation_ci},
+                x);
         }
         y += kRow * static_cast<double>(panels[m].size()) + kPanelGap;
     }

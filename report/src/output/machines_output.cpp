@@ -44,6 +44,21 @@ std::string judged_text(const MachineCell& cell) {
     return cell.judged ? judged_name(*cell.judged) : "";
 }
 
+// A row per build and a column per machine, each cell drawn by `cell_text`; a machine that did
+// not run the build leaves its cell empty.
+Table by_machine(const MachineTable& table, std::string (*cell_text)(const MachineCell&)) {
+    Table out;
+    out.columns.push_back({"build", Align::left});
+    for (std::size_t m = 0; m < table.machines.size(); ++m)
+        out.columns.push_back({machine_column(table, m)});
+    for (const MachineBuild& build : table.builds) {
+        std::vector<std::string> row{build.label};
+        for (const auto& cell : build.cells) row.push_back(cell ? cell_text(*cell) : "");
+        out.rows.push_back(std::move(row));
+    }
+    return out;
+}
+
 }  // namespace
 
 std::string machine_column(const MachineTable& table, std::size_t machine) {
@@ -51,31 +66,9 @@ std::string machine_column(const MachineTable& table, std::size_t machine) {
     return "machine " + std::to_string(machine + 1);
 }
 
-Table machines_table(const MachineTable& table) {
-    Table out;
-    out.columns.push_back({"build", Align::left});
-    for (std::size_t m = 0; m < table.machines.size(); ++m)
-        out.columns.push_back({machine_column(table, m)});
-    for (const MachineBuild& build : table.builds) {
-        std::vector<std::string> row{build.label};
-        for (const auto& cell : build.cells) row.push_back(cell ? b_cell(*cell) : "");
-        out.rows.push_back(std::move(row));
-    }
-    return out;
-}
+Table machines_table(const MachineTable& table) { return by_machine(table, b_cell); }
 
-Table machines_ratio_table(const MachineTable& table) {
-    Table out;
-    out.columns.push_back({"build", Align::left});
-    for (std::size_t m = 0; m < table.machines.size(); ++m)
-        out.columns.push_back({machine_column(table, m)});
-    for (const MachineBuild& build : table.builds) {
-        std::vector<std::string> row{build.label};
-        for (const auto& cell : build.cells) row.push_back(cell ? ratio_cell(*cell) : "");
-        out.rows.push_back(std::move(row));
-    }
-    return out;
-}
+Table machines_ratio_table(const MachineTable& table) { return by_machine(table, ratio_cell); }
 
 Table machines_exact_table(const MachineTable& table) {
     Table out;

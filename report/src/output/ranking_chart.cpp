@@ -6,6 +6,7 @@
 #include "analysis/student_t.hpp"
 #include "common/number_format.hpp"
 #include "output/axis_ticks.hpp"
+#include "output/interval_row.hpp"
 #include "output/svg_writer.hpp"
 
 namespace kexbench::report {
@@ -15,7 +16,6 @@ constexpr double kWidth = 960;
 constexpr double kTop = 70;  // below the answer and the unit
 constexpr double kRow = 28;
 constexpr double kPlotLeft = 190, kPlotRight = 620;
-constexpr const char* kDot = "#1f5fa8";
 
 std::string ratio_text(double ratio) {
     char buffer[32];
@@ -96,27 +96,10 @@ std::string render_ranking_svg(const ReportResult& result) {
     for (std::size_t r = 0; r < ranking.builds.size(); ++r) {
         const RankedBuild& build = ranking.builds[r];
         const double y = kTop + kRow * (static_cast<double>(r) + 0.5);
-        svg.text_element("text", {{"x", "20"}, {"y", svg_number(y + 4)}, {"font-size", "12"}},
-                         std::to_string(r + 1) + ". " + build.label);
-        if (build.derivation) {
-            if (build.derivation_ci)
-                svg.element("line", {{"x1", svg_number(x(build.derivation_ci->low))},
-                                     {"x2", svg_number(x(build.derivation_ci->high))},
-                                     {"y1", svg_number(y)},
-                                     {"y2", svg_number(y)},
-                                     {"stroke", kDot},
-                                     {"stroke-width", "3"}});
-            svg.element("circle", {{"cx", svg_number(x(*build.derivation))},
-                                   {"cy", svg_number(y)},
-                                   {"r", "4"},
-                                   {"fill", kDot}});
-        }
-        svg.text_element("text",
-                         {{"x", svg_number(kPlotRight + 12)},
-                          {"y", svg_number(y + 4)},
-                          {"font-size", "12"},
-                          {"fill", "#333333"}},
-                         build_note(build));
+        draw_interval_row(svg,
+                          {y, 20, kPlotRight + 12, std::to_string(r + 1) + ". " + build.label,
+                           build_note(build), build.derivation, build.derivation_ci},
+                          x);
     }
     svg.text_element("text",
                      {{"x", svg_number((kPlotLeft + kPlotRight) / 2)},

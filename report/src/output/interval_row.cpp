@@ -1,0 +1,35 @@
+#include "output/interval_row.hpp"
+
+namespace kexbench::report {
+
+namespace {
+constexpr const char* kDot = "#1f5fa8";
+}
+
+void draw_interval_row(SvgWriter& svg, const IntervalRow& row,
+                       const std::function<double(double)>& x) {
+    svg.text_element(
+        "text", {{"x", svg_number(row.label_x)}, {"y", svg_number(row.y + 4)}, {"font-size", "12"}},
+        row.label);
+    if (row.value) {
+        if (row.interval)
+            svg.element("line", {{"x1", svg_number(x(row.interval->low))},
+                                 {"x2", svg_number(x(row.interval->high))},
+                                 {"y1", svg_number(row.y)},
+                                 {"y2", svg_number(row.y)},
+                                 {"stroke", kDot},
+                                 {"stroke-width", "3"}});
+        svg.element("circle", {{"cx", svg_number(x(*row.value))},
+                               {"cy", svg_number(row.y)},
+                               {"r", "4"},
+                               {"fill", kDot}});
+    }
+    svg.text_element("text",
+                     {{"x", svg_number(row.note_x)},
+                      {"y", svg_number(row.y + 4)},
+                      {"font-size", "12"},
+                      {"fill", "#333333"}},
+                     row.note);
+}
+
+}  // namespace kexbench::report
