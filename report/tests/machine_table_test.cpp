@@ -112,6 +112,23 @@ TEST(MachineGroups, RowsAreLibraryAndCodeWithFolderNamesWhereAMachineRanTwo) {
          {side("m/lib", "A", "x"), side("n/lib", "B", "x", "OpenSSL", "fiat")},
          {"lib (libsodium, avx)", "lib (OpenSSL, fiat)"},
          {{0}, {1}}},
+        // A code named with its reasons is named by its name alone, while that tells rows apart.
+        {"one name over two codes, named by their names",
+         {side("m/openssl", "A", "x", "OpenSSL", "fe64 (MULX/ADX assembly); public keys: table"),
+          side("n/openssl", "B", "x", "OpenSSL", "fe51 (no MULX/ADX); public keys: table")},
+         {"openssl (OpenSSL, fe64)", "openssl (OpenSSL, fe51)"},
+         {{0}, {1}}},
+        {"codes alike by name, told apart whole",
+         {side("m/openssl", "A", "x", "OpenSSL", "fe64 (MULX/ADX assembly)"),
+          side("n/openssl", "B", "x", "OpenSSL", "fe64 (chosen by hand)")},
+         {"openssl (OpenSSL, fe64 (MULX/ADX assembly))",
+          "openssl (OpenSSL, fe64 (chosen by hand))"},
+         {{0}, {1}}},
+        {"another name on another machine, the code by its name",
+         {side("m/mono-a", "A", "x", "Mono", "portable C (no other)"),
+          side("n/mono-b", "B", "x", "Mono", "portable C (no other)")},
+         {"Mono, portable C"},
+         {{0}, {0}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -2,9 +2,19 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <set>
 
 namespace kexbench::report {
 namespace {
+
+// What an implementation is called, without the library's reasons in brackets or after a ';':
+// "fe64" of "fe64 (MULX/ADX assembly, ...); public keys: ...".
+std::string code_name(const std::string& code) {
+    const std::size_t end = code.find_first_of("(;");
+    std::string name = code.substr(0, end);
+    while (!name.empty() && name.back() == ' ') name.pop_back();
+    return name.empty() ? code : name;
+}
 
 std::string folder_name(const std::filesystem::path& folder) {
     std::filesystem::path path = folder;
@@ -102,21 +112,32 @@ std::optional<MachineGroups> group_by_machine(const LoadedSides& loaded) {
             index_of(row_names[r], build.name);
             machine.rows.push_back(r);
         }
+    const auto library_and_code = [](const BuildRow& row, bool whole_code) {
+        const std::string code = row.crypto_code.value_or("code unknown");
+        return row.crypto.value_or("crypto unknown") + ", " + (whole_code ? code : code_name(code));
+    };
     for (std::size_t r = 0; r < row_keys.size(); ++r) {
         const BuildKey& key = row_keys[r];
-        std::string label = row_names[r].size() == 1
-                                ? row_names[r].front()
-                                : key.crypto.value_or("crypto unknown") + ", " +
-                                      key.crypto_code.value_or("code unknown");
-        groups.rows.push_back({std::move(label), key.crypto, key.crypto_code});
+        groups.rows.push_back({row_names[r].size() == 1 ? row_names[r].front() : std::string(),
+                               key.crypto, key.crypto_code});
     }
-    // Two rows of one label (one name over two libraries): each with its library and code.
-    std::vector<std::string> labels;
-    for (const BuildRow& row : groups.rows) labels.push_back(row.label);
-    for (std::size_t r = 0; r < labels.size(); ++r)
-        if (std::count(labels.begin(), labels.end(), labels[r]) > 1)
-            groups.rows[r].label += " (" + groups.rows[r].crypto.value_or("crypto unknown") + ", " +
-                                    groups.rows[r].crypto_code.value_or("code unknown") + ")";
+    // A row named by its folders where they agree, else by its library and code; two rows of one
+    // label (one name over two libraries or codes) get theirs added. The code by its name alone
+    // ("fe64"), unless that still leaves two rows alike.
+    for (const bool whole_code : {false, true}) {
+        std::vector<std::string> labels;
+        for (const BuildRow& row : groups.rows)
+            labels.push_back(row.label.empty() ? library_and_code(row, whole_code) : row.label);
+        std::vector<std::string> unique = labels;
+        for (std::size_t r = 0; r < labels.size(); ++r)
+            if (std::count(labels.begin(), labels.end(), labels[r]) > 1)
+                unique[r] += " (" + library_and_code(groups.rows[r], whole_code) + ")";
+        if (whole_code ||
+            std::set<std::string>(unique.begin(), unique.end()).size() == unique.size()) {
+            for (std::size_t r = 0; r < unique.size(); ++r) groups.rows[r].label = unique[r];
+            break;
+        }
+    }
     return groups;
 }
 
