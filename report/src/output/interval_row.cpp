@@ -32,4 +32,22 @@ void draw_interval_row(SvgWriter& svg, const IntervalRow& row,
                      row.note);
 }
 
+void draw_axis_ticks(SvgWriter& svg, const AxisTicks& ticks, const std::function<double(double)>& x,
+                     double top, double bottom) {
+    for (const double tick : ticks.values) {
+        svg.element("line", {{"x1", svg_number(x(tick))},
+                             {"x2", svg_number(x(tick))},
+                             {"y1", svg_number(top)},
+                             {"y2", svg_number(bottom)},
+                             {"stroke", "#dddddd"}});
+        svg.text_element("text",
+                         {{"x", svg_number(x(tick))},
+                          {"y", svg_number(bottom + 16)},
+                          {"font-size", "11"},
+                          {"text-anchor", "middle"},
+                          {"fill", "#333333"}},
+                         tick_label(tick));
+    }
+}
+
 }  // namespace kexbench::report

@@ -51,16 +51,7 @@ class JsonFormat : public ReportFormat {
         nlohmann::ordered_json json = machines_json(*result.machines);
         json["unit"] = unit_name(result.context.unit);
         // The warnings as every report gives them; the contexts are the machines'.
-        nlohmann::ordered_json warnings = nlohmann::ordered_json::array();
-        for (const Finding& finding : result.context.findings) {
-            nlohmann::ordered_json files = nlohmann::ordered_json::array();
-            for (const auto& file : finding.files) files.push_back(file.string());
-            warnings.push_back({{"kind", finding_kind_name(finding.kind)},
-                                {"severity", finding.warning ? "warning" : "note"},
-                                {"message", finding.message},
-                                {"files", std::move(files)}});
-        }
-        json["warnings"] = std::move(warnings);
+        json["warnings"] = findings_json(result.context.findings);
         return escaped_json(
                    json.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace)) +
                '\n';

@@ -90,20 +90,7 @@ std::string render_machines_svg(const ReportResult& result) {
     svg.text_element("text", {{"x", "20"}, {"y", "68"}, {"font-size", "12"}, {"fill", "#555555"}},
                      "beside: b over that machine's cheapest and the time at its core clock; "
                      "nothing is compared across machines");
-    for (const double tick : ticks.values) {
-        svg.element("line", {{"x1", svg_number(x(tick))},
-                             {"x2", svg_number(x(tick))},
-                             {"y1", svg_number(kTop - 6)},
-                             {"y2", svg_number(plot_bottom)},
-                             {"stroke", "#dddddd"}});
-        svg.text_element("text",
-                         {{"x", svg_number(x(tick))},
-                          {"y", svg_number(plot_bottom + 16)},
-                          {"font-size", "11"},
-                          {"text-anchor", "middle"},
-                          {"fill", "#333333"}},
-                         tick_label(tick));
-    }
+    draw_axis_ticks(svg, ticks, x, kTop - 6, plot_bottom);
     double y = kTop;
     for (std::size_t m = 0; m < table.machines.size(); ++m) {
         const std::string head =

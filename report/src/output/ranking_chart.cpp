@@ -79,20 +79,7 @@ std::string render_ranking_svg(const ReportResult& result) {
     svg.text_element("text", {{"x", "20"}, {"y", "50"}, {"font-size", "12"}, {"fill", "#555555"}},
                      "one derivation (b) per build in " + unit + ", cheapest first; bars: " +
                          confidence_label() + " intervals; beside: b over the cheapest's");
-    for (const double tick : ticks.values) {
-        svg.element("line", {{"x1", svg_number(x(tick))},
-                             {"x2", svg_number(x(tick))},
-                             {"y1", svg_number(kTop - 6)},
-                             {"y2", svg_number(plot_bottom)},
-                             {"stroke", "#dddddd"}});
-        svg.text_element("text",
-                         {{"x", svg_number(x(tick))},
-                          {"y", svg_number(plot_bottom + 16)},
-                          {"font-size", "11"},
-                          {"text-anchor", "middle"},
-                          {"fill", "#333333"}},
-                         tick_label(tick));
-    }
+    draw_axis_ticks(svg, ticks, x, kTop - 6, plot_bottom);
     for (std::size_t r = 0; r < ranking.builds.size(); ++r) {
         const RankedBuild& build = ranking.builds[r];
         const double y = kTop + kRow * (static_cast<double>(r) + 0.5);

@@ -144,8 +144,12 @@ void add_report_context(Json& json, const ReportContext& context,
         json["counter_hz_b"] = hz_json(context.sides[1].counter_hz);
         json["context"] = {{"a", side_json(context.sides[0])}, {"b", side_json(context.sides[1])}};
     }
+    json["warnings"] = findings_json(context.findings);
+}
+
+Json findings_json(const std::vector<Finding>& findings) {
     Json warnings = Json::array();
-    for (const Finding& finding : context.findings) {
+    for (const Finding& finding : findings) {
         Json files = Json::array();
         for (const auto& file : finding.files) files.push_back(file.string());
         warnings.push_back({{"kind", finding_kind_name(finding.kind)},
@@ -153,7 +157,7 @@ void add_report_context(Json& json, const ReportContext& context,
                             {"message", finding.message},
                             {"files", std::move(files)}});
     }
-    json["warnings"] = std::move(warnings);
+    return warnings;
 }
 
 }  // namespace kexbench::report

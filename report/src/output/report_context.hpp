@@ -1,6 +1,6 @@
 // What every report format shows of the result's context (analysis/report_result.hpp): the unit,
 // the sweeps' contexts and the warnings about the folders. Offers report_preamble() and
-// add_report_context().
+// add_report_context() and findings_json().
 #pragma once
 
 #include <nlohmann/json.hpp>
@@ -22,5 +22,8 @@ std::string report_preamble(const ReportContext& context, bool markdown,
 // sweeps ("sweeps") instead.
 void add_report_context(nlohmann::ordered_json& json, const ReportContext& context,
                         const std::vector<std::string>& names = {});
+
+// JSON's "warnings": each finding's kind, severity, message and files.
+nlohmann::ordered_json findings_json(const std::vector<Finding>& findings);
 
 }  // namespace kexbench::report
