@@ -2,12 +2,16 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "analysis/student_t.hpp"
 #include "common/number_format.hpp"
 #include "output/axis_ticks.hpp"
 #include "output/interval_row.hpp"
 #include "output/machines_output.hpp"
+#include "output/markup_style.hpp"
 #include "output/svg_writer.hpp"
 
 namespace kexbench::report {
@@ -15,6 +19,9 @@ namespace {
 
 constexpr double kWidth = 960;
 constexpr double kTop = 90;  // below the answer and the unit
+// The answer in lines of this many characters (15 px bold), each this far below the last.
+constexpr std::size_t kAnswerColumns = 100;
+constexpr double kAnswerLine = 20;
 constexpr double kRow = 24;
 constexpr double kPanelHead = 26;  // the machine's name above its rows
 constexpr double kPanelGap = 14;
@@ -65,11 +72,6 @@ std::string render_machines_svg(const ReportResult& result) {
         return kPlotLeft +
                (value - ticks.low) / (ticks.high - ticks.low) * (kPlotRight - kPlotLeft);
     };
-    double plot_bottom = kTop;
-    for (const auto& panel : panels)
-        plot_bottom += kPanelHead + kRow * static_cast<double>(panel.size()) + kPanelGap;
-    SvgWriter svg(kWidth, plot_bottom + 50, {{"font-family", "sans-serif"}});
-    svg.element("rect", {{"width", "100%"}, {"height", "100%"}, {"fill", "#ffffff"}});
     // The answer: each machine's cheapest, as the text report gives it first.
     std::string answer = "Cheapest one derivation (b):";
     for (std::size_t m = 0; m < table.machines.size(); ++m) {
@@ -81,17 +83,43 @@ std::string render_machines_svg(const ReportResult& result) {
                       ? cheapest->label + " " + format_cycles(*cheapest->cells[m]->derivation)
                       : "none";
     }
-    svg.text_element(
-        "text", {{"x", "20"}, {"y", "28"}, {"font-size", "15"}, {"font-weight", "bold"}}, answer);
-    svg.text_element("text", {{"x", "20"}, {"y", "50"}, {"font-size", "12"}, {"fill", "#555555"}},
+    // One line per 100 characters or so: many machines would run off the chart's edge.
+    std::vector<std::string> answer_lines;
+    {
+        std::istringstream wrapped_answer(wrapped(answer, kAnswerColumns));
+        for (std::string line; std::getline(wrapped_answer, line);) answer_lines.push_back(line);
+    }
+    const double below_answer = kAnswerLine * static_cast<double>(answer_lines.size() - 1);
+    const double top = kTop + below_answer;
+    double plot_bottom = top;
+    for (const auto& panel : panels)
+        plot_bottom += kPanelHead + kRow * static_cast<double>(panel.size()) + kPanelGap;
+    SvgWriter svg(kWidth, plot_bottom + 50, {{"font-family", "sans-serif"}});
+    svg.element("rect", {{"width", "100%"}, {"height", "100%"}, {"fill", "#ffffff"}});
+    for (std::size_t i = 0; i < answer_lines.size(); ++i)
+        svg.text_element("text",
+                         {{"x", "20"},
+                          {"y", svg_number(28 + kAnswerLine * static_cast<double>(i))},
+                          {"font-size", "15"},
+                          {"font-weight", "bold"}},
+                         answer_lines[i]);
+    svg.text_element("text",
+                     {{"x", "20"},
+                      {"y", svg_number(50 + below_answer)},
+                      {"font-size", "12"},
+                      {"fill", "#555555"}},
                      "one derivation (b) per build in core cycles, one panel per machine, each "
                      "cheapest first; bars: " +
                          confidence_label() + " intervals");
-    svg.text_element("text", {{"x", "20"}, {"y", "68"}, {"font-size", "12"}, {"fill", "#555555"}},
+    svg.text_element("text",
+                     {{"x", "20"},
+                      {"y", svg_number(68 + below_answer)},
+                      {"font-size", "12"},
+                      {"fill", "#555555"}},
                      "beside: b over that machine's cheapest and the time at its core clock; "
                      "nothing is compared across machines");
-    draw_axis_ticks(svg, ticks, x, kTop - 6, plot_bottom);
-    double y = kTop;
+    draw_axis_ticks(svg, ticks, x, top - 6, plot_bottom);
+    double y = top;
     for (std::size_t m = 0; m < table.machines.size(); ++m) {
         const std::string head =
             machine_column(table, m) +
