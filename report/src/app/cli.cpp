@@ -74,8 +74,9 @@ std::variant<Options, int> parse_command_line(int argc, const char* const* argv,
                                               std::ostream& err) {
     CLI::App app(
         "Summarises a kexbench side (a folder of <N>.txt result files, or a set of such sweep "
-        "folders) with 95% intervals and fits the cost model cycles(N) = a*N + b*N*(N-1), or "
-        "compares side B against side A.",
+        "folders) with 95% intervals and fits the cost model cycles(N) = a*N + b*N*(N-1), "
+        "compares side B against side A, or ranks three sides or more; sides from several "
+        "machines give one table, each machine's builds ranked within it.",
         "kexbench-report");
     app.footer(
         "Warnings about the folders go to standard error (and into JSON's \"warnings\").\n"
@@ -96,18 +97,22 @@ std::variant<Options, int> parse_command_line(int argc, const char* const* argv,
                    "the sweep folder or set of sweep folders to summarise (A when comparing)")
         ->required()
         ->type_name("");
-    app.add_option("DIR_B", folder_b, "a second sweep folder or set: compare it (B) against A")
+    app.add_option("DIR_B", folder_b,
+                   "a second sweep folder or set: compare it (B) against A (from another "
+                   "machine: the table across machines instead)")
         ->type_name("");
     std::vector<std::string> more_folders;
     app.add_option("DIR_C", more_folders,
-                   "more sweep folders or sets: rank every side by one derivation (b)")
+                   "more sweep folders or sets: rank every side by one derivation (b); from "
+                   "several machines, in core cycles only: a table with a column per machine")
         ->type_name("");
     app.add_flag("--rank", options.rank,
                  "with two sides: rank them (as three or more are) instead of comparing B "
                  "against A");
     std::string at_text;
     app.add_option("--at", at_text,
-                   "in a ranking: the whole key setup's predicted cost, a*N + b*N*(N-1), at these "
+                   "in a ranking of one machine: the whole key setup's predicted cost, a*N + "
+                   "b*N*(N-1), at these "
                    "group sizes (such as 50,100,1000), with 95% intervals from the fit")
         ->type_name("N,...");
     std::string fit_text;
@@ -140,7 +145,8 @@ std::variant<Options, int> parse_command_line(int argc, const char* const* argv,
     app.add_option(
            "--svg", options.svg_path,
            "also write a chart to FILE (SVG): cost per key operation by party count, every run in "
-           "sweep order and, when comparing, the change per count")
+           "sweep order and, when comparing, the change per count; a ranking: each build's b "
+           "with its interval, one panel per machine across machines")
         ->type_name("FILE");
 
     std::string unit_name;
@@ -165,7 +171,8 @@ std::variant<Options, int> parse_command_line(int argc, const char* const* argv,
                  "folder without context.txt is only a note and passes");
 
     app.add_option("--fail-if-slower", options.fail_if_slower_percent,
-                   "when comparing: exit status 3 if the geomean change's 95% interval lies "
+                   "when comparing two sides of one machine: exit status 3 if the geomean "
+                   "change's 95% interval lies "
                    "entirely above +PERCENT (B is slower by more than that), with one line on "
                    "standard error saying so; otherwise a line saying within, below or unproven")
         ->type_name("PERCENT")
