@@ -20,6 +20,28 @@ Interval widen_percent(const Interval& percent, double change_percent, double ex
     return {(ratio.low - 1) * 100, (ratio.high - 1) * 100};
 }
 
+// A ratio interval around `centre` at least `floor` wide either side in log terms.
+Interval floor_ratio(const Interval& interval, double centre, double floor) {
+    if (!(centre > 0) || !(interval.low > 0) || !(interval.high > 0)) return interval;
+    return {std::min(interval.low, centre * std::exp(-floor)),
+            std::max(interval.high, centre * std::exp(floor))};
+}
+
+// Each interval of a side scaled by its level (count estimates, b, a) replaced by
+// `change(interval, centre)`.
+template <typename Change>
+void for_each_side_interval(SweepReport& report, const Change& change) {
+    for (CountSummary& count : report.counts)
+        if (count.estimate_ci) count.estimate_ci = change(*count.estimate_ci, count.estimate);
+    if (!report.model) return;
+    ModelSummary& model = *report.model;
+    if (model.derivation_ci)
+        model.derivation_ci = change(*model.derivation_ci, model.fit.derivation);
+    if (model.key_generation_ci)
+        model.key_generation_ci =
+            change(*model.key_generation_ci, model.fit.key_generation_per_party);
+}
+
 }  // namespace
 
 double rounds_level_ratio_se(double level_log_se_a, double level_log_se_b, std::size_t rounds) {
@@ -34,44 +56,21 @@ double single_sweep_scale_se(double level_log_se) {
     return std::hypot(level_log_se, kSweepStateLogSd);
 }
 
-// A ratio interval around `centre` at least `floor` wide either side in log terms.
-Interval floor_ratio(const Interval& interval, double centre, double floor) {
-    if (!(centre > 0) || !(interval.low > 0) || !(interval.high > 0)) return interval;
-    return {std::min(interval.low, centre * std::exp(-floor)),
-            std::max(interval.high, centre * std::exp(floor))};
-}
-
-void floor_set_for_level(SweepReport& report, double level_log_se) {
-    const double floor = kLevelCriticalValue * single_sweep_scale_se(level_log_se) /
-                         std::sqrt(static_cast<double>(report.sweeps));
-    for (CountSummary& count : report.counts)
-        if (count.estimate_ci)
-            count.estimate_ci = floor_ratio(*count.estimate_ci, count.estimate, floor);
-    if (!report.model) return;
-    ModelSummary& model = *report.model;
-    model.log_half_width_floor = floor;
-    if (model.derivation_ci)
-        model.derivation_ci = floor_ratio(*model.derivation_ci, model.fit.derivation, floor);
-    if (model.key_generation_ci)
-        model.key_generation_ci =
-            floor_ratio(*model.key_generation_ci, model.fit.key_generation_per_party, floor);
-}
-
 void widen_side_for_level(SweepReport& report, double level_log_se) {
-    if (report.sweeps >= 2) floor_set_for_level(report, level_log_se);
+    if (report.sweeps >= 2) {
+        const double floor = kLevelCriticalValue * single_sweep_scale_se(level_log_se) /
+                             std::sqrt(static_cast<double>(report.sweeps));
+        if (report.model) report.model->log_half_width_floor = floor;
+        for_each_side_interval(report, [&](const Interval& interval, double centre) {
+            return floor_ratio(interval, centre, floor);
+        });
+    }
     if (report.sweeps != 1) return;
     const double extra = kLevelCriticalValue * single_sweep_scale_se(level_log_se);
     if (report.model) report.model->level_log_half_width = extra;
-    for (CountSummary& count : report.counts)
-        if (count.estimate_ci)
-            count.estimate_ci = widen_ratio(*count.estimate_ci, count.estimate, extra);
-    if (!report.model) return;
-    ModelSummary& model = *report.model;
-    if (model.derivation_ci)
-        model.derivation_ci = widen_ratio(*model.derivation_ci, model.fit.derivation, extra);
-    if (model.key_generation_ci)
-        model.key_generation_ci =
-            widen_ratio(*model.key_generation_ci, model.fit.key_generation_per_party, extra);
+    for_each_side_interval(report, [&](const Interval& interval, double centre) {
+        return widen_ratio(interval, centre, extra);
+    });
 }
 
 void widen_comparison_for_levels(SweepComparison& comparison, double level_ratio_log_se) {

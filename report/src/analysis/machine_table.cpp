@@ -1,8 +1,9 @@
 #include "analysis/machine_table.hpp"
 
 #include <algorithm>
-#include <filesystem>
 #include <set>
+
+#include "input/result_dir.hpp"
 
 namespace kexbench::report {
 namespace {
@@ -14,12 +15,6 @@ std::string code_name(const std::string& code) {
     std::string name = code.substr(0, end);
     while (!name.empty() && name.back() == ' ') name.pop_back();
     return name.empty() ? code : name;
-}
-
-std::string folder_name(const std::filesystem::path& folder) {
-    std::filesystem::path path = folder;
-    if (path.filename().empty()) path = path.parent_path();
-    return path.filename().string();
 }
 
 const std::optional<RunContext>& first_context(const LoadedSide& side) {

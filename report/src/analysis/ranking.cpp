@@ -1,10 +1,10 @@
 #include "analysis/ranking.hpp"
 
 #include <algorithm>
-#include <filesystem>
 
 #include "analysis/reviewed_side.hpp"
 #include "analysis/side_comparison.hpp"
+#include "input/result_dir.hpp"
 
 namespace kexbench::report {
 namespace {
@@ -15,12 +15,6 @@ std::optional<PairRunner> runner_of(const LoadedSides& loaded, std::size_t i, st
     for (const SidePairRunner& pair : loaded.pair_runners)
         if ((pair.a == i && pair.b == j) || (pair.a == j && pair.b == i)) return pair.runner;
     return std::nullopt;
-}
-
-std::string folder_name(const std::string& folder) {
-    std::filesystem::path path(folder);
-    if (path.filename().empty()) path = path.parent_path();
-    return path.filename().string();
 }
 
 // Each folder's name, or the folder as given when names repeat.

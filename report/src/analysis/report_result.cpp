@@ -176,11 +176,12 @@ ReportResult build_report(const LoadedSides& loaded, const ReportRequest& reques
     // Each side against the first: of more than two, each finding once.
     for (std::size_t i = 1; i < sides.size(); ++i)
         for (Finding& finding : review_hosts(sides[0].set->sweeps, sides[0].review,
-                                             sides[i].set->sweeps, sides[i].review))
-            if (sides.size() == 2 ||
-                std::none_of(context.findings.begin(), context.findings.end(),
-                             [&](const Finding& f) { return f.message == finding.message; }))
+                                             sides[i].set->sweeps, sides[i].review)) {
+            if (sides.size() == 2)
                 context.findings.push_back(std::move(finding));
+            else
+                add_once(context.findings, std::move(finding));
+        }
     context.unit = choose_unit(unit, context, sides, folders);
     context.through_reference =
         context.unit == Unit::core_cycles && every_side_has_reference(sides);

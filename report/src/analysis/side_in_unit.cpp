@@ -32,10 +32,10 @@ SweepReport summarise_in_unit(const ReviewedSide& side, Unit unit, SideContext& 
     context.reference_levels = side.core->reference_levels;
     context.reference_level_cis = side.core->reference_level_cis;
     context.references_near_level = side.core->references_near_level;
-    SweepReport report = side.core->by_reference_summary
-                             ? *side.core->by_reference_summary
-                             : summarise_side(*side.core->by_reference, kReferenceMedian);
-    if (fit_counts) refit_on_counts(report, *fit_counts);
+    SweepReport report = fitted_on(side.core->by_reference_summary
+                                       ? *side.core->by_reference_summary
+                                       : summarise_side(*side.core->by_reference, kReferenceMedian),
+                                   fit_counts);
     widen_side_for_level(report, mean_level_se(side));
     for (const CoreCount& count : context.core_counts) {
         const bool estimated =

@@ -56,4 +56,10 @@ std::filesystem::path absolute_folder(const std::filesystem::path& folder) {
     return resolved;
 }
 
+std::string folder_name(const std::filesystem::path& folder) {
+    std::filesystem::path path = folder;
+    if (path.filename().empty()) path = path.parent_path();
+    return path.filename().string();
+}
+
 }  // namespace kexbench::report

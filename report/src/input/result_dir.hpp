@@ -1,11 +1,12 @@
 // Finds and loads the result files of one sweep folder: "<N>.txt" for party counts N = 1..256.
-// Offers load_sweep() and absolute_folder(); other files are ignored, a missing or resultless
-// folder is an InputError.
+// Offers load_sweep(), absolute_folder() and folder_name(); other files are ignored, a missing or
+// resultless folder is an InputError.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -34,5 +35,8 @@ Sweep load_sweep(const std::filesystem::path& folder);
 // The folder as one path whatever way it was named: absolute, without "." or "..", and without
 // a trailing separator ("OUT/a/" is "OUT/a"), so that two names of one folder compare equal.
 std::filesystem::path absolute_folder(const std::filesystem::path& folder);
+
+// The folder's last name, a trailing separator ignored: "a" of "OUT/a/" as of "OUT/a".
+std::string folder_name(const std::filesystem::path& folder);
 
 }  // namespace kexbench::report

@@ -104,13 +104,10 @@ Table prediction_table(const Ranking& ranking, CellStyle style) {
     for (const RankedBuild& b : ranking.builds)
         for (const PredictedSetup& p : b.predicted) {
             if (exact) {
-                const auto bound = [](const std::optional<Interval>& i, bool high) {
-                    return i ? format_exact(high ? i->high : i->low) : std::string();
-                };
                 table.rows.push_back({b.label, std::to_string(p.parties), format_exact(p.cycles),
-                                      bound(p.cycles_ci, false), bound(p.cycles_ci, true),
-                                      exact_or_empty(p.seconds), bound(p.seconds_ci, false),
-                                      bound(p.seconds_ci, true)});
+                                      exact_low(p.cycles_ci), exact_high(p.cycles_ci),
+                                      exact_or_empty(p.seconds), exact_low(p.seconds_ci),
+                                      exact_high(p.seconds_ci)});
             } else {
                 table.rows.push_back({b.label, std::to_string(p.parties), format_cycles(p.cycles),
                                       cycles_interval(p.cycles_ci),
