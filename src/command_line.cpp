@@ -96,24 +96,18 @@ ActionChoice choose_action(int argc, const char* const* argv) {
             if (choice.action == ProgramAction::sweep) {
                 choice.action = ProgramAction::show_version;
             }
-        } else if (argument == kTakeTurns || argument.starts_with("--take-turns=")) {
-            std::string_view value;
-            if (argument != kTakeTurns) {
-                value = argument.substr(kTakeTurns.size() + 1);
-            } else if (i + 1 < argc) {
-                value = argv[++i];
-            } else {
-                return refuse("--take-turns needs IN_FD,OUT_FD (see --help)");
-            }
+        } else if (is_option(argument, kTakeTurns)) {
+            const auto value = option_value(kTakeTurns, argc, argv, i);
+            if (!value) return refuse("--take-turns needs IN_FD,OUT_FD (see --help)");
             if (choice.take_turns) return refuse("--take-turns is given twice");
-            const std::optional<TurnFds> fds = parse_turn_fds(value);
+            const std::optional<TurnFds> fds = parse_turn_fds(*value);
             if (!fds) {
                 return refuse("--take-turns wants IN_FD,OUT_FD, two descriptor numbers, not '" +
-                              std::string(value) + "' (see --help)");
+                              std::string(*value) + "' (see --help)");
             }
             const std::string problem = turn_fds_problem(*fds);
             if (!problem.empty())
-                return refuse("--take-turns " + std::string(value) + ": " + problem);
+                return refuse("--take-turns " + std::string(*value) + ": " + problem);
             choice.take_turns = fds;
         } else if (is_option(argument, kRingOption)) {
             const auto value = option_value(kRingOption, argc, argv, i);

@@ -77,14 +77,25 @@ bool zero_value_refused() {
     return true;
 }
 
-void raw_x25519(std::uint8_t raw_shared[32], EVP_PKEY* own, const std::uint8_t their_public[32]) {
-    const KeyObject peer(EVP_PKEY_new_raw_public_key(EVP_PKEY_X25519, nullptr, their_public, 32));
-    if (!peer) failed("make an X25519 key object from a 32-byte public key");
-    const DeriveContext context(EVP_PKEY_CTX_new_from_pkey(nullptr, own, nullptr));
+KeyObject public_key_object(const std::uint8_t public_key[32]) {
+    KeyObject key(EVP_PKEY_new_raw_public_key(EVP_PKEY_X25519, nullptr, public_key, 32));
+    if (!key) failed("make an X25519 key object from a 32-byte public key");
+    return key;
+}
+
+// A context ready to derive own's value with peer.
+DeriveContext derive_context(EVP_PKEY* own, EVP_PKEY* peer) {
+    DeriveContext context(EVP_PKEY_CTX_new_from_pkey(nullptr, own, nullptr));
     if (!context) failed("make an X25519 derivation context");
     if (EVP_PKEY_derive_init(context.get()) != 1) failed("start an X25519 derivation");
-    if (EVP_PKEY_derive_set_peer(context.get(), peer.get()) != 1)
+    if (EVP_PKEY_derive_set_peer(context.get(), peer) != 1)
         failed("set the peer of an X25519 derivation");
+    return context;
+}
+
+void raw_x25519(std::uint8_t raw_shared[32], EVP_PKEY* own, const std::uint8_t their_public[32]) {
+    const KeyObject peer = public_key_object(their_public);
+    const DeriveContext context = derive_context(own, peer.get());
     std::size_t length = 32;
     if (EVP_PKEY_derive(context.get(), raw_shared, &length) != 1) {
         // OpenSSL refuses the zero value; X25519's value there is zero, which is what Monocypher
@@ -155,14 +166,8 @@ CryptoPreparedExchange* crypto_prepared_exchange_new(const std::uint8_t secret_k
                                                      const std::uint8_t their_public_key[32]) {
     auto prepared = std::make_unique<CryptoPreparedExchange>();
     prepared->own = private_key_object(secret_key);
-    prepared->peer.reset(
-        EVP_PKEY_new_raw_public_key(EVP_PKEY_X25519, nullptr, their_public_key, 32));
-    if (!prepared->peer) failed("make an X25519 key object from a 32-byte public key");
-    prepared->context.reset(EVP_PKEY_CTX_new_from_pkey(nullptr, prepared->own.get(), nullptr));
-    if (!prepared->context) failed("make an X25519 derivation context");
-    if (EVP_PKEY_derive_init(prepared->context.get()) != 1) failed("start an X25519 derivation");
-    if (EVP_PKEY_derive_set_peer(prepared->context.get(), prepared->peer.get()) != 1)
-        failed("set the peer of an X25519 derivation");
+    prepared->peer = public_key_object(their_public_key);
+    prepared->context = derive_context(prepared->own.get(), prepared->peer.get());
     return prepared.release();
 }
 

@@ -19,11 +19,9 @@ constexpr std::uint8_t kReferencePoint[32] = {
 // A key-object backend's derivations make and free objects, whose cost follows the heap a run
 // left behind (it moved by N, 4 % over the counts with OpenSSL 3.0): the reference is a
 // derivation on a context prepared once instead, the X25519 arithmetic and the step after it.
-CryptoPreparedExchange* reference_exchange() {
-    static CryptoPreparedExchange* const prepared =
-        crypto_prepared_exchange_new(kReferenceScalar, kReferencePoint);
-    return prepared;
-}
+// Made by the first reading before its window opens: the window holds the derivation alone, and
+// no first-use check of a local static.
+CryptoPreparedExchange* prepared_reference = nullptr;
 #endif
 
 std::uint64_t reference_exchanges(std::uint64_t exchanges) {
@@ -31,7 +29,7 @@ std::uint64_t reference_exchanges(std::uint64_t exchanges) {
     std::uint64_t digest = 0;
     for (std::uint64_t i = 0; i < exchanges; ++i) {
 #ifdef KEXBENCH_CRYPTO_KEY_OBJECTS
-        crypto_prepared_exchange_run(shared_key, reference_exchange());
+        crypto_prepared_exchange_run(shared_key, prepared_reference);
 #else
         crypto_key_exchange(shared_key, kReferenceScalar, kReferencePoint);
 #endif
@@ -44,7 +42,8 @@ std::uint64_t reference_exchanges(std::uint64_t exchanges) {
 
 std::uint64_t time_reference_exchange() {
 #ifdef KEXBENCH_CRYPTO_KEY_OBJECTS
-    reference_exchange();
+    if (prepared_reference == nullptr)
+        prepared_reference = crypto_prepared_exchange_new(kReferenceScalar, kReferencePoint);
 #endif
     return ticks_of(reference_exchanges, kReferenceExchanges);
 }

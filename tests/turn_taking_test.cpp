@@ -75,6 +75,32 @@ void put(int fd, std::vector<unsigned char> bytes) {
     ASSERT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
 }
 
+// A partner of `turns`: before each take it writes the next group of bytes, and before each give
+// it reads what it was given (when `reads`) into `given`. The first failure, or the last give's.
+TurnOutcome play_partner(TurnTaker& turns, const PipeEnds& to_us, const PipeEnds& from_us,
+                         const std::vector<std::vector<unsigned char>>& writes, bool reads,
+                         std::vector<unsigned char>& given) {
+    TurnOutcome outcome{true, ""};
+    for (const auto& bytes : writes) {
+        put(to_us.write_end, bytes);
+        outcome = turns.take();
+        if (!outcome.ok) break;
+        if (reads)
+            for (const unsigned char byte : drain(from_us.read_end)) given.push_back(byte);
+        outcome = turns.give(false);
+        if (!outcome.ok) break;
+    }
+    return outcome;
+}
+
+// The taker's message for `failure`, whose "the partner on IN" or "on OUT" names the descriptor.
+std::string expected_message(std::string failure, const PipeEnds& to_us, const PipeEnds& from_us) {
+    const bool on_in = failure.starts_with("the partner on IN");
+    failure.replace(15, on_in ? 2 : 3,
+                    "fd " + std::to_string(on_in ? to_us.read_end : from_us.write_end));
+    return "kexbench: " + failure + "; stopping";
+}
+
 TEST_F(TurnTaking, ReadsOneNumberedByteToTakeTheTurnAndGrantsTheNextTurn) {
     put(to_us_.write_end, {1});
     EXPECT_TRUE(turns_.take().ok);
@@ -148,21 +174,11 @@ TEST(TurnOrder, APartnerThatDoesNotAlternateStopsTheTurnsSayingWhatItDid) {
         SCOPED_TRACE(c.name);
         PipeEnds to_us, from_us;
         TurnTaker turns({to_us.read_end, from_us.write_end}, SHORT_TIMEOUT_MILLISECONDS);
-        TurnOutcome outcome{true, ""};
-        for (const auto& bytes : c.partner_writes) {
-            put(to_us.write_end, bytes);
-            outcome = turns.take();
-            if (!outcome.ok) break;
-            if (c.partner_reads) drain(from_us.read_end);
-            outcome = turns.give(false);
-            if (!outcome.ok) break;
-        }
+        std::vector<unsigned char> given;
+        const TurnOutcome outcome =
+            play_partner(turns, to_us, from_us, c.partner_writes, c.partner_reads, given);
         EXPECT_FALSE(outcome.ok);
-        std::string message = c.message;
-        const bool on_in = message.starts_with("the partner on IN");
-        message.replace(15, on_in ? 2 : 3,
-                        "fd " + std::to_string(on_in ? to_us.read_end : from_us.write_end));
-        EXPECT_EQ(outcome.message, "kexbench: " + message + "; stopping");
+        EXPECT_EQ(outcome.message, expected_message(c.message, to_us, from_us));
     }
 }
 
@@ -236,17 +252,9 @@ TEST(TurnRing, ANeighbourThatBreaksTheRingsOrderStopsTheTurnsSayingWhatItDid) {
         SCOPED_TRACE(c.name);
         PipeEnds to_us, from_us;
         TurnTaker turns({to_us.read_end, from_us.write_end}, SHORT_TIMEOUT_MILLISECONDS, 3);
-        TurnOutcome outcome{true, ""};
         std::vector<unsigned char> given;
-        for (const auto& bytes : c.partner_writes) {
-            put(to_us.write_end, bytes);
-            outcome = turns.take();
-            if (!outcome.ok) break;
-            if (c.partner_reads)
-                for (const unsigned char byte : drain(from_us.read_end)) given.push_back(byte);
-            outcome = turns.give(false);
-            if (!outcome.ok) break;
-        }
+        const TurnOutcome outcome =
+            play_partner(turns, to_us, from_us, c.partner_writes, c.partner_reads, given);
         if (c.message.empty()) {
             EXPECT_TRUE(outcome.ok) << outcome.message;
             given.push_back(drain(from_us.read_end).at(0));
@@ -254,11 +262,7 @@ TEST(TurnRing, ANeighbourThatBreaksTheRingsOrderStopsTheTurnsSayingWhatItDid) {
             continue;
         }
         EXPECT_FALSE(outcome.ok);
-        std::string message = c.message;
-        const bool on_in = message.starts_with("the partner on IN");
-        message.replace(15, on_in ? 2 : 3,
-                        "fd " + std::to_string(on_in ? to_us.read_end : from_us.write_end));
-        EXPECT_EQ(outcome.message, "kexbench: " + message + "; stopping");
+        EXPECT_EQ(outcome.message, expected_message(c.message, to_us, from_us));
     }
 }
 

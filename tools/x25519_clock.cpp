@@ -160,6 +160,13 @@ void release_made_keys() {}
 struct operation_costs {
     std::vector<double> core_cycles, ticks;
     std::vector<std::uint64_t> clock_chain_ticks;  // the fastest chain near each repetition
+
+    // Repetition r's block of `calls` calls, kept as one call's ticks and core cycles.
+    void add_block(std::size_t r, std::uint64_t block_ticks, std::uint64_t calls) {
+        ticks.push_back(static_cast<double>(block_ticks) / static_cast<double>(calls));
+        core_cycles.push_back(
+            kexbench::bench::core_cycles(ticks.back(), kClockChainAdds, clock_chain_ticks[r]));
+    }
 };
 
 void print_costs(const char* name, const operation_costs& costs, const std::vector<bool>& quiet) {
@@ -242,21 +249,10 @@ int main(int argc, char** argv) {
         raw_exchanges{{}, {}, public_clock};
     std::vector<double> clock_hz;
     for (std::size_t r = 0; r < repetitions; ++r) {
-        exchanges.ticks.push_back(static_cast<double>(exchange_block[r]) /
-                                  static_cast<double>(calls));
-        exchanges.core_cycles.push_back(
-            core_cycles(exchanges.ticks.back(), kClockChainAdds, exchange_clock[r]));
-        public_keys.ticks.push_back(static_cast<double>(public_block[r]) /
-                                    static_cast<double>(calls));
-        public_keys.core_cycles.push_back(
-            core_cycles(public_keys.ticks.back(), kClockChainAdds, public_clock[r]));
+        exchanges.add_block(r, exchange_block[r], calls);
+        public_keys.add_block(r, public_block[r], calls);
         clock_hz.push_back(core_hz(kClockChainAdds, tsc_hz, exchange_clock[r]));
-        if (r < raw_block.size()) {
-            raw_exchanges.ticks.push_back(static_cast<double>(raw_block[r]) /
-                                          static_cast<double>(calls));
-            raw_exchanges.core_cycles.push_back(
-                core_cycles(raw_exchanges.ticks.back(), kClockChainAdds, public_clock[r]));
-        }
+        if (r < raw_block.size()) raw_exchanges.add_block(r, raw_block[r], calls);
     }
 
     std::printf("crypto: %s\n", crypto_backend_description());
