@@ -28,7 +28,7 @@ set -euo pipefail
 side=${0##*-}
 round=$(basename "$PWD")
 timeout=${TURN_TIMEOUT:-30}
-in_fd= out_fd= last_turn=
+in_fd= out_fd= last_turn= ring=2
 export LC_ALL=C
 unexpected() { echo "stand-in: unexpected arguments: $*" >&2 && exit 2; }
 options= help=
@@ -50,37 +50,7 @@ done
 [ -z "$help" ] || exit 0
 [ -z "$options" ] || echo "$side $round$options" >>"$work_dir/options.log"
 trap '' PIPE
-wait_turn() {
-  local byte status=0
-  [ -n "$in_fd" ] || return 0
-  IFS= read -r -N 1 -d '' -t "$timeout" -u "$in_fd" byte || status=$?
-  if ((status == 0)); then
-    local turn
-    printf -v turn '%d' "'$byte"
-    if { [ -z "$last_turn" ] && ((turn != 1 && turn != 2)); } ||
-      { [ -n "$last_turn" ] && ((turn != last_turn + 2)); }; then
-      echo "stand-in: fd $in_fd: turn $turn out of order" >&2
-      exit 1
-    fi
-    last_turn=$turn
-    return
-  fi
-  if ((status > 128)); then
-    echo "stand-in: fd $in_fd: the partner did not answer for $timeout s" >&2
-  else
-    echo "stand-in: fd $in_fd: end of file" >&2
-  fi
-  exit 1
-}
-pass_turn() {
-  [ -n "$out_fd" ] || return 0
-  local next
-  printf -v next '\\%03o' $((${last_turn:-0} + 1))
-  printf "$next" 2>/dev/null >&"$out_fd" && return
-  [ "$1" = last ] && return
-  echo "stand-in: fd $out_fd: write error" >&2
-  exit 1
-}
+source "$turns_lib"
 echo "stand-in sweep"
 grep Cpus_allowed_list /proc/self/status >&2
 runs=${STANDIN_RUNS:-3}
@@ -115,7 +85,7 @@ for run in $(seq "$runs"); do
   pass_turn "$( ((run < runs)) || echo last)"
 done
 STANDIN
-sed -i "s|\$work_dir|$work|" "$work/standin"
+sed -i "s|\$work_dir|$work|; s|\$turns_lib|$(cd "$(dirname "$0")" && pwd)/lib/turns.sh|" "$work/standin"
 cp "$work/standin" "$work/standin-a"
 cp "$work/standin" "$work/standin-b"
 chmod +x "$work/standin-a" "$work/standin-b"

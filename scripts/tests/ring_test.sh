@@ -44,36 +44,7 @@ done
 [ -z "$help" ] || exit 0
 echo "$side $round $arguments" >>"$work_dir/args.log"
 trap '' PIPE
-wait_turn() {
-  local byte status=0 turn
-  [ -n "$in_fd" ] || return 0
-  IFS= read -r -N 1 -d '' -t "$timeout" -u "$in_fd" byte || status=$?
-  if ((status == 0)); then
-    printf -v turn '%d' "'$byte"
-    if { [ -z "$last_turn" ] && ((turn < 1 || turn > ring)); } ||
-      { [ -n "$last_turn" ] && ((turn != last_turn + ring)); }; then
-      echo "stand-in: fd $in_fd: turn $turn out of order" >&2
-      exit 1
-    fi
-    last_turn=$turn
-    return
-  fi
-  if ((status > 128)); then
-    echo "stand-in: fd $in_fd: the partner did not answer for $timeout s" >&2
-  else
-    echo "stand-in: fd $in_fd: end of file" >&2
-  fi
-  exit 1
-}
-pass_turn() {
-  [ -n "$out_fd" ] || return 0
-  local next
-  printf -v next '\\%03o' $((${last_turn:-0} + 1))
-  printf "$next" 2>/dev/null >&"$out_fd" && return
-  [ "$1" = last ] && return
-  echo "stand-in: fd $out_fd: write error" >&2
-  exit 1
-}
+source "$turns_lib"
 echo "stand-in sweep"
 grep Cpus_allowed_list /proc/self/status >&2
 runs=${STANDIN_RUNS:-3}
@@ -96,7 +67,7 @@ for run in $(seq "$runs"); do
   pass_turn "$( ((run < runs)) || echo last)"
 done
 STANDIN
-sed -i "s|\$work_dir|$work|" "$work/standin"
+sed -i "s|\$work_dir|$work|; s|\$turns_lib|$(cd "$(dirname "$0")" && pwd)/lib/turns.sh|" "$work/standin"
 for side in a b c d; do
   cp "$work/standin" "$work/standin-$side"
   chmod +x "$work/standin-$side"
