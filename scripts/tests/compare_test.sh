@@ -107,7 +107,6 @@ mapfile -t allowed < <(awk '/^Cpus_allowed_list:/ { print $2 }' /proc/self/statu
 first_cpu=${allowed[0]}
 last_cpu=${allowed[-1]}
 
-expect() { [ "$1" = "$2" ] || fail "$3: expected '$2', got '$1'"; }
 # The runner's record read through the format's own parser (formats/runner_format.hpp), which
 # compare.sh cannot link: FILE must parse without a problem into SCHEDULE and whether A went first
 # in odd rounds. RUNNER_FORMAT_CHECK is set by CTest; by hand the check is skipped.

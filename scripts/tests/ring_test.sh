@@ -86,7 +86,6 @@ mapfile -t allowed < <(awk '/^Cpus_allowed_list:/ { print $2 }' /proc/self/statu
   awk -F- '{ for (c = $1; c <= ($2 == "" ? $1 : $2); c++) print c }')
 cpu=${allowed[0]}
 
-expect() { [ "$1" = "$2" ] || fail "$3: expected '$2', got '$1'"; }
 # The runner's record through the format's parser (RUNNER_FORMAT_CHECK, set by CTest): FILE
 # must parse without a problem into what EXPECTED says.
 expect_runner_record() {
