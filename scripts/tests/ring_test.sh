@@ -7,6 +7,7 @@
 set -euo pipefail
 runner=$(cd "$(dirname "$0")/.." && pwd)/compare.sh
 source "$(dirname "$0")/lib/checks.sh"
+source "$(dirname "$0")/lib/runner.sh"
 mkdir "$work/tmp"
 export TMPDIR=$work/tmp
 
@@ -86,36 +87,6 @@ mapfile -t allowed < <(awk '/^Cpus_allowed_list:/ { print $2 }' /proc/self/statu
   awk -F- '{ for (c = $1; c <= ($2 == "" ? $1 : $2); c++) print c }')
 cpu=${allowed[0]}
 
-# The runner's record through the format's parser (RUNNER_FORMAT_CHECK, set by CTest): FILE
-# must parse without a problem into what EXPECTED says.
-expect_runner_record() {
-  if [ -z "${RUNNER_FORMAT_CHECK:-}" ]; then
-    echo "SKIP [runner.txt format]: RUNNER_FORMAT_CHECK is not set (ctest sets it)"
-    return
-  fi
-  local parsed
-  parsed=$("$RUNNER_FORMAT_CHECK" "$1" 2>&1) || fail "$1 does not parse cleanly: $parsed"
-  expect "$parsed" "$2" "$1 as the format reads it"
-}
-run() {
-  case_name=$1
-  shift
-  local vars=()
-  while [[ ${1:-} == [A-Z]*=* ]]; do
-    vars+=("$1")
-    shift
-  done
-  : >"$ORDER_LOG"
-  rm -f "$work/report-args" "$work/hung" "$work/args.log"
-  status=0
-  env "${vars[@]}" "$runner" "$@" >"$work/stdout" 2>"$work/stderr" || status=$?
-}
-# The runs of one round in the order they ran, "a1 b1 c1 a2 ...".
-turns() { awk -v round="$1" '$2 == round { printf "%s%s ", $1, $3 }' "$ORDER_LOG"; }
-entries() { find "$1" -mindepth 1 -maxdepth 1 -printf '%f\n' | sort -V | tr '\n' ' '; }
-no_standin_left() {
-  ! pgrep -f -- "$work/standin" >/dev/null || fail "a stand-in still runs: $(pgrep -af -- "$work/standin")"
-}
 expect_sweep() {
   local folder=$1
   [ -d "$folder" ] || { fail "$folder missing" && return; }
