@@ -262,11 +262,7 @@ while read -r signal expected_status; do
   status=0
   HANG_AT=b/2 TURN_TIMEOUT=20 "$runner" --rounds 3 "$a" "$b" "$out" >"$work/stdout" 2>"$work/stderr" &
   pid=$!
-  for _ in $(seq 300); do
-    [ ! -e "$work/hung" ] || break
-    sleep 0.1
-  done
-  [ -e "$work/hung" ] || fail "round 2 never started: $(cat "$work/stderr")"
+  wait_until_hung 2
   kill -"$signal" "$pid"
   wait "$pid" || status=$?
   expect "$status" "$expected_status" "exit status"

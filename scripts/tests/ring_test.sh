@@ -222,11 +222,7 @@ rm -f "$work/hung"
 status=0
 HANG_AT=c/2 TURN_TIMEOUT=20 "$runner" --schedule ring --rounds 3 "$a" "$b" "$c" "$out" >"$work/stdout" 2>"$work/stderr" &
 pid=$!
-for _ in $(seq 300); do
-  [ ! -e "$work/hung" ] || break
-  sleep 0.1
-done
-[ -e "$work/hung" ] || fail "round 2 never started: $(cat "$work/stderr")"
+wait_until_hung 2
 kill -INT "$pid"
 wait "$pid" || status=$?
 expect "$status" 130 "exit status"

@@ -1,6 +1,6 @@
 # What the tests of compare.sh share, sourced after checks.sh: run, turns, entries,
-# no_standin_left and expect_runner_record. They read runner and ORDER_LOG (where the stand-in
-# sweeps log "side round run").
+# no_standin_left, wait_until_hung and expect_runner_record. They read runner and ORDER_LOG
+# (where the stand-in sweeps log "side round run").
 
 # Runs the runner for one case: run NAME [VAR=VALUE ...] ARGUMENT ..., the assignments being
 # environment for that run only; its output goes to $work/stdout and $work/stderr, its exit
@@ -24,6 +24,15 @@ turns() { awk -v round="$1" '$2 == round { printf "%s%s ", $1, $3 }' "$ORDER_LOG
 entries() { find "$1" -mindepth 1 -maxdepth 1 -printf '%f\n' | sort -V | tr '\n' ' '; }
 no_standin_left() {
   ! pgrep -f -- "$work/standin" >/dev/null || fail "a stand-in still runs: $(pgrep -af -- "$work/standin")"
+}
+# Waits, 30 s at most, for the stand-in that HANG_AT names to hang in round ROUND (it touches
+# $work/hung first); a failure when it never does.
+wait_until_hung() {
+  for _ in $(seq 300); do
+    [ ! -e "$work/hung" ] || break
+    sleep 0.1
+  done
+  [ -e "$work/hung" ] || fail "round $1 never started: $(cat "$work/stderr")"
 }
 # The runner's record read through the format's own parser (formats/runner_format.hpp), which
 # compare.sh cannot link: FILE must parse without a problem into what EXPECTED says.
