@@ -49,10 +49,9 @@ monocypher_installed() {
   return 1
 }
 
-if [ "$backend" = openssl ]; then
-  # libssl-dev is installed above; libsodium-dev too, for the test of the same keys as libsodium.
-  bash scripts/install-packages.sh libssl-dev libsodium-dev
-elif [ "$backend" = sodium ] || { [ "$backend" = auto ] && ! monocypher_installed; }; then
+# The openssl backend's library, libssl-dev, is installed above; it takes libsodium-dev too, for
+# the test of the same keys as libsodium.
+if [ "$backend" = openssl ] || [ "$backend" = sodium ] || { [ "$backend" = auto ] && ! monocypher_installed; }; then
   bash scripts/install-packages.sh libsodium-dev
 elif [ "$backend" = monocypher ] && ! monocypher_installed; then
   echo "setup.sh: KEXBENCH_CRYPTO=monocypher, but no Monocypher was found (pkg-config" \

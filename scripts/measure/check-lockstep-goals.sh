@@ -23,13 +23,9 @@ set -euo pipefail
 
 program=check-lockstep-goals.sh
 repo=$(cd "$(dirname "$0")/../.." && pwd)
-# shellcheck source=../lib/cpus.sh
-source "$repo/scripts/lib/cpus.sh"
+# shellcheck source=lib.sh
+source "$repo/scripts/measure/lib.sh"
 
-fail() {
-  echo "$program: $1" >&2
-  exit 1
-}
 usage() {
   echo "Usage: $program [--cpus LIST] OUT   (see the top of this script)" >&2
   exit 2
@@ -58,25 +54,11 @@ calibration_rounds=${CALIBRATION_ROUNDS:-10}
 [[ $calibration_rounds =~ ^[1-9][0-9]*$ ]] ||
   fail "CALIBRATION_ROUNDS must be a positive integer, not '$calibration_rounds'"
 
-if [ -n "$cpu_list" ]; then
-  IFS=, read -ra cpus <<<"$cpu_list"
-  for cpu in "${cpus[@]}"; do
-    cpu_allowed "$cpu" || fail "--cpus: CPU '$cpu' is not one this process may use ($(allowed_cpus | paste -sd ' '))"
-  done
-else
-  mapfile -t cpus < <(allowed_cpus | tail -n 3)
-fi
+choose_cpus "$cpu_list"
 
 command -v jq >/dev/null || bash "$repo/scripts/install-packages.sh" jq >&2 ||
   fail "jq is needed and could not be installed"
-[ -x "$kexbench" ] || fail "$kexbench: not an executable; build it (bash scripts/setup.sh) or name one with KEXBENCH"
-[ -f "$shim" ] || fail "$shim: no slowdown shim; build it with cmake --build build --target kexbench-slowdown"
-[ -x "$report" ] || fail "$report: not an executable; build kexbench-report or name one with KEXBENCH_REPORT"
-kexbench=$(cd "$(dirname "$kexbench")" && pwd)/$(basename "$kexbench")
-shim=$(cd "$(dirname "$shim")" && pwd)/$(basename "$shim")
-
-mkdir -p "$out/bin" || fail "$out: cannot create the folder"
-out=$(cd "$out" && pwd)
+prepare_slowed_build
 
 # The executables of B: wrappers that preload a shim into kexbench alone.
 wrapper() {

@@ -22,13 +22,9 @@ set -euo pipefail
 
 program=check-quick.sh
 repo=$(cd "$(dirname "$0")/../.." && pwd)
-# shellcheck source=../lib/cpus.sh
-source "$repo/scripts/lib/cpus.sh"
+# shellcheck source=lib.sh
+source "$repo/scripts/measure/lib.sh"
 
-fail() {
-  echo "$program: $1" >&2
-  exit 1
-}
 usage() {
   echo "Usage: $program [--cpus LIST] [--rounds K] [--loads LIST] [--counts LIST --runs R] [--no-hyperfine] [--no-full] OUT   (see the top of this script)" >&2
   exit 2
@@ -76,28 +72,14 @@ report=${KEXBENCH_REPORT:-$repo/build/report/kexbench-report}
 compare=${KEXBENCH_COMPARE:-$repo/scripts/compare.sh}
 build_cpus=${BUILD_CPUS:-0-6}
 
-if [ -n "$cpu_list" ]; then
-  IFS=, read -ra cpus <<<"$cpu_list"
-  for cpu in "${cpus[@]}"; do
-    cpu_allowed "$cpu" || fail "--cpus: CPU '$cpu' is not one this process may use ($(allowed_cpus | paste -sd ' '))"
-  done
-else
-  mapfile -t cpus < <(allowed_cpus | tail -n 3)
-fi
+choose_cpus "$cpu_list"
 
 command -v jq >/dev/null || bash "$repo/scripts/install-packages.sh" jq >&2 || fail "jq is needed and could not be installed"
 if ((hyperfine)); then
   command -v hyperfine >/dev/null || bash "$repo/scripts/install-packages.sh" hyperfine >&2 ||
     fail "hyperfine is needed and could not be installed (or give --no-hyperfine)"
 fi
-[ -x "$kexbench" ] || fail "$kexbench: not an executable; build it (bash scripts/setup.sh) or name one with KEXBENCH"
-[ -f "$shim" ] || fail "$shim: no slowdown shim; build it with cmake --build build --target kexbench-slowdown"
-[ -x "$report" ] || fail "$report: not an executable; build kexbench-report or name one with KEXBENCH_REPORT"
-kexbench=$(cd "$(dirname "$kexbench")" && pwd)/$(basename "$kexbench")
-shim=$(cd "$(dirname "$shim")" && pwd)/$(basename "$shim")
-
-mkdir -p "$out/bin" || fail "$out: cannot create the folder"
-out=$(cd "$out" && pwd)
+prepare_slowed_build
 answers=${answers:-$out/full}
 for factor in 1.01 1.02; do
   printf '#!/bin/sh\nKEXBENCH_SLOWDOWN=%s LD_PRELOAD=%s exec %s "$@"\n' \

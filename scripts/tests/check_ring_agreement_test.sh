@@ -6,7 +6,6 @@
 set -euo pipefail
 script=$(cd "$(dirname "$0")/.." && pwd)/measure/check-ring-agreement.sh
 source "$(dirname "$0")/lib/checks.sh"
-expect() { [ "$1" = "$2" ] || fail "$3: expected '$2', got '$1'"; }
 
 log=$work/log
 cat >"$work/compare.sh" <<EOF

@@ -6,6 +6,7 @@
 set -euo pipefail
 runner=$(cd "$(dirname "$0")/.." && pwd)/compare.sh
 source "$(dirname "$0")/lib/checks.sh"
+source "$(dirname "$0")/lib/runner.sh"
 # The runner's temporary folder (the lockstep pipes) goes here, where the test sees it.
 mkdir "$work/tmp"
 export TMPDIR=$work/tmp
@@ -28,7 +29,7 @@ set -euo pipefail
 side=${0##*-}
 round=$(basename "$PWD")
 timeout=${TURN_TIMEOUT:-30}
-in_fd= out_fd= last_turn=
+in_fd= out_fd= last_turn= ring=2
 export LC_ALL=C
 unexpected() { echo "stand-in: unexpected arguments: $*" >&2 && exit 2; }
 options= help=
@@ -50,37 +51,7 @@ done
 [ -z "$help" ] || exit 0
 [ -z "$options" ] || echo "$side $round$options" >>"$work_dir/options.log"
 trap '' PIPE
-wait_turn() {
-  local byte status=0
-  [ -n "$in_fd" ] || return 0
-  IFS= read -r -N 1 -d '' -t "$timeout" -u "$in_fd" byte || status=$?
-  if ((status == 0)); then
-    local turn
-    printf -v turn '%d' "'$byte"
-    if { [ -z "$last_turn" ] && ((turn != 1 && turn != 2)); } ||
-      { [ -n "$last_turn" ] && ((turn != last_turn + 2)); }; then
-      echo "stand-in: fd $in_fd: turn $turn out of order" >&2
-      exit 1
-    fi
-    last_turn=$turn
-    return
-  fi
-  if ((status > 128)); then
-    echo "stand-in: fd $in_fd: the partner did not answer for $timeout s" >&2
-  else
-    echo "stand-in: fd $in_fd: end of file" >&2
-  fi
-  exit 1
-}
-pass_turn() {
-  [ -n "$out_fd" ] || return 0
-  local next
-  printf -v next '\\%03o' $((${last_turn:-0} + 1))
-  printf "$next" 2>/dev/null >&"$out_fd" && return
-  [ "$1" = last ] && return
-  echo "stand-in: fd $out_fd: write error" >&2
-  exit 1
-}
+source "$turns_lib"
 echo "stand-in sweep"
 grep Cpus_allowed_list /proc/self/status >&2
 runs=${STANDIN_RUNS:-3}
@@ -115,7 +86,7 @@ for run in $(seq "$runs"); do
   pass_turn "$( ((run < runs)) || echo last)"
 done
 STANDIN
-sed -i "s|\$work_dir|$work|" "$work/standin"
+sed -i "s|\$work_dir|$work|; s|\$turns_lib|$(cd "$(dirname "$0")" && pwd)/lib/turns.sh|" "$work/standin"
 cp "$work/standin" "$work/standin-a"
 cp "$work/standin" "$work/standin-b"
 chmod +x "$work/standin-a" "$work/standin-b"
@@ -137,44 +108,8 @@ mapfile -t allowed < <(awk '/^Cpus_allowed_list:/ { print $2 }' /proc/self/statu
 first_cpu=${allowed[0]}
 last_cpu=${allowed[-1]}
 
-expect() { [ "$1" = "$2" ] || fail "$3: expected '$2', got '$1'"; }
-# The runner's record read through the format's own parser (formats/runner_format.hpp), which
-# compare.sh cannot link: FILE must parse without a problem into SCHEDULE and whether A went first
-# in odd rounds. RUNNER_FORMAT_CHECK is set by CTest; by hand the check is skipped.
-expect_runner_record() {
-  if [ -z "${RUNNER_FORMAT_CHECK:-}" ]; then
-    echo "SKIP [runner.txt format]: RUNNER_FORMAT_CHECK is not set (ctest sets it)"
-    return
-  fi
-  local parsed
-  parsed=$("$RUNNER_FORMAT_CHECK" "$1" 2>&1) || fail "$1 does not parse cleanly: $parsed"
-  expect "$parsed" "schedule: $2
-a_first_in_odd_rounds: $3" "$1 as the format reads it"
-}
-
-# Runs the runner for one case: run NAME [VAR=VALUE ...] ARGUMENT ..., the assignments being
-# environment for that run only.
-run() {
-  case_name=$1
-  shift
-  local vars=()
-  while [[ ${1:-} == [A-Z]*=* ]]; do
-    vars+=("$1")
-    shift
-  done
-  : >"$ORDER_LOG"
-  rm -f "$work/report-args" "$work/hung"
-  status=0
-  env "${vars[@]}" "$runner" "$@" >"$work/stdout" 2>"$work/stderr" || status=$?
-}
-# The sweeps in the order they started, "side round" each; and the runs of one round in the
-# order they ran, "a1 b1 a2 ...".
+# The sweeps in the order they started, "side round" each.
 order() { awk '$1 " " $2 != last { printf "%s %s ", $1, $2; last = $1 " " $2 }' "$ORDER_LOG"; }
-turns() { awk -v round="$1" '$2 == round { printf "%s%s ", $1, $3 }' "$ORDER_LOG"; }
-entries() { find "$1" -mindepth 1 -maxdepth 1 -printf '%f\n' | sort -V | tr '\n' ' '; }
-no_standin_left() {
-  ! pgrep -f -- "$work/standin" >/dev/null || fail "a stand-in still runs: $(pgrep -af -- "$work/standin")"
-}
 
 # A sweep folder holds the result files, the standard output and the standard error of its sweep,
 # which ran on the given CPU.
@@ -200,7 +135,8 @@ expect "$(entries "$out")" "a b report.txt runner.txt " "files of the output fol
 expect "$(sed -n '2,3p' "$out/runner.txt")" "schedule: lockstep
 first: A in odd rounds, B in even rounds" "runner.txt"
 expect_in "$out/runner.txt" "started: " "runner.txt"
-expect_runner_record "$out/runner.txt" lockstep yes
+expect_runner_record "$out/runner.txt" "schedule: lockstep
+a_first_in_odd_rounds: yes"
 expect "$(cat "$work/report-args")" "$out/a $out/b --svg $out/compare.svg" "report arguments"
 expect "$(cat "$work/stdout")" "stand-in report" "standard output"
 expect_in "$work/stderr" "round 2 of 3: A and B taking turns on CPU $first_cpu, B first ..." "progress"
@@ -326,11 +262,7 @@ while read -r signal expected_status; do
   status=0
   HANG_AT=b/2 TURN_TIMEOUT=20 "$runner" --rounds 3 "$a" "$b" "$out" >"$work/stdout" 2>"$work/stderr" &
   pid=$!
-  for _ in $(seq 300); do
-    [ ! -e "$work/hung" ] || break
-    sleep 0.1
-  done
-  [ -e "$work/hung" ] || fail "round 2 never started: $(cat "$work/stderr")"
+  wait_until_hung 2
   kill -"$signal" "$pid"
   wait "$pid" || status=$?
   expect "$status" "$expected_status" "exit status"
@@ -351,7 +283,8 @@ for side in a b; do for round in 1 2 3; do expect_sweep "$out/$side/$round" "$fi
 expect "$(entries "$out")" "a b report.txt runner.txt " "files of the output folder"
 expect_in "$out/runner.txt" "schedule: alternating" "runner.txt"
 expect "$(grep -c first: "$out/runner.txt")" 0 "runner.txt: a first: line for a schedule without turns"
-expect_runner_record "$out/runner.txt" alternating no
+expect_runner_record "$out/runner.txt" "schedule: alternating
+a_first_in_odd_rounds: no"
 expect "$(cat "$work/report-args")" "$out/a $out/b --svg $out/compare.svg" "report arguments"
 expect "$(cat "$out/report.txt")" "stand-in report" "report.txt"
 expect_in "$work/stderr" "round 2 of 3: B (CPU $first_cpu) ..." "progress"
@@ -389,7 +322,8 @@ run single --rounds 3 "$a" "$out"
 expect "$status" 0 "exit status"
 for round in 1 2 3; do expect_sweep "$out/$round" "$last_cpu"; done
 expect "$(entries "$out")" "1 2 3 report.txt runner.txt " "files of the output folder"
-expect_runner_record "$out/runner.txt" single no
+expect_runner_record "$out/runner.txt" "schedule: single
+a_first_in_odd_rounds: no"
 expect "$(cat "$work/report-args")" "$out --svg $out/chart.svg" "report arguments"
 
 run single-failing FAIL_AT=a/2 --rounds 3 "$a" "$work/single-failing"

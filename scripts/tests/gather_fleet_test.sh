@@ -6,7 +6,6 @@
 set -euo pipefail
 scripts=$(cd "$(dirname "$0")/.." && pwd)
 source "$(dirname "$0")/lib/checks.sh"
-expect() { [ "$1" = "$2" ] || fail "$3: expected '$2', got '$1'"; }
 : "${KEXBENCH_REPORT:?the kexbench-report to test}" "${MACHINE_FIXTURE:?kexbench-machine-fixture}"
 
 case_name=gathered_as_the_last_job_does

@@ -6,7 +6,6 @@
 set -euo pipefail
 scripts=$(cd "$(dirname "$0")/.." && pwd)
 source "$(dirname "$0")/lib/checks.sh"
-expect() { [ "$1" = "$2" ] || fail "$3: expected '$2', got '$1'"; }
 
 repo=$work/repo
 mkdir -p "$repo/scripts" "$work/opt/mono-4.0.2-O3"

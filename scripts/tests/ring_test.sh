@@ -7,6 +7,7 @@
 set -euo pipefail
 runner=$(cd "$(dirname "$0")/.." && pwd)/compare.sh
 source "$(dirname "$0")/lib/checks.sh"
+source "$(dirname "$0")/lib/runner.sh"
 mkdir "$work/tmp"
 export TMPDIR=$work/tmp
 
@@ -44,36 +45,7 @@ done
 [ -z "$help" ] || exit 0
 echo "$side $round $arguments" >>"$work_dir/args.log"
 trap '' PIPE
-wait_turn() {
-  local byte status=0 turn
-  [ -n "$in_fd" ] || return 0
-  IFS= read -r -N 1 -d '' -t "$timeout" -u "$in_fd" byte || status=$?
-  if ((status == 0)); then
-    printf -v turn '%d' "'$byte"
-    if { [ -z "$last_turn" ] && ((turn < 1 || turn > ring)); } ||
-      { [ -n "$last_turn" ] && ((turn != last_turn + ring)); }; then
-      echo "stand-in: fd $in_fd: turn $turn out of order" >&2
-      exit 1
-    fi
-    last_turn=$turn
-    return
-  fi
-  if ((status > 128)); then
-    echo "stand-in: fd $in_fd: the partner did not answer for $timeout s" >&2
-  else
-    echo "stand-in: fd $in_fd: end of file" >&2
-  fi
-  exit 1
-}
-pass_turn() {
-  [ -n "$out_fd" ] || return 0
-  local next
-  printf -v next '\\%03o' $((${last_turn:-0} + 1))
-  printf "$next" 2>/dev/null >&"$out_fd" && return
-  [ "$1" = last ] && return
-  echo "stand-in: fd $out_fd: write error" >&2
-  exit 1
-}
+source "$turns_lib"
 echo "stand-in sweep"
 grep Cpus_allowed_list /proc/self/status >&2
 runs=${STANDIN_RUNS:-3}
@@ -96,7 +68,7 @@ for run in $(seq "$runs"); do
   pass_turn "$( ((run < runs)) || echo last)"
 done
 STANDIN
-sed -i "s|\$work_dir|$work|" "$work/standin"
+sed -i "s|\$work_dir|$work|; s|\$turns_lib|$(cd "$(dirname "$0")" && pwd)/lib/turns.sh|" "$work/standin"
 for side in a b c d; do
   cp "$work/standin" "$work/standin-$side"
   chmod +x "$work/standin-$side"
@@ -115,37 +87,6 @@ mapfile -t allowed < <(awk '/^Cpus_allowed_list:/ { print $2 }' /proc/self/statu
   awk -F- '{ for (c = $1; c <= ($2 == "" ? $1 : $2); c++) print c }')
 cpu=${allowed[0]}
 
-expect() { [ "$1" = "$2" ] || fail "$3: expected '$2', got '$1'"; }
-# The runner's record through the format's parser (RUNNER_FORMAT_CHECK, set by CTest): FILE
-# must parse without a problem into what EXPECTED says.
-expect_runner_record() {
-  if [ -z "${RUNNER_FORMAT_CHECK:-}" ]; then
-    echo "SKIP [runner.txt format]: RUNNER_FORMAT_CHECK is not set (ctest sets it)"
-    return
-  fi
-  local parsed
-  parsed=$("$RUNNER_FORMAT_CHECK" "$1" 2>&1) || fail "$1 does not parse cleanly: $parsed"
-  expect "$parsed" "$2" "$1 as the format reads it"
-}
-run() {
-  case_name=$1
-  shift
-  local vars=()
-  while [[ ${1:-} == [A-Z]*=* ]]; do
-    vars+=("$1")
-    shift
-  done
-  : >"$ORDER_LOG"
-  rm -f "$work/report-args" "$work/hung" "$work/args.log"
-  status=0
-  env "${vars[@]}" "$runner" "$@" >"$work/stdout" 2>"$work/stderr" || status=$?
-}
-# The runs of one round in the order they ran, "a1 b1 c1 a2 ...".
-turns() { awk -v round="$1" '$2 == round { printf "%s%s ", $1, $3 }' "$ORDER_LOG"; }
-entries() { find "$1" -mindepth 1 -maxdepth 1 -printf '%f\n' | sort -V | tr '\n' ' '; }
-no_standin_left() {
-  ! pgrep -f -- "$work/standin" >/dev/null || fail "a stand-in still runs: $(pgrep -af -- "$work/standin")"
-}
 expect_sweep() {
   local folder=$1
   [ -d "$folder" ] || { fail "$folder missing" && return; }
@@ -281,11 +222,7 @@ rm -f "$work/hung"
 status=0
 HANG_AT=c/2 TURN_TIMEOUT=20 "$runner" --schedule ring --rounds 3 "$a" "$b" "$c" "$out" >"$work/stdout" 2>"$work/stderr" &
 pid=$!
-for _ in $(seq 300); do
-  [ ! -e "$work/hung" ] || break
-  sleep 0.1
-done
-[ -e "$work/hung" ] || fail "round 2 never started: $(cat "$work/stderr")"
+wait_until_hung 2
 kill -INT "$pid"
 wait "$pid" || status=$?
 expect "$status" 130 "exit status"

@@ -6,7 +6,6 @@
 set -euo pipefail
 scripts=$(cd "$(dirname "$0")/.." && pwd)
 source "$(dirname "$0")/lib/checks.sh"
-expect() { [ "$1" = "$2" ] || fail "$3: expected '$2', got '$1'"; }
 
 mkdir -p "$work/repo/scripts/lib" "$work/repo/build/report"
 cp "$scripts/sweep.sh" "$work/repo/scripts/"
