@@ -593,15 +593,13 @@ done
 round=
 echo "$program: sweeps done in $(((SECONDS - started) / 60)) min $(((SECONDS - started) % 60)) s" >&2
 
+tee_append=()
 if [ "$schedule" = ring ] && ((${#sides[@]} == 2)); then
-  # Two labelled sides: their report under both names, as the pair's.
+  # Two labelled sides: their report under both names, as the pair's, below a heading.
   : >"$out/report.txt" || fail "$out/report.txt: cannot write"
   report_args=("$out/${sides[0]}" "$out/${sides[1]}" --svg "$out/compare-${sides[1]}.svg")
   printf '%s\n\n' "$(side_name "${sides[0]}") against $(side_name "${sides[1]}") (kexbench-report ${report_args[*]}):" | tee -a "$out/report.txt"
-  status=0
-  "$report" "${report_args[@]}" | tee -a "$out/report.txt" || status=$?
-  ((status == 0)) || fail "kexbench-report ${report_args[*]} failed with exit status $status; the sweeps are kept in $out"
-  exit 0
+  tee_append=(-a)
 elif [ "$schedule" = ring ]; then
   # A ring's answer is the ranked table of its sides, each pair judged run by run.
   report_args=()
@@ -617,10 +615,10 @@ fi
 status=0
 if ((quick)); then
   # The report's warnings, read again below: a quick round that lost a count to preemption.
-  "$report" "${report_args[@]}" 2>"$out/report-warnings.txt" | tee "$out/report.txt" || status=$?
+  "$report" "${report_args[@]}" 2>"$out/report-warnings.txt" | tee "${tee_append[@]}" "$out/report.txt" || status=$?
   cat "$out/report-warnings.txt" >&2
 else
-  "$report" "${report_args[@]}" | tee "$out/report.txt" || status=$?
+  "$report" "${report_args[@]}" | tee "${tee_append[@]}" "$out/report.txt" || status=$?
 fi
 ((status == 0)) || fail "kexbench-report ${report_args[*]} failed with exit status $status; the sweeps are kept in $out"
 # A quick round has few runs of each count: one that other processes took the CPU from so often

@@ -77,6 +77,7 @@ cat >"$work/report" <<EOF2
 #!/usr/bin/env bash
 echo "\$*" >>"$work/report-args"
 echo "stand-in report \$2"
+[ -z "\${REPORT_WARNING:-}" ] || echo "kexbench-report: warning: \$REPORT_WARNING" >&2
 exit \${REPORT_STATUS:-0}
 EOF2
 chmod +x "$work/report"
@@ -171,6 +172,15 @@ a_first_in_odd_rounds: yes
 sides: new old"
 expect "$(cat "$work/report-args")" "$out/new $out/old --svg $out/compare-old.svg" "report arguments"
 expect_in "$out/report.txt" "new against old (kexbench-report $out/new $out/old --svg $out/compare-old.svg):" "report.txt"
+# A quick ring of two labelled sides whose report says a count lost its estimate is not trusted,
+# as a quick pair is: exit status 4, the heading and the report kept.
+out=$work/labels-two-quick
+run labels-two-quick STANDIN_RUNS=1 REPORT_WARNING="new/1: N = 20 kept fewer than 100 runs and has no estimate from this sweep" \
+  --quick --schedule ring --cpus "$cpu" --labels new,old "$a" "$b" "$out"
+expect "$status" 4 "exit status (--quick, preempted)"
+expect_in "$work/stderr" "compare.sh: not trusted: runs of this quick round were preempted" "message (--quick, preempted)"
+expect_in "$out/report.txt" "new against old (kexbench-report $out/new $out/old --svg $out/compare-old.svg):" "heading (--quick)"
+expect_in "$out/report.txt" "stand-in report $out/old" "report (--quick)"
 
 # A ring of two is the lockstep pair: the same folders, sweeps and runner.txt as compare.sh
 # lockstep writes.
