@@ -469,8 +469,19 @@ wait_sides() {
   local -A side_of=()
   for i in "${!pids[@]}"; do side_of[${pids[i]}]=$i; done
   while ((${#left[@]})) && [ -z "$failed" ]; do
-    status=0
+    status=0 finished=
     wait -n -p finished "${left[@]}" || status=$?
+    if [ -z "$finished" ]; then
+      # wait -n can return without naming a process: bash 5.2 did, once, when both sides of a
+      # round had just ended. Then take one that is gone; wait PID keeps its exit status.
+      for pid in "${left[@]}"; do
+        kill -0 "$pid" 2>/dev/null && continue
+        finished=$pid status=0
+        wait "$pid" || status=$?
+        break
+      done
+      [ -n "$finished" ] || continue
+    fi
     outcome[${side_of[$finished]}]="ended with exit status $status"
     ((status == 0)) || failed=1
     for i in "${!left[@]}"; do [ "${left[i]}" != "$finished" ] || unset 'left[i]'; done
