@@ -267,7 +267,8 @@ TEST(TurnRing, ANeighbourThatBreaksTheRingsOrderStopsTheTurnsSayingWhatItDid) {
 }
 
 // The timeout is in milliseconds all the way to poll(): a partner that holds its turn for 0.3 s
-// is waited for under the real timeout of 60 s, and a 0.2 s timeout ends well before a second.
+// is waited for under the real timeout of 60 s, and a 0.2 s timeout neither ends early nor is
+// taken for seconds (200 s). The upper bound is that unit's, far above what a loaded machine adds.
 TEST(TurnTimeout, APartnerThatTakesItsTimeIsWaitedForUpToTheTimeout) {
     PipeEnds to_us, from_us;
     TurnTaker patient({to_us.read_end, from_us.write_end}, kTurnTimeoutMilliseconds);
@@ -286,7 +287,7 @@ TEST(TurnTimeout, APartnerThatTakesItsTimeIsWaitedForUpToTheTimeout) {
     const double waited =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_GE(waited, 0.19);
-    EXPECT_LT(waited, 1.0);
+    EXPECT_LT(waited, 20.0);
 }
 
 TEST_F(TurnTaking, APartnerThatGoesAwayOrStopsAnsweringEndsTheTurnsWithItsDescriptorNamed) {
