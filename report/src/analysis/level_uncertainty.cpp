@@ -6,25 +6,10 @@
 namespace kexbench::report {
 namespace {
 
-// A ratio interval around `centre` widened in log terms by `extra` (a half-width).
-Interval widen_ratio(const Interval& interval, double centre, double extra) {
-    if (!(centre > 0) || !(interval.low > 0) || !(interval.high > 0)) return interval;
-    const double low = std::log(centre) - std::log(interval.low);
-    const double high = std::log(interval.high) - std::log(centre);
-    return {centre * std::exp(-std::hypot(low, extra)), centre * std::exp(std::hypot(high, extra))};
-}
-
 Interval widen_percent(const Interval& percent, double change_percent, double extra) {
-    const Interval ratio = widen_ratio({1 + percent.low / 100, 1 + percent.high / 100},
-                                       1 + change_percent / 100, extra);
+    const Interval ratio = widened_in_log({1 + percent.low / 100, 1 + percent.high / 100},
+                                          1 + change_percent / 100, extra);
     return {(ratio.low - 1) * 100, (ratio.high - 1) * 100};
-}
-
-// A ratio interval around `centre` at least `floor` wide either side in log terms.
-Interval floor_ratio(const Interval& interval, double centre, double floor) {
-    if (!(centre > 0) || !(interval.low > 0) || !(interval.high > 0)) return interval;
-    return {std::min(interval.low, centre * std::exp(-floor)),
-            std::max(interval.high, centre * std::exp(floor))};
 }
 
 // Each interval of a side scaled by its level (count estimates, b, a) replaced by
@@ -62,14 +47,14 @@ void widen_side_for_level(SweepReport& report, double level_log_se) {
                              std::sqrt(static_cast<double>(report.sweeps));
         if (report.model) report.model->log_half_width_floor = floor;
         for_each_side_interval(report, [&](const Interval& interval, double centre) {
-            return floor_ratio(interval, centre, floor);
+            return floored_in_log(interval, centre, floor);
         });
     }
     if (report.sweeps != 1) return;
     const double extra = kLevelCriticalValue * single_sweep_scale_se(level_log_se);
     if (report.model) report.model->level_log_half_width = extra;
     for_each_side_interval(report, [&](const Interval& interval, double centre) {
-        return widen_ratio(interval, centre, extra);
+        return widened_in_log(interval, centre, extra);
     });
 }
 
@@ -83,15 +68,15 @@ void widen_comparison_for_levels(SweepComparison& comparison, double level_ratio
     }
     if (comparison.geomean_ci && comparison.geomean_ratio) {
         comparison.geomean_ci =
-            widen_ratio(*comparison.geomean_ci, *comparison.geomean_ratio, extra);
+            widened_in_log(*comparison.geomean_ci, *comparison.geomean_ratio, extra);
         comparison.geomean_significant = !comparison.geomean_ci->contains(1);
     }
     if (comparison.derivation_ratio_ci && comparison.derivation_ratio)
         comparison.derivation_ratio_ci =
-            widen_ratio(*comparison.derivation_ratio_ci, *comparison.derivation_ratio, extra);
+            widened_in_log(*comparison.derivation_ratio_ci, *comparison.derivation_ratio, extra);
     if (comparison.key_generation_ratio_ci && comparison.key_generation_ratio)
-        comparison.key_generation_ratio_ci = widen_ratio(*comparison.key_generation_ratio_ci,
-                                                         *comparison.key_generation_ratio, extra);
+        comparison.key_generation_ratio_ci = widened_in_log(
+            *comparison.key_generation_ratio_ci, *comparison.key_generation_ratio, extra);
 }
 
 }  // namespace kexbench::report

@@ -1,5 +1,6 @@
 #include "analysis/log_interval.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -63,6 +64,21 @@ RatioEstimate ratio_interval(std::span<const double> a, std::span<const double> 
 RatioEstimate widened(const RatioEstimate& estimate, double factor) {
     return with_interval(std::log(estimate.ratio), estimate.log_standard_error * factor,
                          estimate.degrees_of_freedom);
+}
+
+Interval widened_in_log(const Interval& interval, double centre, double extra) {
+    if (!(extra > 0) || !(centre > 0) || !(interval.low > 0) || !(interval.high > 0))
+        return interval;
+    const double low = std::log(centre) - std::log(interval.low);
+    const double high = std::log(interval.high) - std::log(centre);
+    return {centre * std::exp(-std::hypot(low, extra)), centre * std::exp(std::hypot(high, extra))};
+}
+
+Interval floored_in_log(const Interval& interval, double centre, double floor) {
+    if (!(floor > 0) || !(centre > 0) || !(interval.low > 0) || !(interval.high > 0))
+        return interval;
+    return {std::min(interval.low, centre * std::exp(-floor)),
+            std::max(interval.high, centre * std::exp(floor))};
 }
 
 }  // namespace kexbench::report

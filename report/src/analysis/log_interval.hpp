@@ -1,6 +1,7 @@
 // 95 % t intervals in log space for figures whose noise is multiplicative: the geometric mean of
 // replicates, and the ratio of two groups' geometric means (Welch). Offers Interval,
-// RatioEstimate, geometric_mean_interval(), ratio_interval() and widened().
+// RatioEstimate, geometric_mean_interval(), ratio_interval(), widened(), widened_in_log() and
+// floored_in_log().
 #pragma once
 
 #include <optional>
@@ -37,5 +38,14 @@ RatioEstimate ratio_interval(std::span<const double> a, std::span<const double> 
 
 // The same estimate with its standard error (and so its interval) multiplied by `factor`.
 RatioEstimate widened(const RatioEstimate& estimate, double factor);
+
+// An interval around `centre` with each side's log half-width h made sqrt(h^2 + extra^2): an
+// independent error of log half-width `extra` added. Unchanged unless extra, centre and bounds
+// are > 0.
+Interval widened_in_log(const Interval& interval, double centre, double extra);
+
+// An interval around `centre` at least `floor` wide either side in log terms. Unchanged unless
+// floor, centre and bounds are > 0.
+Interval floored_in_log(const Interval& interval, double centre, double floor);
 
 }  // namespace kexbench::report

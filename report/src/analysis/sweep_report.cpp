@@ -179,16 +179,8 @@ Prediction predict_setup(const ModelSummary& model, unsigned parties) {
                             2 * x1 * x2 * c.covariance;
     const double half = c.critical_value * std::sqrt(std::max(variance, 0.0));
     out.ci = around(out.cycles, half);
-    if (model.level_log_half_width > 0 && out.cycles > 0 && out.ci->low > 0) {
-        const double low = std::log(out.cycles / out.ci->low);
-        const double high = std::log(out.ci->high / out.cycles);
-        out.ci = Interval{out.cycles * std::exp(-std::hypot(low, model.level_log_half_width)),
-                          out.cycles * std::exp(std::hypot(high, model.level_log_half_width))};
-    }
-    if (model.log_half_width_floor > 0 && out.cycles > 0)
-        out.ci =
-            Interval{std::min(out.ci->low, out.cycles * std::exp(-model.log_half_width_floor)),
-                     std::max(out.ci->high, out.cycles * std::exp(model.log_half_width_floor))};
+    out.ci = widened_in_log(*out.ci, out.cycles, model.level_log_half_width);
+    out.ci = floored_in_log(*out.ci, out.cycles, model.log_half_width_floor);
     return out;
 }
 
