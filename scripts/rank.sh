@@ -6,9 +6,9 @@
 #   rank.sh [--rounds K] [--cpus CPU] [--monocypher PREFIX]... [--at N1,N2,...]
 #           [--counts LIST] [--runs R] OUT
 #
-# By default the ring runs twice with 500 runs a count (--rounds 2 --runs 500): the wall time of one
-# full round, but each build in two processes, so that what one process's luck (where its memory
-# landed) adds to each ratio, most of a single round's interval, shrinks by a factor of sqrt(2).
+# By default the ring runs four times with 250 runs a count (--rounds 4 --runs 250): the wall time
+# of one full round, but each build in four processes, so that what one process's luck (where its
+# memory landed) adds to each ratio, most of a single round's interval, shrinks by half.
 # OUT/<label>/<round> holds each build's sweeps (labels: sodium-avx, sodium-portable, openssl,
 # monocypher-<prefix's name>), OUT/runner.txt how they ran, OUT/report.txt the ranked report,
 # OUT/rank.json its --format json and OUT/rank.svg its chart. --at gives the report the group
@@ -32,8 +32,8 @@ refuse() {
 }
 
 ring_args=()
-rounds=2
-runs=500
+rounds=4
+runs=250
 report_args=()
 prefixes=()
 while [ $# -gt 0 ]; do

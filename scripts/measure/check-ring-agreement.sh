@@ -10,8 +10,9 @@
 #   check-ring-agreement.sh [--rounds K] [--runs R] [--busy-after S --busy-for T]
 #                           --cpus RING,PAIR2,PAIR3,... --labels L1,L2,... OUT EXE1 EXE2 ...
 #
-# The ring gets --rounds and --runs (default 2 and 500, as rank.sh runs it); each pair is one
-# full round. --busy-after S --busy-for T puts a busy loop on the ring's CPU S seconds after the
+# The ring and each pair get --rounds and --runs (default 4 and 250, as rank.sh runs the ring):
+# as many processes of each build on both sides, so that the table shows how far the ring strays
+# from the pairs rather than one process's luck in a single-round pair. --busy-after S --busy-for T puts a busy loop on the ring's CPU S seconds after the
 # start, for T seconds (the load a user's other work makes). OUT must not exist: it receives
 # OUT/ring and OUT/pair-<label>. Environment: KEXBENCH_REPORT, KEXBENCH_COMPARE.
 set -euo pipefail
@@ -28,7 +29,7 @@ usage() {
   exit 2
 }
 
-rounds=2 runs=500 cpu_list="" label_list="" busy_after="" busy_for=""
+rounds=4 runs=250 cpu_list="" label_list="" busy_after="" busy_for=""
 while (($#)); do
   case $1 in
   --rounds | --runs | --cpus | --labels | --busy-after | --busy-for)
@@ -70,7 +71,8 @@ bash "$compare" --schedule ring --labels "$label_list" --rounds "$rounds" --runs
   --cpus "${cpus[0]}" "${exes[@]}" "$out/ring" >"$out/ring.log" 2>&1 &
 pids+=($!)
 for ((i = 1; i < ${#exes[@]}; i++)); do
-  bash "$compare" --cpus "${cpus[i]}" "${exes[0]}" "${exes[i]}" "$out/pair-${labels[i]}" \
+  bash "$compare" --rounds "$rounds" --runs "$runs" --cpus "${cpus[i]}" "${exes[0]}" "${exes[i]}" \
+    "$out/pair-${labels[i]}" \
     >"$out/pair-${labels[i]}.log" 2>&1 &
   pids+=($!)
 done

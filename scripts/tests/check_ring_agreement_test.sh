@@ -38,9 +38,9 @@ case_name=ring_and_pairs
 run --cpus 7,8,9 --labels first,b,c "$work/out" "$work/exe" "$work/exe" "$work/exe" ||
   fail "exit status $?: $(cat "$work/stderr")"
 expect "$(grep -c '^compare ' "$log")" 3 "one ring and two pairs"
-expect_in "$log" "compare --schedule ring --labels first,b,c --rounds 2 --runs 500 --cpus 7 " "the ring"
-expect_in "$log" "compare --cpus 8 $work/exe $work/exe $work/out/pair-b" "the pair of b"
-expect_in "$log" "compare --cpus 9 $work/exe $work/exe $work/out/pair-c" "the pair of c"
+expect_in "$log" "compare --schedule ring --labels first,b,c --rounds 4 --runs 250 --cpus 7 " "the ring"
+expect_in "$log" "compare --rounds 4 --runs 250 --cpus 8 $work/exe $work/exe $work/out/pair-b" "the pair of b"
+expect_in "$log" "compare --rounds 4 --runs 250 --cpus 9 $work/exe $work/exe $work/out/pair-c" "the pair of c"
 expect_in "$work/stdout" "| b | 0.9901 | - | 0.9900 | +0.01 % |" "b: the cheapest over the first"
 expect_in "$work/stdout" "| c | 1.0401 | 1.0297 .. 1.0500 | 1.0400 | +0.01 % |" "c over the first"
 

@@ -40,7 +40,7 @@ expect "${setups[2]}" "setup monocypher build-monocypher-mono-4.0.2-o3 [kexbench
   "Monocypher's build, from its prefix, its label in lower case"
 expect "$(grep -c '^compare ' "$log")" 1 "one ring"
 expect "$(grep '^compare ' "$log")" \
-  "compare --schedule ring --labels sodium-avx,sodium-portable,openssl,monocypher-mono-4.0.2-o3 --cpus 3 --counts 3,10 --rounds 2 --runs 20 $repo/build/kexbench $repo/build/kexbench-portable $repo/build-openssl/kexbench $repo/build-monocypher-mono-4.0.2-o3/kexbench out" \
+  "compare --schedule ring --labels sodium-avx,sodium-portable,openssl,monocypher-mono-4.0.2-o3 --cpus 3 --counts 3,10 --rounds 4 --runs 20 $repo/build/kexbench $repo/build/kexbench-portable $repo/build-openssl/kexbench $repo/build-monocypher-mono-4.0.2-o3/kexbench out" \
   "the ring's labels, options and executables, in order"
 folders="out/sodium-avx out/sodium-portable out/openssl out/monocypher-mono-4.0.2-o3"
 expect_in "$log" "report $folders --at 50,100 --svg out/rank.svg" "the chart's report"
@@ -49,7 +49,7 @@ expect "$(cat "$work/out/report.txt")" ranked "report.txt"
 expect "$(cat "$work/out/rank.json")" ranked "rank.json"
 expect "$(cat "$work/stdout")" ranked "the report on standard output"
 
-case_name=rounds_and_runs_default_to_two_half_rounds
+case_name=rounds_and_runs_default_to_four_quarter_rounds
 while IFS='|' read -r given passed; do
   : >"$log"
   rm -rf "$work/out"
@@ -58,10 +58,10 @@ while IFS='|' read -r given passed; do
   expect_in "$log" "compare --schedule ring --labels sodium-avx,sodium-portable,openssl $passed $repo/build/kexbench " \
     "rank.sh $given"
 done <<'CASES'
-|--rounds 2 --runs 500
+|--rounds 4 --runs 250
 --rounds 1 --runs 1000|--rounds 1 --runs 1000
---runs 200|--rounds 2 --runs 200
---rounds 3 --cpus 5|--cpus 5 --rounds 3 --runs 500
+--runs 200|--rounds 4 --runs 200
+--rounds 3 --cpus 5|--cpus 5 --rounds 3 --runs 250
 CASES
 
 case_name=a_failed_build_stops_before_the_ring
