@@ -23,6 +23,7 @@ done
 EOF
 cat >"$repo/scripts/compare.sh" <<EOF
 echo "compare \$*" >>"$log"
+echo "compare's report: \$("\$KEXBENCH_REPORT" && echo makes nothing)" >>"$log"
 out=\${@: -1}
 mkdir -p "\$out"
 EOF
@@ -42,6 +43,8 @@ expect "$(grep -c '^compare ' "$log")" 1 "one ring"
 expect "$(grep '^compare ' "$log")" \
   "compare --schedule ring --labels sodium-avx,sodium-portable,openssl,monocypher-mono-4.0.2-o3 --cpus 3 --counts 3,10 --rounds 4 --runs 20 $repo/build/kexbench $repo/build/kexbench-portable $repo/build-openssl/kexbench $repo/build-monocypher-mono-4.0.2-o3/kexbench out" \
   "the ring's labels, options and executables, in order"
+expect "$(grep -c '^report ' "$log")" 2 "the ranked report made twice (text with the chart, and JSON), not by compare.sh too"
+expect_in "$log" "compare's report: makes nothing" "compare.sh's own report is not made"
 folders="out/sodium-avx out/sodium-portable out/openssl out/monocypher-mono-4.0.2-o3"
 expect_in "$log" "report $folders --at 50,100 --svg out/rank.svg" "the chart's report"
 expect_in "$log" "report $folders --at 50,100 --format json" "the JSON report"
