@@ -101,7 +101,7 @@ report=$repo/build/report/kexbench-report
 echo "$program: ${#labels[@]} builds in one ring: $label_list" >&2
 # compare.sh's own report of the ring would only be written over by the one below, which has --at
 # and the chart: it is not made (the report takes seconds a time, after minutes of sweeps).
-if ! KEXBENCH_REPORT=$(command -v true) bash "$scripts/compare.sh" --schedule ring --labels "$label_list" \
+if ! KEXBENCH_REPORT=$(type -P true) bash "$scripts/compare.sh" --schedule ring --labels "$label_list" \
   "${ring_args[@]}" "${exes[@]}" "$out" >/dev/null; then
   echo "$program: the ring failed (compare.sh's message is above; the sweeps are in $out)" >&2
   exit 1

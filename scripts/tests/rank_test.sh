@@ -23,6 +23,8 @@ done
 EOF
 cat >"$repo/scripts/compare.sh" <<EOF
 echo "compare \$*" >>"$log"
+# As compare.sh does, the report it is given must be a file it can run.
+[ -x "\$KEXBENCH_REPORT" ] || { echo "compare: no report program at \$KEXBENCH_REPORT" >&2; exit 1; }
 echo "compare's report: \$("\$KEXBENCH_REPORT" && echo makes nothing)" >>"$log"
 out=\${@: -1}
 mkdir -p "\$out"
