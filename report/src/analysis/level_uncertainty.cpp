@@ -1,6 +1,5 @@
 #include "analysis/level_uncertainty.hpp"
 
-#include <algorithm>
 #include <cmath>
 
 namespace kexbench::report {
